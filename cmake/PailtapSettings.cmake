@@ -1,0 +1,59 @@
+# The one settings file: development defaults for every build-time value.
+# Each can be overridden at configure time (-DPAILTAP_PREFS_PASSWORD=...) and, at run
+# time, by the environment variable of the same name (see BuildSettings.h).
+# None of these values is ever logged.
+
+set(PAILTAP_PREFS_PASSWORD "MilkingMeadow" CACHE STRING "preference cipher password (13 letters)")
+set(PAILTAP_PREFS_SALT "PailSalt2026" CACHE STRING "preference cipher salt (12 characters)")
+
+set(PAILTAP_CLIENT_SERVICE_URL "https://clients.pailtap-portal.example/service/ClientService.svc" CACHE STRING "client service endpoint")
+set(PAILTAP_CLIENT_SERVICE_PASSWORD "4821-7390-1156" CACHE STRING "client service HTTP password")
+set(PAILTAP_PRODUCT_SERVICE_URL "https://scores.pailtap-portal.example/service/ProductResultService.svc" CACHE STRING "score service endpoint")
+set(PAILTAP_PRODUCT_SERVICE_PASSWORD "6604-2918-3375" CACHE STRING "score service HTTP password")
+set(PAILTAP_SOAP_ACTION_BASE "http://services.pailtap-portal.example/" CACHE STRING "SOAP action base, ends in a slash")
+set(PAILTAP_PORTAL_URL "https://www.pailtap-portal.example/" CACHE STRING "portal web page opened from the settings panel")
+
+set(PAILTAP_CA_FILE "" CACHE STRING "CA bundle for HTTPS; empty: the system's")
+set(PAILTAP_HTTP_CONNECT_TIMEOUT_MS "10000" CACHE STRING "HTTP connect time-out")
+set(PAILTAP_HTTP_TIMEOUT_MS "30000" CACHE STRING "HTTP total time-out")
+set(PAILTAP_HTTP_MAX_RESPONSE_BYTES "16777216" CACHE STRING "largest HTTP answer accepted")
+
+set(PAILTAP_FONT "" CACHE STRING "TTF font file; empty: found through fontconfig")
+set(PAILTAP_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "packaged assets folder")
+
+set(PAILTAP_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${PAILTAP_GENERATED_DIR}/BuildSettings.h @ONLY)
+
+# pailtap_library(<target> DIR <folder> [RECURSE] [DEPS <targets...>])
+# One library target per folder: every .cpp of the folder is a source, so adding a file
+# never means editing a shared list. A folder without sources yet is an interface target.
+function(pailtap_library target)
+  cmake_parse_arguments(PL "RECURSE" "DIR" "DEPS" ${ARGN})
+  if(PL_RECURSE)
+    file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${PL_DIR}/*.cpp)
+  else()
+    file(GLOB _src CONFIGURE_DEPENDS ${PL_DIR}/*.cpp)
+  endif()
+  if(_src)
+    add_library(${target} STATIC ${_src})
+    target_link_libraries(${target} PUBLIC ${PL_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${PL_DEPS})
+  endif()
+endfunction()
+
+# pailtap_test(<target> DIR <folder> DEPS <targets...>): one GoogleTest program per
+# test folder, each test case its own CTest entry so `ctest -j` spreads them.
+function(pailtap_test target)
+  cmake_parse_arguments(PT "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${PT_DIR}/*.cpp)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${target} ${_src})
+  target_link_libraries(${target} PRIVATE ${PT_DEPS} pailtap_test_support GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE PAILTAP_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,34 @@
+// Component state changes; the order rules live in Component.h.
+#include "engine/Component.h"
+
+#include "engine/GameObject.h"
+#include "engine/Runtime.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+Transform* Component::transform() const { return m_gameObject ? m_gameObject->transform() : nullptr; }
+
+bool Component::isActiveAndEnabled() const {
+  return m_enabled && m_gameObject && m_gameObject->activeInHierarchy() && !IsDestroyed();
+}
+
+void Component::set_enabled(bool value) {
+  if (m_enabled == value) return;
+  m_enabled = value;
+  if (!m_gameObject || !m_gameObject->inScene()) return;
+  if (value) {
+    if (m_gameObject->activeInHierarchy()) m_gameObject->ActivateComponent(*this);
+  } else {
+    m_gameObject->DeactivateComponent(*this);
+  }
+}
+
+void Component::StartRoutine(Routine routine) {
+  if (!routine.Done()) m_routines.push_back(std::move(routine));
+}
+
+void Component::StopAllRoutines() { m_routines.clear(); }
+
+}  // namespace engine

@@ -1,0 +1,169 @@
+// Turns raw host events into per-frame touch phases, so a touch that does not move is stationary.
+#include "engine/Input.h"
+
+#include <algorithm>
+
+#include "engine/Runtime.h"
+
+namespace engine {
+
+void InputState::Reset() {
+  m_queue.clear();
+  m_fingers.clear();
+  m_touches.clear();
+  m_keys.clear();
+  m_text.clear();
+  m_buttonDown = m_buttonHeld = m_buttonUp = m_pendingButtonUp = false;
+}
+
+void InputState::BeginFrame() {
+  // Touches that ended last frame are gone now.
+  for (auto it = m_fingers.begin(); it != m_fingers.end();) {
+    if (it->second.phase == TouchPhase::Ended || it->second.phase == TouchPhase::Canceled)
+      it = m_fingers.erase(it);
+    else
+      ++it;
+  }
+  for (auto& [id, f] : m_fingers) {
+    f.lastPosition = f.position;
+    if (f.pendingUp || f.pendingCancel) {
+      // An up that arrived in the same frame as its down shows one frame later.
+      f.phase = f.pendingCancel ? TouchPhase::Canceled : TouchPhase::Ended;
+      f.position = f.pendingUpPosition;
+      f.pendingUp = f.pendingCancel = false;
+    } else {
+      f.phase = TouchPhase::Stationary;
+    }
+  }
+  m_buttonDown = false;
+  m_buttonUp = false;
+  if (m_pendingButtonUp) {
+    m_buttonUp = true;
+    m_buttonHeld = false;
+    m_pendingButtonUp = false;
+  }
+  m_keys.clear();
+  m_text.clear();
+
+  auto touchDown = [&](int id, Vector2 p) {
+    Finger f;
+    f.position = f.lastPosition = p;
+    f.phase = TouchPhase::Began;
+    m_fingers[id] = f;
+  };
+  auto touchMove = [&](int id, Vector2 p) {
+    auto it = m_fingers.find(id);
+    if (it == m_fingers.end()) return;
+    Finger& f = it->second;
+    if (f.phase == TouchPhase::Began || f.pendingUp) {
+      f.position = p;  // still its first frame: the move only updates where it is
+      return;
+    }
+    if (f.phase == TouchPhase::Ended || f.phase == TouchPhase::Canceled) return;
+    f.position = p;
+    f.phase = TouchPhase::Moved;
+  };
+  auto touchUp = [&](int id, Vector2 p, bool cancel) {
+    auto it = m_fingers.find(id);
+    if (it == m_fingers.end()) return;
+    Finger& f = it->second;
+    if (f.phase == TouchPhase::Began) {
+      f.pendingUp = !cancel;
+      f.pendingCancel = cancel;
+      f.pendingUpPosition = cancel ? f.position : p;
+      return;
+    }
+    if (!cancel) f.position = p;
+    f.phase = cancel ? TouchPhase::Canceled : TouchPhase::Ended;
+  };
+
+  for (RawInputEvent& e : m_queue) {
+    switch (e.kind) {
+      case RawInputEvent::Kind::TouchDown:
+        touchDown(e.finger, e.position);
+        if (e.finger == 0 || !m_buttonHeld) {
+          m_pointer = e.position;
+          if (!m_buttonHeld) m_buttonDown = m_buttonHeld = true;
+          m_mouseIsTouch = true;
+        }
+        break;
+      case RawInputEvent::Kind::TouchMove:
+        touchMove(e.finger, e.position);
+        if (e.finger == 0) m_pointer = e.position;
+        break;
+      case RawInputEvent::Kind::TouchUp:
+      case RawInputEvent::Kind::TouchCancel: {
+        const bool cancel = e.kind == RawInputEvent::Kind::TouchCancel;
+        touchUp(e.finger, e.position, cancel);
+        if (m_mouseIsTouch && m_buttonHeld && (e.finger == 0 || m_fingers.size() <= 1)) {
+          if (!cancel) m_pointer = e.position;
+          if (m_buttonDown) m_pendingButtonUp = true; else { m_buttonUp = true; m_buttonHeld = false; }
+        }
+        break;
+      }
+      case RawInputEvent::Kind::MouseDown:
+        m_pointer = e.position;
+        m_mouseIsTouch = false;
+        if (!m_buttonHeld) m_buttonDown = m_buttonHeld = true;
+        touchDown(0, e.position);
+        break;
+      case RawInputEvent::Kind::MouseMove:
+        m_pointer = e.position;
+        if (m_buttonHeld && !m_mouseIsTouch) touchMove(0, e.position);
+        break;
+      case RawInputEvent::Kind::MouseUp:
+        m_pointer = e.position;
+        if (m_buttonHeld) {
+          if (m_buttonDown) m_pendingButtonUp = true; else { m_buttonUp = true; m_buttonHeld = false; }
+        }
+        touchUp(0, e.position, false);
+        break;
+      case RawInputEvent::Kind::KeyDown:
+        m_keys.push_back(e.key);
+        break;
+      case RawInputEvent::Kind::Text:
+        m_text += e.text;
+        break;
+    }
+  }
+  m_queue.clear();
+
+  m_touches.clear();
+  for (auto& [id, f] : m_fingers) {
+    Touch t;
+    t.fingerId = id;
+    t.position = f.position;
+    t.deltaPosition = f.phase == TouchPhase::Began ? Vector2{} : f.position - f.lastPosition;
+    t.phase = f.phase;
+    m_touches.push_back(t);
+  }
+}
+
+bool InputState::KeyDown(KeyCode k) const { return std::find(m_keys.begin(), m_keys.end(), k) != m_keys.end(); }
+
+namespace {
+InputState& Cur() { return Runtime::Current()->input(); }
+const std::vector<Touch> kNoTouches;
+const std::string kNoText;
+}  // namespace
+
+int Input::touchCount() { return Runtime::Current() ? static_cast<int>(Cur().touches().size()) : 0; }
+Touch Input::GetTouch(int index) {
+  if (!Runtime::Current()) return {};
+  const auto& t = Cur().touches();
+  if (index < 0 || index >= static_cast<int>(t.size())) return {};
+  return t[static_cast<size_t>(index)];
+}
+const std::vector<Touch>& Input::touches() { return Runtime::Current() ? Cur().touches() : kNoTouches; }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && Runtime::Current() && Cur().buttonDown(); }
+bool Input::GetMouseButton(int button) { return button == 0 && Runtime::Current() && Cur().buttonHeld(); }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && Runtime::Current() && Cur().buttonUp(); }
+Vector3 Input::mousePosition() {
+  if (!Runtime::Current()) return {};
+  const Vector2 p = Cur().pointer();
+  return {p.x, p.y, 0};
+}
+bool Input::GetKeyDown(KeyCode key) { return Runtime::Current() && Cur().KeyDown(key); }
+const std::string& Input::inputString() { return Runtime::Current() ? Cur().typedText() : kNoText; }
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+// Touches, pointer and keys. Positions are pixels with the origin at the bottom-left corner, y up.
+#pragma once
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+/// Phase of a touch in the current frame.
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+/// One finger on the screen in the current frame.
+struct Touch {
+  int fingerId = 0;
+  Vector2 position;       ///< pixels, origin bottom-left, y up
+  Vector2 deltaPosition;  ///< movement since the last frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+/// Keys the game reads.
+enum class KeyCode { Escape, Return, Backspace };
+
+/// A raw event as the host (SDL or a script) delivers it, before frame bookkeeping.
+struct RawInputEvent {
+  enum class Kind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, KeyDown, Text };
+  Kind kind = Kind::TouchDown;
+  int finger = 0;
+  Vector2 position;
+  KeyCode key = KeyCode::Escape;
+  std::string text;
+};
+
+/// Per-frame input state. The host queues raw events; `BeginFrame` turns them into this frame's
+/// touches, button edges and keys. The mouse is finger 0 (desktop); a real touch also drives the
+/// pointer, so code that reads the primary button works on phones too.
+class InputState {
+ public:
+  /// Queues an event for the next frame.
+  void Push(RawInputEvent e) { m_queue.push_back(std::move(e)); }
+  /// Applies the queued events; called by the runtime at the start of each frame.
+  void BeginFrame();
+  /// Forgets every touch and button (scene tests start clean).
+  void Reset();
+
+  const std::vector<Touch>& touches() const { return m_touches; }
+  bool buttonDown() const { return m_buttonDown; }
+  bool buttonHeld() const { return m_buttonHeld; }
+  bool buttonUp() const { return m_buttonUp; }
+  Vector2 pointer() const { return m_pointer; }
+  bool KeyDown(KeyCode k) const;
+  /// Text typed this frame (UTF-8).
+  const std::string& typedText() const { return m_text; }
+  /// True for one frame after Backspace.
+  bool backspace() const { return KeyDown(KeyCode::Backspace); }
+
+ private:
+  struct Finger {
+    Vector2 position;
+    Vector2 lastPosition;
+    TouchPhase phase = TouchPhase::Began;
+    bool pendingUp = false, pendingCancel = false;
+    Vector2 pendingUpPosition;
+  };
+  std::vector<RawInputEvent> m_queue;
+  std::map<int, Finger> m_fingers;
+  std::vector<Touch> m_touches;
+  std::vector<KeyCode> m_keys;
+  std::string m_text;
+  Vector2 m_pointer;
+  bool m_buttonDown = false, m_buttonHeld = false, m_buttonUp = false, m_pendingButtonUp = false;
+  bool m_mouseIsTouch = false;
+};
+
+/// Static facade over the current runtime's input.
+class Input {
+ public:
+  static int touchCount();
+  /// Touch by index in this frame's list (an empty touch when out of range).
+  static Touch GetTouch(int index);
+  static const std::vector<Touch>& touches();
+  /// Primary pointer button (0) went down in this frame.
+  static bool GetMouseButtonDown(int button);
+  static bool GetMouseButton(int button);
+  static bool GetMouseButtonUp(int button);
+  /// Pointer position in pixels (z = 0).
+  static Vector3 mousePosition();
+  /// The key went down in this frame. Escape is the Android back key.
+  static bool GetKeyDown(KeyCode key);
+  /// Text typed in this frame.
+  static const std::string& inputString();
+};
+
+}  // namespace engine

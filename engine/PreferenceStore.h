@@ -1,0 +1,101 @@
+// The per-application key-value preference store: one SQLite table, every change committed at once.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+/// A persistent map from text keys to text values. Each change is committed before the call
+/// returns, so a crash loses nothing already set. Calls are serialised internally.
+class PreferenceStore {
+ public:
+  /// Opens (or creates) the store file. Never fails: a file that is not a usable database is moved
+  /// aside and a fresh one started; a folder that cannot be written gives an in-memory store.
+  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
+  /// A store that lives in memory only.
+  static std::unique_ptr<PreferenceStore> OpenInMemory();
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write failed.
+  bool SetString(std::string_view key, std::string_view value);
+  /// The value under `key`, or nullopt when there is none.
+  std::optional<std::string> GetString(std::string_view key) const;
+  /// Whether an entry exists under `key`.
+  bool HasKey(std::string_view key) const;
+  /// Removes the entry under `key`, if any. False when the write failed.
+  bool DeleteKey(std::string_view key);
+  /// Removes every entry. False when the write failed.
+  bool DeleteAll();
+  /// Folds the write-ahead log into the main file now.
+  bool Save();
+  /// Every entry, in the order the keys were first written.
+  std::vector<std::pair<std::string, std::string>> Entries() const;
+  /// Number of changes (sets and deletions) committed since the store was opened.
+  uint64_t WriteCount() const;
+  /// False when the store fell back to memory (or was opened there).
+  bool IsPersistent() const { return m_persistent; }
+  /// The file behind the store; empty in memory.
+  const std::filesystem::path& File() const { return m_file; }
+
+ private:
+  PreferenceStore() = default;
+  struct Statements;
+  void Release();
+
+  mutable std::mutex m_mutex;
+  sqlite3* m_db = nullptr;
+  std::unique_ptr<Statements> m_stmts;
+  std::filesystem::path m_file;
+  bool m_persistent = false;
+  uint64_t m_writes = 0;
+
+  friend class PreferenceStoreOpener;
+};
+
+/// The application's preference store, reached from anywhere. Meant for the main thread, but a
+/// call from another thread is serialised rather than corrupting anything.
+class PlayerPrefs {
+ public:
+  /// Stores `value` under `key`.
+  static void SetString(std::string_view key, std::string_view value);
+  /// The value under `key`, or `defaultValue` when absent.
+  static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  /// Whether an entry exists under `key`.
+  static bool HasKey(std::string_view key);
+  /// Removes the entry under `key`, if any.
+  static void DeleteKey(std::string_view key);
+  /// Removes every entry of the application.
+  static void DeleteAll();
+  /// Asks the store to write pending changes to disk now.
+  static void Save();
+
+  /// Every stored entry, in the order the keys were first written.
+  static std::vector<std::pair<std::string, std::string>> Entries();
+  /// Changes committed since the store was opened.
+  static uint64_t WriteCount();
+  /// Whether the entries reach the disk (false after falling back to memory).
+  static bool IsPersistent();
+
+  /// Replaces the process-wide store with the one in `file` (tests, tools).
+  static void Open(const std::filesystem::path& file);
+  /// Replaces the process-wide store with an empty in-memory one.
+  static void OpenInMemory();
+  /// Closes the store; the next call opens DefaultFile() again.
+  static void Close();
+  /// The store file in the data folder.
+  static std::filesystem::path DefaultFile();
+};
+
+}  // namespace engine

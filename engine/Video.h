@@ -1,0 +1,74 @@
+// A video player component: decodes a packaged clip frame by frame and reports its end or an error.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Event.h"
+
+namespace engine {
+
+/// One decoded picture, RGBA8, rows top to bottom.
+struct VideoFrame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+/// A clip decoder; the engine provides one over FFmpeg (engine/VideoDecoder.h).
+class IVideoDecoder {
+ public:
+  virtual ~IVideoDecoder() = default;
+  /// Opens a file; false (with a reason) when it cannot be played.
+  virtual bool Open(const std::string& path, std::string& error) = 0;
+  /// Frames per second of the clip.
+  virtual double FrameRate() const = 0;
+  /// Decodes the next picture; false at the end of the clip; sets `error` on a decoding failure.
+  virtual bool Next(VideoFrame& frame, std::string& error) = 0;
+};
+
+/// Makes the decoder the player uses (tests install fakes); null restores the FFmpeg decoder.
+void SetVideoDecoderFactory(std::function<std::unique_ptr<IVideoDecoder>()> factory);
+/// The engine's own decoder over FFmpeg (engine/VideoDecoder.cpp).
+std::unique_ptr<IVideoDecoder> MakeFfmpegVideoDecoder();
+
+/// Plays a clip into a texture that the renderer draws full-screen (or into its object's rect).
+class VideoPlayer : public ComponentT<VideoPlayer> {
+ public:
+  static constexpr const char* kTypeName = "VideoPlayer";
+  VideoPlayer() = default;
+  VideoPlayer(const VideoPlayer& o) : ComponentT(o), clip(o.clip), playOnAwake(o.playOnAwake), isLooping(o.isLooping) {}
+  ~VideoPlayer() override;
+
+  std::string clip;  ///< relative to the assets folder
+  bool playOnAwake = true;
+  bool isLooping = false;
+
+  /// Raised when the clip reaches its end (the point where a looping clip starts again).
+  Event<VideoPlayer&> loopPointReached;
+  /// Raised when the clip cannot be played, with the reason.
+  Event<VideoPlayer&, const std::string&> errorReceived;
+
+  void Play();
+  void Stop();
+  bool isPlaying() const { return m_playing; }
+  /// The picture to show now (empty before the first frame).
+  const VideoFrame& currentFrame() const { return m_frame; }
+  /// Frames shown so far.
+  int64_t frame() const { return m_frameIndex; }
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Fail(const std::string& error);
+  std::unique_ptr<IVideoDecoder> m_decoder;
+  VideoFrame m_frame;
+  bool m_playing = false;
+  double m_clock = 0;
+  int64_t m_frameIndex = 0;
+};
+
+}  // namespace engine

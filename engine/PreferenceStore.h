@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,8 @@ struct sqlite3_stmt;
 namespace engine {
 
 /// A persistent map from text keys to text values. Each change is committed before the call
-/// returns, so a crash loses nothing already set. Calls are serialised internally.
+/// returns, so a crash loses nothing already set. The process holds the file exclusively while the
+/// store is open, so reads are served from a copy in memory. Calls are serialised internally.
 class PreferenceStore {
  public:
   /// Opens (or creates) the store file. Never fails: a file that is not a usable database is moved
@@ -28,7 +30,8 @@ class PreferenceStore {
   PreferenceStore(const PreferenceStore&) = delete;
   PreferenceStore& operator=(const PreferenceStore&) = delete;
 
-  /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write failed.
+  /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write did not
+  /// reach the file; the value is still kept in memory for this run.
   bool SetString(std::string_view key, std::string_view value);
   /// The value under `key`, or nullopt when there is none.
   std::optional<std::string> GetString(std::string_view key) const;
@@ -49,19 +52,27 @@ class PreferenceStore {
   /// The file behind the store; empty in memory.
   const std::filesystem::path& File() const { return m_file; }
 
+  /// The prepared statements (defined with the implementation).
+  struct Statements;
+
  private:
   PreferenceStore() = default;
-  struct Statements;
   void Release();
+
+  struct Slot {
+    std::string value;
+    uint64_t order;  // first-write order, as the table's rowid
+  };
+  bool LoadMirror();
 
   mutable std::mutex m_mutex;
   sqlite3* m_db = nullptr;
   std::unique_ptr<Statements> m_stmts;
+  std::map<std::string, Slot, std::less<>> m_mirror;
+  uint64_t m_nextOrder = 1;
   std::filesystem::path m_file;
   bool m_persistent = false;
   uint64_t m_writes = 0;
-
-  friend class PreferenceStoreOpener;
 };
 
 /// The application's preference store, reached from anywhere. Meant for the main thread, but a
@@ -72,6 +83,8 @@ class PlayerPrefs {
   static void SetString(std::string_view key, std::string_view value);
   /// The value under `key`, or `defaultValue` when absent.
   static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  /// The value under `key`, or nullopt when absent (one look-up where HasKey + GetString take two).
+  static std::optional<std::string> Find(std::string_view key);
   /// Whether an entry exists under `key`.
   static bool HasKey(std::string_view key);
   /// Removes the entry under `key`, if any.

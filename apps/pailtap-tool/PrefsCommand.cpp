@@ -1,4 +1,129 @@
-// Placeholder until the prefs commands land; registers nothing.
-#include "apps/pailtap-tool/ToolCommands.h"
+// `prefs …`: read, write and inspect the game's enciphered preference store from the shell.
+// Cipher password and salt follow PAILTAP_PREFS_PASSWORD / PAILTAP_PREFS_SALT, like the game.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
 
-void RegisterPrefsCommands(CLI::App&, ToolContext&) {}
+#include "BaseService/Utils/Culture.h"
+#include "apps/pailtap-tool/ToolCommands.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+#include "game/persistence/EncryptedPrefs.h"
+
+namespace {
+
+using game::EncryptedPrefs;
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+struct PrefsArgs {
+  std::string key;
+  std::string value;
+  bool raw = false;
+};
+
+// One entry a line: tabs, line breaks and backslashes inside keys or values are escaped so a
+// line always splits into exactly one key and one value.
+std::string Escape(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void PrintSorted(Entries entries) {
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [k, v] : entries) std::cout << Escape(k) << '\t' << Escape(v) << '\n';
+}
+
+// Opens the store the game would use; false (with a message) when it can only live in memory,
+// because then nothing the command does would reach the player's data.
+bool OpenStore(const ToolContext& ctx) {
+  BaseService::Utils::Culture::SetCurrent("");
+  if (!ctx.dataDir.empty()) engine::Paths::SetDataDir(ctx.dataDir);
+  engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultFile());
+  if (!engine::PlayerPrefs::IsPersistent()) {
+    std::cerr << "prefs: cannot use the store at " << engine::PlayerPrefs::DefaultFile().string() << "\n";
+    engine::PlayerPrefs::Close();
+    return false;
+  }
+  return true;
+}
+
+template <typename Fn>
+void Run(ToolContext& ctx, Fn&& command) {
+  if (!OpenStore(ctx)) {
+    ctx.exitCode = 1;
+    return;
+  }
+  ctx.exitCode = command();
+  engine::PlayerPrefs::Close();  // folds the log into the file and frees the lock for the game
+}
+
+}  // namespace
+
+void RegisterPrefsCommands(CLI::App& app, ToolContext& ctx) {
+  CLI::App* prefs = app.add_subcommand("prefs", "the enciphered preference store");
+  prefs->require_subcommand(1);
+  auto args = std::make_shared<PrefsArgs>();
+
+  CLI::App* set = prefs->add_subcommand("set", "store VALUE under KEY, both enciphered");
+  set->add_option("KEY", args->key)->required();
+  set->add_option("VALUE", args->value)->required();
+  set->callback([&ctx, args] {
+    Run(ctx, [&] {
+      EncryptedPrefs::SetString(args->key, args->value);
+      return 0;
+    });
+  });
+
+  CLI::App* get = prefs->add_subcommand("get", "print the value under KEY (exit 1 when there is none)");
+  get->add_option("KEY", args->key)->required();
+  get->callback([&ctx, args] {
+    Run(ctx, [&] {
+      if (!EncryptedPrefs::HasKey(args->key)) {
+        std::cerr << "prefs get: no entry for " << args->key << "\n";
+        return 1;
+      }
+      std::cout << EncryptedPrefs::GetString(args->key) << "\n";
+      return 0;
+    });
+  });
+
+  CLI::App* del = prefs->add_subcommand("delete", "remove the entry under KEY");
+  del->add_option("KEY", args->key)->required();
+  del->callback([&ctx, args] {
+    Run(ctx, [&] {
+      EncryptedPrefs::DeleteKey(args->key);
+      return 0;
+    });
+  });
+
+  CLI::App* dump = prefs->add_subcommand(
+      "dump", "print every entry deciphered as KEY<TAB>VALUE, sorted by key (\\t \\n \\r \\\\ escaped)");
+  dump->add_flag("--raw", args->raw, "print the stored, enciphered pairs as the platform store holds them");
+  dump->callback([&ctx, args] {
+    Run(ctx, [&] {
+      PrintSorted(args->raw ? engine::PlayerPrefs::Entries() : EncryptedPrefs::Dump());
+      return 0;
+    });
+  });
+
+  CLI::App* setRaw = prefs->add_subcommand("set-raw", "write STOREDVALUE under STOREDKEY as-is, without enciphering");
+  setRaw->add_option("STOREDKEY", args->key)->required();
+  setRaw->add_option("STOREDVALUE", args->value)->required();
+  setRaw->callback([&ctx, args] {
+    Run(ctx, [&] {
+      engine::PlayerPrefs::SetString(args->key, args->value);
+      return 0;
+    });
+  });
+}

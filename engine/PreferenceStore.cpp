@@ -1,0 +1,406 @@
+// SQLite behind the preference store: WAL, full sync on commit, bound parameters only, and
+// recovery from a damaged file or an unwritable folder without taking the game down.
+#include "engine/PreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <system_error>
+
+#include "engine/Log.h"
+#include "engine/Paths.h"
+
+namespace engine {
+
+struct PreferenceStore::Statements {
+  sqlite3_stmt* set = nullptr;
+  sqlite3_stmt* del = nullptr;
+  sqlite3_stmt* delAll = nullptr;
+  sqlite3_stmt* entries = nullptr;
+  sqlite3_stmt* checkpoint = nullptr;
+
+  void FinalizeAll() {
+    for (sqlite3_stmt** s : {&set, &del, &delAll, &entries, &checkpoint}) {
+      sqlite3_finalize(*s);
+      *s = nullptr;
+    }
+  }
+};
+
+namespace {
+
+constexpr const char* kLogPrefix = "preference store: ";
+
+enum class Outcome { Ok, NotADatabase, CannotWrite, Busy };
+
+struct Attempt {
+  sqlite3* db = nullptr;
+  std::unique_ptr<PreferenceStore::Statements> stmts;  // filled on Ok
+  Outcome outcome = Outcome::Ok;
+  std::string message;
+};
+
+bool IsCorruption(int rc) {
+  int primary = rc & 0xFF;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+Outcome Classify(int rc) {
+  if (IsCorruption(rc)) return Outcome::NotADatabase;
+  int primary = rc & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? Outcome::Busy : Outcome::CannotWrite;
+}
+
+// Runs one statement of our own text (no outside input ever reaches SQL text).
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+Attempt Fail(sqlite3* db, Outcome outcome, std::string message) {
+  sqlite3_close_v2(db);
+  Attempt a;
+  a.outcome = outcome;
+  a.message = std::move(message);
+  return a;
+}
+
+Attempt TryOpen(const std::string& target) {
+  sqlite3* db = nullptr;
+  // No mutex inside SQLite: every use of the connection is under the store's own.
+  int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return Fail(db, Classify(rc), msg);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // A second process (the game and the developer tool) waits briefly for the owner to let go.
+  sqlite3_busy_timeout(db, 2000);
+  // One process owns the store while it runs: with the lock held from open to close nobody else can
+  // change the file, so the copy in memory stays true and reads never touch the disk; a second copy
+  // of the game or the developer tool is told the store is busy instead of racing.
+  for (const char* sql : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                          "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"}) {
+    rc = Exec(db, sql);
+    if (rc != SQLITE_OK) return Fail(db, Classify(rc), sqlite3_errmsg(db));
+  }
+  {
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(check, 0);
+      verdict = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(check);
+    if (verdict != "ok") {
+      return Fail(db, Outcome::NotADatabase, verdict.empty() ? std::string(sqlite3_errmsg(db)) : verdict);
+    }
+  }
+  auto stmts = std::make_unique<PreferenceStore::Statements>();
+  const std::pair<sqlite3_stmt**, const char*> sqls[] = {
+      {&stmts->set, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&stmts->del, "DELETE FROM prefs WHERE key = ?1"},
+      {&stmts->delAll, "DELETE FROM prefs"},
+      {&stmts->entries, "SELECT key, value, rowid FROM prefs ORDER BY rowid"},
+      {&stmts->checkpoint, "PRAGMA wal_checkpoint(PASSIVE)"},
+  };
+  for (const auto& [slot, sql] : sqls) {
+    rc = sqlite3_prepare_v2(db, sql, -1, slot, nullptr);
+    if (rc != SQLITE_OK) {
+      // A database of some other shape (our table with other columns): not ours to use.
+      std::string msg = sqlite3_errmsg(db);
+      stmts->FinalizeAll();
+      return Fail(db, Outcome::NotADatabase, msg);
+    }
+  }
+  Attempt a;
+  a.db = db;
+  a.stmts = std::move(stmts);
+  return a;
+}
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+// Moves the damaged file (and its log side files) out of the way; returns where it went.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error) {
+  namespace fs = std::filesystem;
+  std::string base = file.string() + ".corrupt-" + Timestamp();
+  fs::path aside = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) aside = base + "-" + std::to_string(n);
+  fs::rename(file, aside, ec);
+  if (ec) {
+    error = ec.message();
+    return std::nullopt;
+  }
+  // A stale log next to a fresh file must never be replayed into it.
+  fs::path wal = file.string() + "-wal";
+  if (fs::exists(wal, ec)) fs::rename(wal, aside.string() + "-wal", ec);
+  fs::remove(file.string() + "-shm", ec);
+  return aside;
+}
+
+bool BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+  // A null pointer would bind SQL NULL; an empty text must stay a text.
+  const char* data = text.data() ? text.data() : "";
+  return sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  const unsigned char* p = sqlite3_column_text(stmt, column);
+  int n = sqlite3_column_bytes(stmt, column);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+// Leaves a statement clean for the next call whatever happened.
+struct StatementReset {
+  sqlite3_stmt* stmt;
+  ~StatementReset() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
+  // The copy in memory is the whole store; there is no file to write through to.
+  return std::unique_ptr<PreferenceStore>(new PreferenceStore);
+}
+
+std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  auto inMemory = [&](const std::string& why) {
+    Debug::LogError(std::string(kLogPrefix) + "cannot write '" + file.string() + "' (" + why +
+                    "); settings are kept in memory and will be lost when the game quits");
+    return OpenInMemory();
+  };
+
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return inMemory("cannot create its folder: " + ec.message());
+  }
+  Attempt a = TryOpen(file.string());
+  if (a.outcome == Outcome::NotADatabase) {
+    std::string moveError;
+    auto aside = MoveAside(file, moveError);
+    if (!aside) return inMemory("it is not a readable store (" + a.message + ") and could not be moved aside: " + moveError);
+    Debug::LogWarning(std::string(kLogPrefix) + "'" + file.string() + "' is not a readable store (" + a.message +
+                      "); moved it to '" + aside->string() + "' and started a new one");
+    a = TryOpen(file.string());
+  }
+  if (a.outcome == Outcome::Busy) return inMemory("another process is using it: " + a.message);
+  if (a.outcome != Outcome::Ok) return inMemory(a.message);
+
+  std::unique_ptr<PreferenceStore> store(new PreferenceStore);
+  store->m_db = a.db;
+  store->m_stmts = std::move(a.stmts);
+  store->m_file = file;
+  store->m_persistent = true;
+  if (!store->LoadMirror()) {
+    std::string why = sqlite3_errmsg(store->m_db);
+    store.reset();
+    return inMemory("cannot read its entries: " + why);
+  }
+  return store;
+}
+
+PreferenceStore::~PreferenceStore() { Release(); }
+
+void PreferenceStore::Release() {
+  if (m_stmts) m_stmts->FinalizeAll();
+  m_stmts.reset();
+  if (m_db) sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+bool PreferenceStore::LoadMirror() {
+  sqlite3_stmt* s = m_stmts->entries;
+  StatementReset reset{s};
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    uint64_t order = static_cast<uint64_t>(sqlite3_column_int64(s, 2));
+    m_mirror[ColumnText(s, 0)] = Slot{ColumnText(s, 1), order};
+    m_nextOrder = std::max(m_nextOrder, order + 1);
+  }
+  return rc == SQLITE_DONE;
+}
+
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_mirror.find(key);
+  if (it == m_mirror.end()) {
+    m_mirror.emplace(std::string(key), Slot{std::string(value), m_nextOrder++});
+  } else {
+    it->second.value.assign(value);
+  }
+  ++m_writes;
+  if (!m_stmts) return !m_persistent;
+  sqlite3_stmt* s = m_stmts->set;
+  StatementReset reset{s};
+  if (!BindText(s, 1, key) || !BindText(s, 2, value) || sqlite3_step(s) != SQLITE_DONE) {
+    Debug::LogError(std::string(kLogPrefix) + "could not store an entry: " + sqlite3_errmsg(m_db));
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> PreferenceStore::GetString(std::string_view key) const {
+  std::lock_guard lock(m_mutex);
+  auto it = m_mirror.find(key);
+  if (it == m_mirror.end()) return std::nullopt;
+  return it->second.value;
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+  std::lock_guard lock(m_mutex);
+  return m_mirror.find(key) != m_mirror.end();
+}
+
+bool PreferenceStore::DeleteKey(std::string_view key) {
+  std::lock_guard lock(m_mutex);
+  if (auto it = m_mirror.find(key); it != m_mirror.end()) m_mirror.erase(it);
+  ++m_writes;
+  if (!m_stmts) return !m_persistent;
+  sqlite3_stmt* s = m_stmts->del;
+  StatementReset reset{s};
+  if (!BindText(s, 1, key) || sqlite3_step(s) != SQLITE_DONE) {
+    Debug::LogError(std::string(kLogPrefix) + "could not delete an entry: " + sqlite3_errmsg(m_db));
+    return false;
+  }
+  return true;
+}
+
+bool PreferenceStore::DeleteAll() {
+  std::lock_guard lock(m_mutex);
+  m_mirror.clear();
+  ++m_writes;
+  if (!m_stmts) return !m_persistent;
+  sqlite3_stmt* s = m_stmts->delAll;
+  StatementReset reset{s};
+  if (sqlite3_step(s) != SQLITE_DONE) {
+    Debug::LogError(std::string(kLogPrefix) + "could not delete the entries: " + sqlite3_errmsg(m_db));
+    return false;
+  }
+  return true;
+}
+
+bool PreferenceStore::Save() {
+  std::lock_guard lock(m_mutex);
+  if (!m_stmts) return !m_persistent;
+  sqlite3_stmt* s = m_stmts->checkpoint;
+  StatementReset reset{s};
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE;
+}
+
+std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<std::pair<uint64_t, const std::pair<const std::string, Slot>*>> ordered;
+  ordered.reserve(m_mirror.size());
+  for (const auto& entry : m_mirror) ordered.emplace_back(entry.second.order, &entry);
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(ordered.size());
+  for (const auto& [order, entry] : ordered) out.emplace_back(entry->first, entry->second.value);
+  return out;
+}
+
+uint64_t PreferenceStore::WriteCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_writes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PlayerPrefs: the process-wide store, opened on first use.
+
+namespace {
+
+struct Global {
+  std::mutex mutex;
+  std::unique_ptr<PreferenceStore> store;
+};
+
+Global& TheGlobal() {
+  static Global* g = new Global;  // never destroyed: a late call during exit must not touch a dead mutex
+  return *g;
+}
+
+PreferenceStore& EnsureOpen(Global& g) {
+  if (!g.store) g.store = PreferenceStore::Open(PlayerPrefs::DefaultFile());
+  return *g.store;
+}
+
+template <typename Fn>
+auto WithStore(Fn&& fn) {
+  Global& g = TheGlobal();
+  std::lock_guard lock(g.mutex);
+  return fn(EnsureOpen(g));
+}
+
+}  // namespace
+
+std::filesystem::path PlayerPrefs::DefaultFile() { return Paths::DataDir() / "prefs.sqlite3"; }
+
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  WithStore([&](PreferenceStore& s) { return s.SetString(key, value); });
+}
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+  return WithStore([&](PreferenceStore& s) { return s.GetString(key).value_or(std::string(defaultValue)); });
+}
+std::optional<std::string> PlayerPrefs::Find(std::string_view key) {
+  return WithStore([&](PreferenceStore& s) { return s.GetString(key); });
+}
+bool PlayerPrefs::HasKey(std::string_view key) {
+  return WithStore([&](PreferenceStore& s) { return s.HasKey(key); });
+}
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  WithStore([&](PreferenceStore& s) { return s.DeleteKey(key); });
+}
+void PlayerPrefs::DeleteAll() {
+  WithStore([](PreferenceStore& s) { return s.DeleteAll(); });
+}
+void PlayerPrefs::Save() {
+  WithStore([](PreferenceStore& s) { return s.Save(); });
+}
+std::vector<std::pair<std::string, std::string>> PlayerPrefs::Entries() {
+  return WithStore([](PreferenceStore& s) { return s.Entries(); });
+}
+uint64_t PlayerPrefs::WriteCount() {
+  return WithStore([](PreferenceStore& s) { return s.WriteCount(); });
+}
+bool PlayerPrefs::IsPersistent() {
+  return WithStore([](PreferenceStore& s) { return s.IsPersistent(); });
+}
+
+void PlayerPrefs::Open(const std::filesystem::path& file) {
+  Global& g = TheGlobal();
+  std::lock_guard lock(g.mutex);
+  g.store.reset();  // close the old file before a test may reopen the same one
+  g.store = PreferenceStore::Open(file);
+}
+
+void PlayerPrefs::OpenInMemory() {
+  Global& g = TheGlobal();
+  std::lock_guard lock(g.mutex);
+  g.store = PreferenceStore::OpenInMemory();
+}
+
+void PlayerPrefs::Close() {
+  Global& g = TheGlobal();
+  std::lock_guard lock(g.mutex);
+  g.store.reset();
+}
+
+}  // namespace engine

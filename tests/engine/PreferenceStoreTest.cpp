@@ -1,0 +1,356 @@
+// The preference store on disk: persistence, deletion, recovery from damage and from a bad folder.
+#include "engine/PreferenceStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+using engine::PlayerPrefs;
+using engine::PreferenceStore;
+using pailtap::test::TempDir;
+
+namespace {
+
+// Collects log lines for the life of the object.
+class LogCapture {
+ public:
+  LogCapture() {
+    m_old = engine::Debug::SetSink([this](engine::LogLevel level, std::string_view line) {
+      std::lock_guard lock(m_mutex);
+      m_lines.push_back({level, std::string(line)});
+    });
+  }
+  ~LogCapture() { engine::Debug::SetSink(std::move(m_old)); }
+  int Count(engine::LogLevel level) {
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    for (auto& l : m_lines) n += l.first == level;
+    return n;
+  }
+  std::string All() {
+    std::lock_guard lock(m_mutex);
+    std::string s;
+    for (auto& l : m_lines) s += l.second + "\n";
+    return s;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::pair<engine::LogLevel, std::string>> m_lines;
+  engine::Debug::Sink m_old;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<fs::path> AsideFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path());
+  }
+  return out;
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+ protected:
+  TempDir dir{"prefs"};
+  fs::path file = dir / "prefs.sqlite3";
+};
+
+TEST_F(PreferenceStoreTest, ValuesSurviveClosingAndReopening) {
+  const std::string big(1 << 20, 'x');
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"GlobalSound", "1"},
+      {"empty", ""},
+      {"", "value under the empty key"},
+      {"Nickname", "Kráva Milka \xF0\x9F\x90\x84"},
+      {std::string("nul\0inside", 10), std::string("a\0b", 3)},
+      {"'); DROP TABLE prefs; --", "\"quoted\" %s ?1"},
+      {"big", big},
+  };
+  {
+    auto store = PreferenceStore::Open(file);
+    ASSERT_TRUE(store->IsPersistent());
+    for (auto& [k, v] : entries) ASSERT_TRUE(store->SetString(k, v));
+  }
+  auto store = PreferenceStore::Open(file);
+  for (auto& [k, v] : entries) {
+    SCOPED_TRACE(k.substr(0, 30));
+    EXPECT_TRUE(store->HasKey(k));
+    EXPECT_EQ(store->GetString(k), v);
+  }
+  EXPECT_EQ(store->Entries().size(), entries.size());
+}
+
+TEST_F(PreferenceStoreTest, AbsentKeyReadsAsNothing) {
+  auto store = PreferenceStore::Open(file);
+  EXPECT_FALSE(store->HasKey("never"));
+  EXPECT_EQ(store->GetString("never"), std::nullopt);
+  store->SetString("some", "thing");
+  EXPECT_FALSE(store->HasKey("Some"));  // keys are case-sensitive
+}
+
+TEST_F(PreferenceStoreTest, SettingAgainReplacesAndKeepsFirstWriteOrder) {
+  auto store = PreferenceStore::Open(file);
+  store->SetString("b", "1");
+  store->SetString("a", "2");
+  store->SetString("b", "3");
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(store->Entries(), (Entries{{"b", "3"}, {"a", "2"}}));
+  EXPECT_EQ(store->WriteCount(), 3u);
+  store->DeleteKey("b");
+  store->SetString("b", "4");
+  EXPECT_EQ(store->Entries(), (Entries{{"a", "2"}, {"b", "4"}}));
+}
+
+TEST_F(PreferenceStoreTest, DeletionsAreKeptOnDisk) {
+  {
+    auto store = PreferenceStore::Open(file);
+    for (const char* k : {"one", "two", "three"}) store->SetString(k, k);
+    EXPECT_TRUE(store->DeleteKey("two"));
+    EXPECT_TRUE(store->DeleteKey("not there"));
+  }
+  {
+    auto store = PreferenceStore::Open(file);
+    EXPECT_TRUE(store->HasKey("one"));
+    EXPECT_FALSE(store->HasKey("two"));
+    EXPECT_TRUE(store->HasKey("three"));
+    EXPECT_TRUE(store->DeleteAll());
+    EXPECT_TRUE(store->Entries().empty());
+  }
+  auto store = PreferenceStore::Open(file);
+  EXPECT_TRUE(store->Entries().empty());
+}
+
+TEST_F(PreferenceStoreTest, AnEntrySetBeforeACrashIsThere) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto store = PreferenceStore::Open(file);
+    store->SetString("before crash", "kept");
+    std::abort();  // no close, no checkpoint, no destructor
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  auto store = PreferenceStore::Open(file);
+  EXPECT_EQ(store->GetString("before crash"), "kept");
+}
+
+TEST_F(PreferenceStoreTest, StoreHeldByOneProcessIsRefusedToAnother) {
+  // Reads come from memory, so nobody else may change the file while it is open here.
+  auto store = PreferenceStore::Open(file);
+  store->SetString("owner", "parent");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    engine::Debug::SetSink([](engine::LogLevel, std::string_view) {});
+    auto other = PreferenceStore::Open(file);
+    bool refused = !other->IsPersistent() && !other->HasKey("owner");
+    other->SetString("owner", "child");
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  store.reset();
+  EXPECT_EQ(PreferenceStore::Open(file)->GetString("owner"), "parent");
+}
+
+TEST_F(PreferenceStoreTest, SaveFoldsTheLogIntoTheFile) {
+  auto store = PreferenceStore::Open(file);
+  store->SetString("k", std::string(64 * 1024, 'v'));
+  EXPECT_TRUE(store->Save());
+  EXPECT_GT(fs::file_size(file), 64u * 1024u);
+}
+
+struct Damage {
+  const char* name;
+  void (*make)(const fs::path& file);
+};
+
+void Garbage(const fs::path& file) { WriteFile(file, std::string(5000, '\x5A') + "not a database at all"); }
+
+void Truncated(const fs::path& file) {
+  {
+    auto store = PreferenceStore::Open(file);
+    for (int i = 0; i < 300; ++i) store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
+  }
+  fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+void HeaderOnly(const fs::path& file) {
+  Truncated(file);
+  fs::resize_file(file, 60);
+}
+
+void ForeignDatabase(const fs::path& file) {
+  {
+    auto store = PreferenceStore::Open(file);
+    store->SetString("k", "v");
+  }
+  // Our table's name with another shape: a file of some other program.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE prefs; CREATE TABLE prefs (id INTEGER);", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+class DamagedStoreTest : public PreferenceStoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
+  GetParam().make(file);
+  std::string damaged = ReadFile(file);
+  LogCapture log;
+  {
+    auto store = PreferenceStore::Open(file);
+    EXPECT_TRUE(store->IsPersistent());
+    EXPECT_TRUE(store->Entries().empty());
+    EXPECT_TRUE(store->SetString("fresh", "start"));
+  }
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1) << log.All();
+  EXPECT_NE(log.All().find("moved it to"), std::string::npos);
+  auto aside = AsideFiles(dir.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(aside[0]), damaged);
+  auto store = PreferenceStore::Open(file);
+  EXPECT_EQ(store->GetString("fresh"), "start");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
+                         ::testing::Values(Damage{"Garbage", Garbage}, Damage{"Truncated", Truncated},
+                                           Damage{"HeaderOnly", HeaderOnly},
+                                           Damage{"ForeignDatabase", ForeignDatabase}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferenceStoreTest, EmptyFileIsAnEmptyStore) {
+  WriteFile(file, "");
+  LogCapture log;
+  auto store = PreferenceStore::Open(file);
+  EXPECT_TRUE(store->IsPersistent());
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
+  EXPECT_TRUE(AsideFiles(dir.path()).empty());
+}
+
+TEST_F(PreferenceStoreTest, UnwritableFolderGivesAnErrorAndAStoreInMemory) {
+  // A regular file where a folder should be: not writable even for root.
+  WriteFile(dir / "blocker", "x");
+  fs::path unusable = dir / "blocker" / "sub" / "prefs.sqlite3";
+  LogCapture log;
+  auto store = PreferenceStore::Open(unusable);
+  EXPECT_FALSE(store->IsPersistent());
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << log.All();
+  EXPECT_NE(log.All().find("kept in memory"), std::string::npos);
+  EXPECT_TRUE(store->SetString("still", "works"));
+  EXPECT_EQ(store->GetString("still"), "works");
+}
+
+TEST_F(PreferenceStoreTest, FolderInPlaceOfTheFileGivesAStoreInMemory) {
+  fs::create_directories(file);
+  LogCapture log;
+  auto store = PreferenceStore::Open(file);
+  EXPECT_FALSE(store->IsPersistent());
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << log.All();
+  EXPECT_TRUE(store->SetString("k", "v"));
+}
+
+class PlayerPrefsTest : public PreferenceStoreTest {
+ protected:
+  void TearDown() override {
+    PlayerPrefs::Close();
+    engine::Paths::SetDataDir({});
+  }
+};
+
+TEST_F(PlayerPrefsTest, FacadeOpensTheStoreInTheDataFolder) {
+  engine::Paths::SetDataDir(dir / "data");
+  PlayerPrefs::Close();
+  EXPECT_EQ(PlayerPrefs::DefaultFile(), dir / "data" / "prefs.sqlite3");
+  PlayerPrefs::SetString("Nickname", "Milka");
+  EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite3"));
+  EXPECT_EQ(PlayerPrefs::GetString("Nickname"), "Milka");
+  EXPECT_EQ(PlayerPrefs::GetString("missing"), "");
+  EXPECT_EQ(PlayerPrefs::GetString("missing", "fallback"), "fallback");
+  PlayerPrefs::Close();
+  EXPECT_TRUE(PlayerPrefs::HasKey("Nickname"));  // reopened on first use
+  PlayerPrefs::DeleteKey("Nickname");
+  EXPECT_FALSE(PlayerPrefs::HasKey("Nickname"));
+  PlayerPrefs::SetString("a", "1");
+  PlayerPrefs::DeleteAll();
+  EXPECT_TRUE(PlayerPrefs::Entries().empty());
+  PlayerPrefs::Save();
+}
+
+TEST_F(PlayerPrefsTest, CallsFromSeveralThreadsLoseNothing) {
+  PlayerPrefs::Open(file);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) {
+        std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
+        PlayerPrefs::SetString(key, key);
+        if (PlayerPrefs::GetString(key) != key) std::abort();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  PlayerPrefs::Close();
+  auto store = PreferenceStore::Open(file);
+  EXPECT_EQ(store->Entries().size(), 200u);
+}
+
+class PathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"PAILTAP_DATA_DIR", "XDG_DATA_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    unsetenv("PAILTAP_DATA_DIR");
+    unsetenv("XDG_DATA_HOME");
+  }
+  void TearDown() override {
+    for (auto& [name, v] : m_saved) {
+      if (v) setenv(name, v->c_str(), 1);
+      else unsetenv(name);
+    }
+    engine::Paths::SetDataDir({});
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+TEST_F(PathsTest, DataFolderFollowsOverrideThenEnvironmentThenXdg) {
+  setenv("HOME", "/home/milker", 1);
+  EXPECT_EQ(engine::Paths::DataDir(), fs::path("/home/milker/.local/share/pailtap"));
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(engine::Paths::DataDir(), fs::path("/home/milker/.local/share/pailtap"));
+  setenv("XDG_DATA_HOME", "/xdg", 1);
+  EXPECT_EQ(engine::Paths::DataDir(), fs::path("/xdg/pailtap"));
+  setenv("PAILTAP_DATA_DIR", "/env/dir", 1);
+  EXPECT_EQ(engine::Paths::DataDir(), fs::path("/env/dir"));
+  engine::Paths::SetDataDir("/chosen");
+  EXPECT_EQ(engine::Paths::DataDir(), fs::path("/chosen"));
+  EXPECT_EQ(engine::Paths::DefaultDataDir(), fs::path("/env/dir"));
+  engine::Paths::SetDataDir({});
+  EXPECT_EQ(engine::Paths::DataDir(), fs::path("/env/dir"));
+}
+
+}  // namespace

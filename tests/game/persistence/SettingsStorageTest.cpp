@@ -1,0 +1,348 @@
+// The settings store: first-run defaults and their order, later starts, the tablet rule, setters,
+// the single instance, and readers on other threads.
+#include "game/persistence/SettingsStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "BaseService/Configuration/AppConfig.h"
+#include "BaseService/Utils/Culture.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Runtime.h"
+#include "engine/SystemInfo.h"
+#include "game/persistence/EncryptedPrefs.h"
+#include "tests/support/TempDir.h"
+
+using BaseService::Configuration::AppConfig;
+using BaseService::Configuration::Config;
+using BaseService::Configuration::GameInfo;
+using engine::PlayerPrefs;
+using engine::RuntimePlatform;
+using engine::SystemInfo;
+using game::EncryptedPrefs;
+using game::SettingsStorage;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+GameInfo PackagedLikeGameInfo() {
+  GameInfo info;
+  info.Pid = "5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58";
+  info.GlobalSound = true;
+  info.Nickname = "Milkmaid";
+  info.HighScoresType = GameInfo::TypeHighScore::Remote;
+  info.MaxHighScores = 10;
+  info.ShowAds = true;
+  return info;
+}
+
+class SettingsStorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Paths::SetDataDir(dir.path());
+    PlayerPrefs::Open(dir / "prefs.sqlite3");
+    EncryptedPrefs::Initialize("MilkingMeadow", "PailSalt2026");
+    BaseService::Utils::Culture::SetCurrent("en-US");
+    SystemInfo::ResetPlatform();
+    SystemInfo::SetScreen(1080, 1920, 96);
+    UseConfig(PackagedLikeGameInfo());
+  }
+  void TearDown() override {
+    runtime.reset();
+    PlayerPrefs::Close();
+    engine::Paths::SetDataDir({});
+    SystemInfo::ResetPlatform();
+    SystemInfo::SetScreen(1080, 1920, 96);
+    EncryptedPrefs::ResetToConfigured();
+    AppConfig::ResetForTesting();
+  }
+
+  static void UseConfig(const GameInfo& info) {
+    auto config = std::make_unique<Config>(Config::Defaults());
+    config->GameInfo = info;
+    AppConfig::SetCurrentConfig(std::move(config));
+  }
+
+  // A start of the game: a fresh engine (the old one's objects are gone), then the first use.
+  SettingsStorage* Start() {
+    runtime.reset();
+    runtime = std::make_unique<engine::Runtime>();
+    return SettingsStorage::_instance();
+  }
+
+  static std::vector<std::string> StoredKeys() {
+    std::vector<std::string> keys;
+    for (auto& [k, v] : EncryptedPrefs::Dump()) keys.push_back(k);
+    return keys;
+  }
+
+  static std::string Description(const std::string& kind) {
+    return "[" + kind + "]-[" + SystemInfo::deviceName() + "]-[" + SystemInfo::deviceModel() + "]-[" +
+           SystemInfo::operatingSystem() + "]";
+  }
+
+  pailtap::test::TempDir dir{"settings"};
+  std::unique_ptr<engine::Runtime> runtime;
+};
+
+const std::vector<std::string> kKeyOrder = {"GlobalSound", "Nickname",     "Cid",     "CidE",
+                                            "Pid",         "deviceType",   "deviceDescription",
+                                            "maxHighScores", "isServer",   "useMonetize",
+                                            "useServer",   "PlayCountsForReward", "lastGameDate"};
+
+TEST_F(SettingsStorageTest, FirstRunWritesEveryDefaultOnceInOrder) {
+  SettingsStorage* s = Start();
+  ASSERT_NE(s, nullptr);
+  const std::string id = SystemInfo::deviceUniqueIdentifier();
+  EXPECT_EQ(EncryptedPrefs::Dump(), (Entries{{"GlobalSound", "1"},
+                                             {"Nickname", "Milkmaid"},
+                                             {"Cid", id},
+                                             {"CidE", id},
+                                             {"Pid", "5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58"},
+                                             {"deviceType", "0010"},
+                                             {"deviceDescription", Description("Desktop")},
+                                             {"maxHighScores", "10"},
+                                             {"isServer", "0"},
+                                             {"useMonetize", "1"},
+                                             {"useServer", "1"},
+                                             {"PlayCountsForReward", "0"},
+                                             {"lastGameDate", ""}}));
+  EXPECT_EQ(PlayerPrefs::WriteCount(), kKeyOrder.size());
+  EXPECT_TRUE(s->GlobalSound());
+  EXPECT_EQ(s->NickName(), "Milkmaid");
+  EXPECT_EQ(s->Cid(), id);
+  EXPECT_EQ(s->CidE(), id);
+  EXPECT_EQ(s->Pid(), "5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58");
+  EXPECT_EQ(s->DeviceType(), "0010");
+  EXPECT_EQ(s->DeviceDescription(), Description("Desktop"));
+  EXPECT_EQ(s->MaxHighScores(), 10);
+  EXPECT_EQ(s->IsServer(), 0);
+  EXPECT_EQ(s->UseMonetize(), 1);
+  EXPECT_EQ(s->UseServer(), 1);
+  EXPECT_EQ(s->PlayCountsForReward(), 0);
+  EXPECT_EQ(s->LastGameDate(), "");
+  EXPECT_EQ(s->LastScore(), 0);
+  EXPECT_TRUE(s->IsMaster());
+}
+
+TEST_F(SettingsStorageTest, LaterStartsWriteNothingAndKeepTheFirstRunsValues) {
+  Start()->SetNickName("Kráva");
+  const Entries before = EncryptedPrefs::Dump();
+  PlayerPrefs::Close();  // as after quitting
+  PlayerPrefs::Open(dir / "prefs.sqlite3");
+
+  GameInfo changed;  // everything else in the configuration changed or gone
+  changed.Pid = "other-pid";
+  changed.Nickname = "Somebody";
+  changed.ResetSettings = false;
+  UseConfig(changed);
+  SystemInfo::SetPlatform(RuntimePlatform::Android);
+  SettingsStorage* s = Start();
+  EXPECT_EQ(PlayerPrefs::WriteCount(), 0u);
+  EXPECT_EQ(EncryptedPrefs::Dump(), before);
+  EXPECT_EQ(s->NickName(), "Kráva");
+  EXPECT_EQ(s->Pid(), "5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58");
+  EXPECT_EQ(s->MaxHighScores(), 10);
+  EXPECT_EQ(s->DeviceType(), "0010");
+}
+
+TEST_F(SettingsStorageTest, MissingMaxHighScoresIsStoredAsZeroAndStays) {
+  GameInfo info = PackagedLikeGameInfo();
+  info.MaxHighScores = Config::Defaults().GameInfo.MaxHighScores;  // the element absent
+  UseConfig(info);
+  EXPECT_EQ(Start()->MaxHighScores(), 0);
+  UseConfig(PackagedLikeGameInfo());
+  EXPECT_EQ(Start()->MaxHighScores(), 0);
+}
+
+TEST_F(SettingsStorageTest, ResetSettingsStartsFromAnEmptyStoreEveryTime) {
+  GameInfo info = PackagedLikeGameInfo();
+  info.ResetSettings = true;
+  UseConfig(info);
+  SettingsStorage* s = Start();
+  s->SetNickName("Changed");
+  s->SetIsServer(1);
+  EncryptedPrefs::SetFloat("HighScore1score", 900);
+  PlayerPrefs::SetString("foreign", "entry");
+
+  s = Start();
+  EXPECT_EQ(s->NickName(), "Milkmaid");
+  EXPECT_EQ(s->IsServer(), 0);
+  EXPECT_FALSE(EncryptedPrefs::HasKey("HighScore1score"));
+  EXPECT_EQ(StoredKeys(), kKeyOrder);
+}
+
+struct TabletCase {
+  const char* name;
+  RuntimePlatform platform;
+  int width, height;
+  float dpi;
+  const char* deviceType;
+  const char* kind;
+};
+
+class TabletRuleTest : public SettingsStorageTest, public ::testing::WithParamInterface<TabletCase> {};
+
+TEST_P(TabletRuleTest, DeviceTypeCodeFollowsPlatformAndDiagonal) {
+  const TabletCase& c = GetParam();
+  SystemInfo::SetPlatform(c.platform);
+  SystemInfo::SetScreen(c.width, c.height, c.dpi);
+  SettingsStorage* s = Start();
+  EXPECT_EQ(s->DeviceType(), c.deviceType);
+  EXPECT_EQ(s->DeviceDescription(), Description(c.kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TabletRuleTest,
+    ::testing::Values(
+        TabletCase{"AndroidPhone_4_59in", RuntimePlatform::Android, 1080, 1920, 480, "1010", "Handheld"},
+        TabletCase{"AndroidTablet_9_43in", RuntimePlatform::Android, 1600, 2560, 320, "1020", "Handheld"},
+        TabletCase{"IosPhone", RuntimePlatform::IPhonePlayer, 1080, 1920, 480, "2010", "Handheld"},
+        TabletCase{"IosTablet", RuntimePlatform::IPhonePlayer, 2560, 1600, 320, "2020", "Handheld"},
+        TabletCase{"LongSide799NeverATablet", RuntimePlatform::Android, 799, 600, 50, "1010", "Handheld"},
+        TabletCase{"LongSide800CanBe", RuntimePlatform::Android, 800, 1280, 200, "1020", "Handheld"},
+        TabletCase{"ZeroDpiLargeScreen", RuntimePlatform::Android, 1600, 2560, 0, "1020", "Handheld"},
+        TabletCase{"ZeroDpiIos", RuntimePlatform::IPhonePlayer, 1080, 1920, 0, "2020", "Handheld"},
+        TabletCase{"DesktopNeverATablet", RuntimePlatform::LinuxPlayer, 1600, 2560, 100, "0010", "Desktop"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
+  SettingsStorage* s = Start();
+  uint64_t writes = PlayerPrefs::WriteCount();
+
+  s->SetGlobalSound(false);
+  EXPECT_FALSE(s->GlobalSound());
+  EXPECT_EQ(EncryptedPrefs::GetString("GlobalSound"), "0");
+  s->SetIsServer(1);
+  s->SetCidE("48151623");
+  s->SetPlayCountsForReward(3);
+  s->SetLastGameDate("2026-01-02 10:11:12");
+  s->SetNickName("");  // the empty text is a present value
+  EXPECT_EQ(EncryptedPrefs::GetInt("isServer"), 1);
+  EXPECT_EQ(EncryptedPrefs::GetString("CidE"), "48151623");
+  EXPECT_EQ(EncryptedPrefs::GetInt("PlayCountsForReward"), 3);
+  EXPECT_EQ(EncryptedPrefs::GetString("lastGameDate"), "2026-01-02 10:11:12");
+  EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "");
+  EXPECT_EQ(s->NickName(), "");
+  EXPECT_EQ(PlayerPrefs::WriteCount(), writes + 6);
+
+  writes = PlayerPrefs::WriteCount();
+  s->SetNickName(std::nullopt);
+  s->SetCidE(std::nullopt);
+  s->SetLastGameDate(std::nullopt);
+  s->SetLastScore(912);
+  s->SetIsMaster(false);
+  EXPECT_EQ(PlayerPrefs::WriteCount(), writes);
+  EXPECT_EQ(s->CidE(), "48151623");
+  EXPECT_EQ(s->LastScore(), 912);
+  EXPECT_FALSE(s->IsMaster());
+
+  // Everything stored reads back at the next start.
+  s = Start();
+  EXPECT_FALSE(s->GlobalSound());
+  EXPECT_EQ(s->IsServer(), 1);
+  EXPECT_EQ(s->CidE(), "48151623");
+  EXPECT_EQ(s->Cid(), SystemInfo::deviceUniqueIdentifier());
+  EXPECT_EQ(s->PlayCountsForReward(), 3);
+  EXPECT_EQ(s->NickName(), "");
+  EXPECT_EQ(s->LastScore(), 0);
+}
+
+TEST_F(SettingsStorageTest, UnreadableStoredIntegersLoadAsZero) {
+  EncryptedPrefs::SetString("maxHighScores", "lots");
+  EncryptedPrefs::SetString("GlobalSound", "7");  // any non-zero integer is on
+  SettingsStorage* s = Start();
+  EXPECT_EQ(s->MaxHighScores(), 0);
+  EXPECT_TRUE(s->GlobalSound());
+  EXPECT_EQ(EncryptedPrefs::GetString("maxHighScores"), "lots");  // present, so not replaced
+}
+
+TEST_F(SettingsStorageTest, OneInstanceOnItsOwnObjectKeptAcrossLoads) {
+  SettingsStorage* s = Start();
+  EXPECT_EQ(SettingsStorage::_instance(), s);
+  ASSERT_NE(s->gameObject(), nullptr);
+  EXPECT_EQ(s->gameObject()->name, "SettingsStorage");
+  EXPECT_TRUE(s->gameObject()->keptAcrossLoads());
+
+  const uint64_t writes = PlayerPrefs::WriteCount();
+  engine::GameObject* other = engine::GameObject::Create("SceneCopy");
+  engine::Ref<engine::GameObject> otherRef(other);
+  other->AddComponent<SettingsStorage>();
+  EXPECT_TRUE(otherRef);  // gone at the end of the frame, not at once
+  runtime->RunFrame();
+  EXPECT_FALSE(otherRef);
+  EXPECT_EQ(SettingsStorage::_instance(), s);
+  EXPECT_EQ(PlayerPrefs::WriteCount(), writes);
+
+  runtime->DestroySceneObjects();  // what a scene load does
+  runtime->RunFrame();
+  EXPECT_EQ(SettingsStorage::_instance(), s);
+  EXPECT_FALSE(s->IsDestroyed());
+}
+
+TEST_F(SettingsStorageTest, ResetAllEmptiesTheStoreAndWritesTheDefaultsAgain) {
+  SettingsStorage* s = Start();
+  s->SetNickName("Changed");
+  EncryptedPrefs::SetFloat("HighScore1score", 900);
+  PlayerPrefs::SetString("foreign", "entry");
+  s->ResetAll();
+  EXPECT_EQ(StoredKeys(), kKeyOrder);
+  EXPECT_EQ(s->NickName(), "Milkmaid");
+}
+
+TEST_F(SettingsStorageTest, PrintAllSettingsLogsTwelveLines) {
+  SettingsStorage* s = Start();
+  s->SetCidE("48151623");
+  s->SetLastGameDate("yesterday");
+  std::vector<std::string> lines;
+  auto old = engine::Debug::SetSink([&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+  s->PrintAllSettings();
+  engine::Debug::SetSink(std::move(old));
+  const std::string id = SystemInfo::deviceUniqueIdentifier();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Sound = True\n"
+                      "user = Milkmaid\n"
+                      "cid = " + id + "\n"
+                      "cide = 48151623\n"
+                      "pid = 5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58\n"
+                      "deviceType = 0010\n"
+                      "deviceDesc = " + Description("Desktop") + "\n"
+                      "isServer = 0\n"
+                      "useServer = 1\n"
+                      "useMonetizace = 1\n"
+                      "maxHighScores = 10\n"
+                      "lastGameDate = yesterday\n");
+}
+
+TEST_F(SettingsStorageTest, WorkersReadWhileTheMainThreadWrites) {
+  SettingsStorage* s = Start();
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread worker([&] {
+    SettingsStorage* seen = SettingsStorage::_instance();  // exists before the worker starts
+    while (!stop.load()) {
+      std::string nick = seen->NickName();
+      if (nick != "Milkmaid" && nick.rfind("Player ", 0) != 0) ++bad;
+      if (seen->IsServer() != 0 && seen->IsServer() != 1) ++bad;
+      if (seen->CidE().empty() || seen->Pid().empty() || seen->MaxHighScores() != 10) ++bad;
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    s->SetNickName("Player " + std::to_string(i));
+    s->SetIsServer(i % 2);
+    s->SetCidE(std::to_string(1000 + i));
+  }
+  stop = true;
+  worker.join();
+  EXPECT_EQ(bad.load(), 0);
+}
+
+}  // namespace

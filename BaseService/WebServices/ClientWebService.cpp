@@ -1,0 +1,94 @@
+// Client-service wrapper operations: hash, one blocking call on a fresh proxy, nothing (or "ERROR") on failure.
+#include "BaseService/WebServices/ClientWebService.h"
+
+#include "BaseService/WebServices/ClientServices/ClientWebServiceInvoker.h"
+
+namespace BaseService::WebServices {
+namespace {
+
+// The game treats a missing answer and a failed one alike, so every error stops here, unlogged.
+template <class Fn>
+auto NoneOnFailure(Fn&& fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ClientWebService::ClientWebService() : BaseWebService("ClientService") {
+  ApplyDefaultsWhenNoUrl(Utils::Constants::ClientWebServiceUrl(), Utils::Constants::ClientWebServiceUserName(),
+                         Utils::Constants::ClientWebServicePassword());
+}
+
+ClientWebService::~ClientWebService() = default;
+
+std::unique_ptr<ClientWebServiceInvoker> ClientWebService::CreateClientService() const {
+  auto proxy = std::make_unique<ClientWebServiceInvoker>(ServiceUrl);
+  proxy->SetCredential(GetNetworkCredentials());
+  proxy->SetPreAuthenticate(ServiceUseAuthentification);
+  return proxy;
+}
+
+std::optional<ClientContactInfoResponse> ClientWebService::GetClientContactInfo(const std::string& userName,
+                                                                                const std::string& password) {
+  return NoneOnFailure([&] {
+    auto proxy = CreateClientService();
+    return proxy->GetClientContactInfo(ReturnClientDetailRequest(userName, password));
+  });
+}
+
+std::optional<ClientDetailResponse> ClientWebService::GetClientDetail(const std::string& userName,
+                                                                      const std::string& password) {
+  return NoneOnFailure([&] {
+    auto proxy = CreateClientService();
+    return proxy->GetClientDetail(ReturnClientDetailRequest(userName, password));
+  });
+}
+
+std::optional<ClientFullDetailResponse> ClientWebService::GetClientFullDetail(const std::string& userName,
+                                                                              const std::string& password) {
+  return NoneOnFailure([&] {
+    auto proxy = CreateClientService();
+    return proxy->GetClientFullDetail(ReturnClientFullDetailRequest(userName, password));
+  });
+}
+
+std::optional<ClientProductRevenueBaseStatsResponse> ClientWebService::GetClientProductRevenueBaseStats(
+    const std::string& userName, const std::string& password) {
+  return NoneOnFailure([&] {
+    auto proxy = CreateClientService();
+    return proxy->GetClientProductRevenueBaseStats(ReturnClientProductRevenueBaseStatsRequest(userName, password));
+  });
+}
+
+std::optional<CountriesResponse> ClientWebService::GetCountries(const std::string& userName,
+                                                                const std::string& password) {
+  return NoneOnFailure([&] {
+    auto proxy = CreateClientService();
+    return proxy->GetCountries(ReturnCountriesRequest(userName, password));
+  });
+}
+
+std::optional<ClientGroupsResponse> ClientWebService::GetListOfClientGroups(const std::string& userName,
+                                                                            const std::string& password) {
+  return NoneOnFailure([&] {
+    auto proxy = CreateClientService();
+    return proxy->GetListOfClientGroups(ReturnClientGroupsRequest(userName, password));
+  });
+}
+
+std::string ClientWebService::ValidateUsernamePassword(const std::string& userName, const std::string& password,
+                                                       const std::string& passwordHash) {
+  try {
+    auto proxy = CreateClientService();
+    // A missing or nil result is no answer either.
+    return proxy->ValidateUsernamePassword(userName, password, passwordHash).value_or("ERROR");
+  } catch (...) {
+    return "ERROR";
+  }
+}
+
+}  // namespace BaseService::WebServices

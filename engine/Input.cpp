@@ -13,7 +13,7 @@ void InputState::Reset() {
   m_touches.clear();
   m_keys.clear();
   m_text.clear();
-  m_buttonDown = m_buttonHeld = m_buttonUp = m_pendingButtonUp = false;
+  m_buttonDown = m_buttonHeld = m_buttonUp = m_pendingButtonUp = m_buttonDownConsumed = false;
 }
 
 void InputState::BeginFrame() {
@@ -36,6 +36,7 @@ void InputState::BeginFrame() {
     }
   }
   m_buttonDown = false;
+  m_buttonDownConsumed = false;
   m_buttonUp = false;
   if (m_pendingButtonUp) {
     m_buttonUp = true;
@@ -138,6 +139,8 @@ void InputState::BeginFrame() {
     m_touches.push_back(t);
   }
 }
+
+void InputState::ConsumeKey(KeyCode k) { std::erase(m_keys, k); }
 
 bool InputState::KeyDown(KeyCode k) const { return std::find(m_keys.begin(), m_keys.end(), k) != m_keys.end(); }
 

@@ -55,6 +55,15 @@ class InputState {
   const std::string& typedText() const { return m_text; }
   /// True for one frame after Backspace.
   bool backspace() const { return KeyDown(KeyCode::Backspace); }
+  /// Hides this frame's primary button press from the world: the UI took it (see UI.h).
+  void ConsumeButtonDown() {
+    if (m_buttonDown) m_buttonDownConsumed = true;
+    m_buttonDown = false;
+  }
+  /// True when this frame's press went to the UI instead of the world.
+  bool buttonDownConsumed() const { return m_buttonDownConsumed; }
+  /// Hides a key press of this frame from game code (a popup took it).
+  void ConsumeKey(KeyCode k);
 
  private:
   struct Finger {
@@ -72,6 +81,7 @@ class InputState {
   Vector2 m_pointer;
   bool m_buttonDown = false, m_buttonHeld = false, m_buttonUp = false, m_pendingButtonUp = false;
   bool m_mouseIsTouch = false;
+  bool m_buttonDownConsumed = false;
 };
 
 /// Static facade over the current runtime's input.

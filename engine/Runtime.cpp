@@ -1,5 +1,5 @@
 // The frame loop. Order of one frame (see Component.h for the handler rules):
-//   input → Start (pending) → Update → routines → main-thread queue → OnPreCull → render →
+//   input → pre-update hook (UI events) → Start (pending) → Update → routines → main-thread queue → OnPreCull → render →
 //   destruction → scene change.
 #include "engine/Runtime.h"
 
@@ -112,6 +112,7 @@ void Runtime::RunFrame(const std::function<void()>& render) {
   m_time += m_deltaTime;
 
   m_input->BeginFrame();
+  if (m_preUpdate) m_preUpdate();
 
   // Start: everything that became enabled before this frame began. Starts queued by a Start
   // handler wait for the next frame, like anything else created during the frame.

@@ -61,6 +61,9 @@ class Runtime {
   /// Sets the screen size in pixels and its density.
   void SetScreen(int width, int height, float dpi);
 
+  /// Runs `hook` every frame right after the frame's input is applied and before Start and Update;
+  /// the host's UI event pass lives here so a click reaches its button before game code runs.
+  void SetPreUpdateHook(std::function<void()> hook) { m_preUpdate = std::move(hook); }
   /// Runs one frame: clocks, Start, Update, routines, main-thread queue, OnPreCull, `render`,
   /// end-of-frame destruction and scene change. Input for the frame must already be fed.
   void RunFrame(const std::function<void()>& render = {});
@@ -124,6 +127,7 @@ class Runtime {
   std::unique_ptr<SceneManager> m_scenes;
   std::shared_ptr<MainThreadQueue> m_queue;
   Runtime* m_previous = nullptr;
+  std::function<void()> m_preUpdate;
 };
 
 /// Frame clock and frame duration.

@@ -35,6 +35,12 @@ void SceneManager::Register(const std::string& name, SceneDefinition definition)
 void SceneManager::Register(const std::string& name, std::function<void()> build) {
   Register(name, SceneDefinition{std::move(build), {}});
 }
+std::vector<std::string> SceneManager::Names() {
+  std::lock_guard lock(RegistryMutex());
+  std::vector<std::string> r;
+  for (auto& [name, def] : Registry()) r.push_back(name);
+  return r;
+}
 bool SceneManager::Exists(const std::string& name) { return Lookup(name).has_value(); }
 
 void SceneManager::LoadScene(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,8 @@ class SceneManager {
   static void Register(const std::string& name, SceneDefinition definition);
   /// Shorthand for a scene without a preload step.
   static void Register(const std::string& name, std::function<void()> build);
+  /// Names of every registered scene, sorted.
+  static std::vector<std::string> Names();
   /// Whether a scene of that name is registered.
   static bool Exists(const std::string& name);
   /// Replaces the running scene with `name` at the end of this frame. Unknown names log and do nothing.

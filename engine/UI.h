@@ -1,6 +1,15 @@
 // Screen-space UI: a canvas scaled from a 9:16 reference, and the controls the panels use.
 // Positions and sizes are in reference-canvas units (Transform::rect); the canvas maps them to
 // the screen with one uniform scale so the layout keeps its proportions on every screen.
+//
+// Clicks: the host's EventSystem (engine/EventSystem.h) routes the primary pointer to these
+// controls before Update. A press that lands on a Button, Toggle or InputField is consumed:
+// Input::GetMouseButtonDown(0) reports false for that frame, so a tap on a button never also
+// counts as a tap on the world. Touches themselves are not hidden (a finger may start on a control
+// and keep pulling); game code that must ignore them over UI asks EventSystem::PointerOverUI().
+// An InputField draws its own content (text, placeholder, caret); a Text on the same object only
+// gives the style (font, size, colour, alignment). A Toggle shows its child named "Checkmark" only
+// while it is on. Layout ignores localPosition under a canvas; localScale scales around the pivot.
 #pragma once
 #include <functional>
 #include <string>

@@ -1,0 +1,49 @@
+// UI events: routes the primary pointer to buttons, toggles and text fields before game code runs,
+// keeps presses on controls away from the world, and makes the popup overlay modal.
+#pragma once
+#include "engine/Object.h"
+
+namespace engine {
+
+class Component;
+class Runtime;
+
+/// The UI event pass. The host installs one per runtime (Runtime::SetPreUpdateHook); it runs
+/// after the frame's input is applied and before Start and Update.
+///
+/// A click is a press and a release of the primary pointer over the same control (the topmost
+/// one in draw order; an Image with raycastTarget blocks what lies beneath it). On release the
+/// control gets Button::Click, Toggle::Click or InputField::SetFocus(true); a press anywhere else
+/// takes the focus from the focused text field. A press that lands on a control is consumed:
+/// Input::GetMouseButtonDown reports false for it, so a button never also counts as a tap on
+/// the world. While a popup is up every press is consumed, only its Ok button reacts, and
+/// Return or Escape dismisses it (the key is then hidden from game code).
+class EventSystem {
+ public:
+  /// Hooks itself into `runtime` (and unhooks when destroyed).
+  explicit EventSystem(Runtime& runtime);
+  ~EventSystem();
+  EventSystem(const EventSystem&) = delete;
+  EventSystem& operator=(const EventSystem&) = delete;
+
+  /// The one installed for the current runtime, or null.
+  static EventSystem* Current();
+  /// Whether the pointer is over a UI element that blocks the world (or a popup is up).
+  static bool PointerOverUI();
+
+  /// Runs the pass for this frame (called through the runtime hook).
+  void Process();
+  /// The control held down by the pointer, or null (the renderer darkens it).
+  const Component* pressed() const { return m_pressed.get(); }
+  /// Whether the pointer is over blocking UI in this frame.
+  bool pointerOverUI() const { return m_overUI; }
+
+ private:
+  Runtime& m_runtime;
+  Ref<Component> m_pressed;
+  bool m_pressOnPopupButton = false;
+  bool m_overUI = false;
+  EventSystem* m_previous = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,890 @@
+// SDL_Renderer drawing of one frame.
+//
+// [SECTION] Index
+//  - Caches: sprite sources and SVG rasters per size bucket, fonts, text textures, video textures
+//  - World: cameras by depth, clears, sprites / lines / texts sorted by order, video pictures
+//  - UI: canvases in draw order (images, sliders, texts, input fields), then the popup overlay
+//
+// Coordinates: the engine speaks pixels with the origin at the bottom-left, SDL at the top-left;
+// every conversion goes through Impl::FlipY so there is exactly one place where that happens.
+#include "engine/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "BuildSettings.h"
+#include "engine/Camera.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Popup.h"
+#include "engine/Rendering.h"
+#include "engine/Resources.h"
+#include "engine/Runtime.h"
+#include "engine/UI.h"
+#include "engine/UILayout.h"
+#include "engine/Video.h"
+
+namespace engine {
+
+std::array<uint8_t, 4> PixelImage::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kMaxRaster = 4096;    // largest SVG raster; bigger sprites are stretched
+constexpr int kMaxFontPixels = 400; // larger text is drawn scaled up from this size
+constexpr int64_t kEvictAfterFrames = 180;
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+bool EndsWithSvg(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".svg";
+}
+
+std::string FontconfigMatch(const char* pattern) {
+  std::string file;
+  if (!FcInit()) return file;
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!pat) return file;
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
+    FcChar8* f = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<const char*>(f);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return file;
+}
+
+struct Texture {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+  int64_t lastUsed = 0;
+};
+
+void Free(Texture& t) {
+  if (t.tex) SDL_DestroyTexture(t.tex);
+  t.tex = nullptr;
+}
+
+struct SpriteSource {
+  bool failed = false, svg = false;
+  int w = 0, h = 0;           // natural size (SVG user units or PNG pixels)
+  std::string bytes;          // SVG document, kept for re-rasterising
+  Texture png;                // PNG at its own size
+  std::map<int, Texture> rasters;  // SVG rasters by size bucket
+};
+
+// One thing to draw in world space, sorted by order then by creation.
+struct WorldItem {
+  int order = 0;
+  size_t sequence = 0;
+  const Component* component = nullptr;
+};
+
+SDL_FRect ToSdlRect(const Rect& r, float screenH) { return {r.x, screenH - (r.y + r.height), r.width, r.height}; }
+
+}  // namespace
+
+struct Renderer::Impl {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;  // off-screen target, or null for a window
+  SDL_Window* window = nullptr;
+  bool ttfStarted = false;
+  int64_t frame = 0;
+  RenderStats* stats = nullptr;
+  const EventSystem* events = nullptr;
+  float screenH = 0, screenW = 0;
+
+  std::unordered_map<std::string, SpriteSource> sprites;
+  std::map<std::string, TTF_Font*> fonts;
+  std::unordered_map<std::string, Texture> texts;
+  struct VideoTex {
+    Ref<VideoPlayer> player;
+    Texture tex;
+    int64_t shownFrame = -1;
+  };
+  std::vector<VideoTex> videos;
+  std::string defaultFont[2];
+  bool defaultFontLooked = false;
+  std::vector<SDL_Vertex> verts;  // scratch for geometry
+
+  ~Impl() {
+    for (auto& [k, s] : sprites) {
+      Free(s.png);
+      for (auto& [b, t] : s.rasters) Free(t);
+    }
+    for (auto& [k, t] : texts) Free(t);
+    for (auto& v : videos) Free(v.tex);
+    for (auto& [k, f] : fonts) TTF_CloseFont(f);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (ttfStarted) TTF_Quit();
+  }
+
+  float FlipY(float y) const { return screenH - y; }
+
+  // --- [SECTION] Sprites ---------------------------------------------------------------------
+  SpriteSource* Source(const std::string& path) {
+    auto [it, fresh] = sprites.try_emplace(path);
+    SpriteSource& s = it->second;
+    if (!fresh) return s.failed ? nullptr : &s;
+    const std::string full = Resources::Path(path);
+    s.svg = EndsWithSvg(path);
+    if (s.svg) {
+      std::ifstream in(full, std::ios::binary);
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      s.bytes = ss.str();
+      SDL_Surface* natural = nullptr;
+      if (in && !s.bytes.empty()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
+        natural = IMG_LoadSVG_RW(rw);
+        SDL_RWclose(rw);
+      }
+      if (!natural) {
+        Debug::LogWarning("sprite '" + path + "' cannot be read: " + IMG_GetError());
+        s.failed = true;
+        return nullptr;
+      }
+      s.w = natural->w;
+      s.h = natural->h;
+      SDL_FreeSurface(natural);
+    } else {
+      SDL_Surface* img = IMG_Load(full.c_str());
+      if (!img) {
+        Debug::LogWarning("sprite '" + path + "' cannot be read: " + IMG_GetError());
+        s.failed = true;
+        return nullptr;
+      }
+      s.w = img->w;
+      s.h = img->h;
+      s.png.tex = SDL_CreateTextureFromSurface(renderer, img);
+      s.png.w = img->w;
+      s.png.h = img->h;
+      SDL_FreeSurface(img);
+      if (!s.png.tex) {
+        s.failed = true;
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(s.png.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(s.png.tex, SDL_ScaleModeLinear);
+    }
+    return &s;
+  }
+
+  // The texture to draw a sprite at `pxW` x `pxH` on screen. SVGs are rasterised at the next size
+  // bucket up (steps of 12.5 %), so a gliding camera re-rasterises now and then, not every frame.
+  Texture* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH) {
+    if (!s.svg) {
+      s.png.lastUsed = frame;
+      return &s.png;
+    }
+    const float want = std::clamp(std::max(pxW, pxH), 1.0f, static_cast<float>(kMaxRaster));
+    const int bucket = static_cast<int>(std::ceil(std::log(want) / std::log(1.125f) - 1e-4f));
+    auto it = s.rasters.find(bucket);
+    if (it == s.rasters.end()) {
+      // Rasterised at the size wanted now, so a sprite that keeps its size is copied pixel for
+      // pixel (the renderer's fast path); others of the same bucket are scaled from it.
+      const int box = std::min(kMaxRaster, static_cast<int>(std::lround(want)));
+      SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
+      SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, box, box);
+      SDL_RWclose(rw);
+      Texture t;
+      if (img) {
+        t.tex = SDL_CreateTextureFromSurface(renderer, img);
+        t.w = img->w;
+        t.h = img->h;
+        SDL_FreeSurface(img);
+      }
+      if (!t.tex) {
+        Debug::LogWarning("sprite '" + path + "' cannot be rasterised");
+        s.failed = true;
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+      ++stats->svgRasterisations;
+      it = s.rasters.emplace(bucket, t).first;
+    }
+    it->second.lastUsed = frame;
+    return &it->second;
+  }
+
+  void DrawTexture(SDL_Texture* tex, const SDL_FRect& dst, Color tint, double angle, SDL_FPoint centre, int flip,
+                   int texW = 0, int texH = 0) {
+    SDL_SetTextureColorMod(tex, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
+    SDL_SetTextureAlphaMod(tex, ToByte(tint.a));
+    // Plain copies take the renderer's fast path; rotation and flips go through the slower one.
+    // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
+    if (std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE) {
+      if (texW > 0 && std::fabs(dst.w - static_cast<float>(texW)) < 0.75f && std::fabs(dst.h - static_cast<float>(texH)) < 0.75f) {
+        const SDL_Rect exact{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(texW)) * 0.5f)),
+                             static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(texH)) * 0.5f)), texW, texH};
+        SDL_RenderCopy(renderer, tex, nullptr, &exact);
+      } else {
+        SDL_RenderCopyF(renderer, tex, nullptr, &dst);
+      }
+    } else
+      SDL_RenderCopyExF(renderer, tex, nullptr, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+  }
+
+  // --- [SECTION] Text ------------------------------------------------------------------------
+  const std::string& DefaultFont(bool bold) {
+    if (!defaultFontLooked) {
+      defaultFontLooked = true;
+      const std::string setting = pailtap::settings::Get("PAILTAP_FONT", pailtap::settings::kFont);
+      defaultFont[0] = setting.empty() ? FontconfigMatch("DejaVu Sans") : setting;
+      defaultFont[1] = setting.empty() ? FontconfigMatch("DejaVu Sans:bold") : setting;
+      if (defaultFont[0].empty()) Debug::LogWarning("no font found; texts are not drawn");
+      if (defaultFont[1].empty()) defaultFont[1] = defaultFont[0];
+    }
+    return defaultFont[bold ? 1 : 0];
+  }
+
+  TTF_Font* Font(const std::string& fontAsset, bool bold, int px) {
+    std::string file = fontAsset.empty() ? DefaultFont(bold) : Resources::Path(fontAsset);
+    if (file.empty()) return nullptr;
+    // An asset font has no bold face of its own, and neither has a setting's single file.
+    const bool synthBold = bold && (!fontAsset.empty() || file == DefaultFont(false));
+    const std::string key = file + '\n' + std::to_string(px) + (synthBold ? "b" : "");
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+    if (!f) {
+      Debug::LogWarning("font '" + file + "' cannot be opened: " + TTF_GetError());
+      if (!fontAsset.empty()) return Font({}, bold, px);  // fall back to the default font
+    } else if (synthBold) {
+      TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    }
+    fonts[key] = f;
+    return f;
+  }
+
+  // A white rendering of `text` (colour is applied as a tint, so colour changes cost nothing).
+  Texture* TextTexture(const std::string& text, const std::string& font, bool bold, int px, int wrap, int align) {
+    if (text.empty()) return nullptr;
+    std::string key = text;
+    key += '\x1f' + font + '\x1f' + std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap) + "a" +
+           std::to_string(align);
+    auto it = texts.find(key);
+    if (it != texts.end()) {
+      it->second.lastUsed = frame;
+      return it->second.tex ? &it->second : nullptr;
+    }
+    Texture t;
+    t.lastUsed = frame;
+    if (TTF_Font* f = Font(font, bold, px)) {
+      TTF_SetFontWrappedAlign(f, align);
+      SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                      static_cast<Uint32>(std::max(0, wrap)));
+      if (s) {
+        t.tex = SDL_CreateTextureFromSurface(renderer, s);
+        t.w = s->w;
+        t.h = s->h;
+        SDL_FreeSurface(s);
+        if (t.tex) {
+          SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+          SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+        }
+        ++stats->textRenders;
+      }
+    }
+    auto& slot = texts[key] = t;
+    return slot.tex ? &slot : nullptr;
+  }
+
+  static int HAlign(TextAnchor a) {
+    switch (a) {
+      case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: return 0;
+      case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter: return 1;
+      default: return 2;
+    }
+  }
+  static int VAlign(TextAnchor a) {  // 0 top, 1 middle, 2 bottom
+    switch (a) {
+      case TextAnchor::UpperLeft: case TextAnchor::UpperCenter: case TextAnchor::UpperRight: return 0;
+      case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight: return 1;
+      default: return 2;
+    }
+  }
+  static int TtfAlign(int h) { return h == 0 ? TTF_WRAPPED_ALIGN_LEFT : h == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT; }
+
+  // Draws text inside an SDL-space box; returns the drawn box (for the caret).
+  SDL_FRect TextInBox(const std::string& text, const std::string& font, bool bold, float pxSize, Color color,
+                      Color outline, const SDL_FRect& box, TextAnchor anchor, bool wrap) {
+    SDL_FRect drawn{box.x, box.y, 0, 0};
+    if (text.empty() || pxSize < 1 || color.a <= 0) return drawn;
+    const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
+    const float k = pxSize / static_cast<float>(px);  // texture pixels to screen pixels
+    const int h = HAlign(anchor), v = VAlign(anchor);
+    const int wrapPx = wrap ? std::max(1, static_cast<int>(box.w / k)) : 0;
+    Texture* t = TextTexture(text, font, bold, px, wrapPx, TtfAlign(h));
+    if (!t) return drawn;
+    ++stats->texts;
+    const float w = static_cast<float>(t->w) * k, hh = static_cast<float>(t->h) * k;
+    const float x = h == 0 ? box.x : h == 1 ? box.x + (box.w - w) * 0.5f : box.x + box.w - w;
+    const float y = v == 0 ? box.y : v == 1 ? box.y + (box.h - hh) * 0.5f : box.y + box.h - hh;
+    if (outline.a > 0) {
+      const float o = std::max(1.0f, pxSize / 24.0f);
+      DrawTexture(t->tex, {x + o, y + o, w, hh}, outline, 0, {}, SDL_FLIP_NONE, t->w, t->h);
+    }
+    drawn = {x, y, w, hh};
+    DrawTexture(t->tex, drawn, color, 0, {}, SDL_FLIP_NONE, t->w, t->h);
+    return drawn;
+  }
+
+  // --- [SECTION] Shapes ----------------------------------------------------------------------
+  void PushTri(SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_Color col) {
+    verts.push_back({a, col, {0, 0}});
+    verts.push_back({b, col, {0, 0}});
+    verts.push_back({c, col, {0, 0}});
+  }
+  void PushDisc(SDL_FPoint c, float r, SDL_Color col) {
+    const int n = std::clamp(static_cast<int>(std::ceil(r * 0.8f)), 8, 40);
+    SDL_FPoint prev{c.x + r, c.y};
+    for (int i = 1; i <= n; ++i) {
+      const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+      const SDL_FPoint p{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+      PushTri(c, prev, p, col);
+      prev = p;
+    }
+  }
+  void FlushGeometry() {
+    if (verts.empty()) return;
+    SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    verts.clear();
+  }
+
+  void FillRect(const SDL_FRect& r, Color c, float radius) {
+    if (c.a <= 0 || r.w <= 0 || r.h <= 0) return;
+    radius = std::min({radius, r.w * 0.5f, r.h * 0.5f});
+    const SDL_Color col = ToSdl(c);
+    if (radius < 0.5f) {
+      SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(renderer, &r);
+      return;
+    }
+    // A cross of two rectangles plus four quarter discs.
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+    auto quad = [&](float ax, float ay, float bx, float by) {
+      PushTri({ax, ay}, {bx, ay}, {bx, by}, col);
+      PushTri({ax, ay}, {bx, by}, {ax, by}, col);
+    };
+    quad(x0 + radius, y0, x1 - radius, y1);
+    quad(x0, y0 + radius, x0 + radius, y1 - radius);
+    quad(x1 - radius, y0 + radius, x1, y1 - radius);
+    const SDL_FPoint centres[4] = {{x0 + radius, y0 + radius}, {x1 - radius, y0 + radius}, {x1 - radius, y1 - radius},
+                                   {x0 + radius, y1 - radius}};
+    const int n = std::clamp(static_cast<int>(std::ceil(radius * 0.5f)), 3, 16);
+    for (int q = 0; q < 4; ++q) {
+      const float start = kPi + static_cast<float>(q) * kPi * 0.5f;
+      SDL_FPoint prev{centres[q].x + radius * std::cos(start), centres[q].y + radius * std::sin(start)};
+      for (int i = 1; i <= n; ++i) {
+        const float a = start + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(n);
+        const SDL_FPoint p{centres[q].x + radius * std::cos(a), centres[q].y + radius * std::sin(a)};
+        PushTri(centres[q], prev, p, col);
+        prev = p;
+      }
+    }
+    FlushGeometry();
+  }
+
+  // --- [SECTION] World -----------------------------------------------------------------------
+  // Screen point (SDL space) of a world point and the pixels per world unit there.
+  bool Project(const Camera& cam, Vector3 world, SDL_FPoint& at, float& ppu) const {
+    const Vector3 s0 = cam.WorldToScreenPoint(world);
+    if (!cam.orthographic && s0.z <= cam.nearClipPlane) return false;
+    const Vector3 up = cam.transform()->rotation().Rotate({0, 1, 0});
+    const Vector3 s1 = cam.WorldToScreenPoint(world + up);
+    ppu = std::hypot(s1.x - s0.x, s1.y - s0.y);
+    at = {s0.x, FlipY(s0.y)};
+    return std::isfinite(ppu) && std::isfinite(at.x) && std::isfinite(at.y);
+  }
+
+  static bool OffScreen(const SDL_FRect& clip, SDL_FPoint c, float radius) {
+    return c.x + radius < clip.x || c.x - radius > clip.x + clip.w || c.y + radius < clip.y ||
+           c.y - radius > clip.y + clip.h;
+  }
+
+  void DrawSprite(const Camera& cam, const SpriteRenderer& sr, const SDL_FRect& clip) {
+    if (sr.sprite.empty()) return;
+    SpriteSource* src = Source(sr.sprite.path);
+    if (!src) return;
+    const Transform* t = sr.transform();
+    SDL_FPoint at;
+    float ppu;
+    if (!Project(cam, t->position(), at, ppu)) return;
+    const Vector3 scale = t->lossyScale();
+    const float ppuArt = sr.sprite.pixelsPerUnit > 0 ? sr.sprite.pixelsPerUnit : 100;
+    const float worldW = (sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src->w) / ppuArt) * std::fabs(scale.x);
+    const float worldH = (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src->h) / ppuArt) * std::fabs(scale.y);
+    const float w = worldW * ppu, h = worldH * ppu;
+    if (w < 0.5f || h < 0.5f || OffScreen(clip, at, std::hypot(w, h))) return;
+    Texture* tex = SpriteTexture(*src, sr.sprite.path, w, h);
+    if (!tex) return;
+    const float px = sr.sprite.pivot.x, py = sr.sprite.pivot.y;
+    const SDL_FRect dst{at.x - px * w, at.y - (1 - py) * h, w, h};
+    int flip = SDL_FLIP_NONE;
+    if (sr.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
+    if (sr.flipY != (scale.y < 0)) flip |= SDL_FLIP_VERTICAL;
+    // World angles turn counter-clockwise with y up; SDL's turn clockwise with y down.
+    const double angle = -(t->rotation().ZDegrees() - cam.transform()->rotation().ZDegrees());
+    DrawTexture(tex->tex, dst, sr.color, angle, {px * w, (1 - py) * h}, flip, tex->w, tex->h);
+    ++stats->sprites;
+  }
+
+  void DrawLine(const Camera& cam, const LineRenderer& lr) {
+    if (lr.positions.empty() || lr.color.a <= 0) return;
+    const Transform* t = lr.transform();
+    std::vector<SDL_FPoint> pts;
+    float ppu = 0;
+    for (const Vector3& p : lr.positions) {
+      const Vector3 w = lr.useWorldSpace ? p : t->TransformPoint(p);
+      SDL_FPoint at;
+      float k;
+      if (!Project(cam, w, at, k)) continue;
+      if (pts.empty()) ppu = k;
+      pts.push_back(at);
+    }
+    if (pts.empty()) return;
+    const float r = std::max(0.5f, lr.width * ppu * 0.5f);
+    const SDL_Color col = ToSdl(lr.color);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      const SDL_FPoint a = pts[i], b = pts[i + 1];
+      const float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+      if (len < 1e-4f) continue;
+      const float nx = -dy / len * r, ny = dx / len * r;
+      PushTri({a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, col);
+      PushTri({a.x + nx, a.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}, col);
+    }
+    // Joints are rounded so a bending stream has no notches; the ends only with round caps.
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const bool end = i == 0 || i + 1 == pts.size();
+      if (!end || lr.roundCaps || pts.size() == 1) PushDisc(pts[i], r, col);
+    }
+    FlushGeometry();
+    ++stats->lines;
+  }
+
+  void DrawTextMesh(const Camera& cam, const TextMesh& tm) {
+    if (tm.text.empty()) return;
+    const Transform* t = tm.transform();
+    SDL_FPoint at;
+    float ppu;
+    if (!Project(cam, t->position(), at, ppu)) return;
+    const Vector3 scale = t->lossyScale();
+    const float pxSize = tm.characterSize * ppu * std::fabs(scale.y);
+    if (pxSize < 1) return;
+    const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
+    const float k = pxSize / static_cast<float>(px);
+    const int h = HAlign(tm.anchor), v = VAlign(tm.anchor);
+    Texture* tex = TextTexture(tm.text, tm.font, tm.bold, px, 0, TtfAlign(h));
+    if (!tex) return;
+    const float w = static_cast<float>(tex->w) * k, hh = static_cast<float>(tex->h) * k;
+    // The anchor names the point of the text block that sits at the object's position.
+    const float ax = h == 0 ? 0 : h == 1 ? w * 0.5f : w;
+    const float ay = v == 0 ? 0 : v == 1 ? hh * 0.5f : hh;
+    const double angle = -(t->rotation().ZDegrees() - cam.transform()->rotation().ZDegrees());
+    DrawTexture(tex->tex, {at.x - ax, at.y - ay, w, hh}, tm.color, angle, {ax, ay}, SDL_FLIP_NONE, tex->w, tex->h);
+    ++stats->texts;
+  }
+
+  void DrawVideo(const VideoPlayer& vp, const SDL_FRect& area) {
+    const VideoFrame& f = vp.currentFrame();
+    if (f.width <= 0 || f.height <= 0 || f.rgba.size() < static_cast<size_t>(f.width) * f.height * 4) return;
+    VideoTex* slot = nullptr;
+    for (auto& v : videos)
+      if (v.player.get() == &vp) slot = &v;
+    if (!slot) {
+      videos.push_back({Ref<VideoPlayer>(const_cast<VideoPlayer*>(&vp)), {}, -1});
+      slot = &videos.back();
+    }
+    if (!slot->tex.tex || slot->tex.w != f.width || slot->tex.h != f.height) {
+      Free(slot->tex);
+      slot->tex.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+      slot->tex.w = f.width;
+      slot->tex.h = f.height;
+      slot->shownFrame = -1;
+      if (!slot->tex.tex) return;
+      SDL_SetTextureScaleMode(slot->tex.tex, SDL_ScaleModeLinear);
+    }
+    if (slot->shownFrame != vp.frame()) {
+      SDL_UpdateTexture(slot->tex.tex, nullptr, f.rgba.data(), f.width * 4);
+      slot->shownFrame = vp.frame();
+    }
+    slot->tex.lastUsed = frame;
+    // Letterboxed: the whole picture, as large as the area allows, centred.
+    const float k = std::min(area.w / static_cast<float>(f.width), area.h / static_cast<float>(f.height));
+    const float w = static_cast<float>(f.width) * k, h = static_cast<float>(f.height) * k;
+    const SDL_FRect dst{area.x + (area.w - w) * 0.5f, area.y + (area.h - h) * 0.5f, w, h};
+    SDL_RenderCopyF(renderer, slot->tex.tex, nullptr, &dst);
+    ++stats->videos;
+  }
+
+  void FillScreenRect(const Rect& pixels, Color c) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    const SDL_FRect r = ToSdlRect(pixels, screenH);
+    SDL_SetRenderDrawColor(renderer, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
+    SDL_RenderFillRectF(renderer, &r);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  }
+
+  static Rect FractionRect(const Rect& f, float w, float h) {
+    const float x0 = std::clamp(f.x, 0.0f, 1.0f), y0 = std::clamp(f.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(f.x + f.width, 0.0f, 1.0f), y1 = std::clamp(f.y + f.height, 0.0f, 1.0f);
+    return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
+  }
+
+  void DrawWorld(Runtime& rt) {
+    // Clears asked for in OnPreCull come first: they paint behind every camera. A clear that a
+    // camera's own solid clear paints over entirely is skipped, as is the frame's black start.
+    const std::vector<Camera*> cameras = Camera::allCameras();
+    auto coveredByCamera = [&](const Rect& r) {
+      for (const Camera* cam : cameras) {
+        if (cam->clearFlags != CameraClearFlags::SolidColor) continue;
+        const Rect v = cam->pixelRect();
+        if (v.x <= r.x && v.y <= r.y && v.x + v.width >= r.x + r.width && v.y + v.height >= r.y + r.height) return true;
+      }
+      return false;
+    };
+    const Rect full{0, 0, screenW, screenH};
+    bool fullyPainted = coveredByCamera(full);
+    for (const ClearRequest& c : rt.clearRequests())
+      if (c.clearColor && FractionRect(c.viewport, screenW, screenH) == full) fullyPainted = true;
+    // Whatever nothing paints is black, so a screenshot never shows last frame's leftovers.
+    if (!fullyPainted) FillScreenRect(full, Color::Black());
+    for (const ClearRequest& c : rt.clearRequests()) {
+      if (!c.clearColor) continue;
+      const Rect area = FractionRect(c.viewport, screenW, screenH);
+      if (!coveredByCamera(area)) FillScreenRect(area, c.color);
+    }
+
+    std::vector<WorldItem> items;
+    std::vector<const VideoPlayer*> players;
+    size_t seq = 0;
+    for (auto& o : rt.objects()) {
+      if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+      for (auto& c : o->components()) {
+        if (c->IsDestroyed() || !c->enabled()) continue;
+        const Component* comp = c.get();
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(comp)) items.push_back({s->sortingOrder, seq++, comp});
+        else if (auto* l = dynamic_cast<const LineRenderer*>(comp)) items.push_back({l->sortingOrder, seq++, comp});
+        else if (auto* t = dynamic_cast<const TextMesh*>(comp)) items.push_back({t->sortingOrder, seq++, comp});
+        else if (auto* v = dynamic_cast<const VideoPlayer*>(comp)) players.push_back(v);
+      }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+
+    Camera* mainCam = Camera::main();
+    for (Camera* cam : cameras) {
+      const Rect vp = cam->pixelRect();
+      if (vp.width <= 0 || vp.height <= 0) continue;
+      if (cam->clearFlags == CameraClearFlags::SolidColor) FillScreenRect(vp, cam->backgroundColor);
+      const SDL_FRect clipF = ToSdlRect(vp, screenH);
+      const SDL_Rect clip{static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
+                          static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
+      SDL_RenderSetClipRect(renderer, &clip);
+      for (const WorldItem& it : items) {
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(it.component)) DrawSprite(*cam, *s, clipF);
+        else if (auto* l = dynamic_cast<const LineRenderer*>(it.component)) DrawLine(*cam, *l);
+        else if (auto* t = dynamic_cast<const TextMesh*>(it.component)) DrawTextMesh(*cam, *t);
+      }
+      // A video shows in the viewport of the camera it sits on, else in the main camera's.
+      for (const VideoPlayer* v : players) {
+        const Camera* own = v->gameObject()->GetComponent<Camera>();
+        const bool here = own ? own == cam : cam == mainCam;
+        if (here) DrawVideo(*v, clipF);
+      }
+      SDL_RenderSetClipRect(renderer, nullptr);
+    }
+    if (!mainCam)
+      for (const VideoPlayer* v : players)
+        if (!v->gameObject()->GetComponent<Camera>()) DrawVideo(*v, {0, 0, screenW, screenH});
+  }
+
+  // --- [SECTION] UI --------------------------------------------------------------------------
+  void DrawUI(Runtime& rt) {
+    const std::vector<UINode> nodes = UILayout::Layout();
+    const InputState& in = rt.input();
+    const Component* pressed = events ? events->pressed() : nullptr;
+    for (const UINode& n : nodes) {
+      GameObject* go = n.transform->gameObject();
+      const SDL_FRect r = ToSdlRect(n.pixels, screenH);
+      ++stats->uiNodes;
+      const Button* button = go->GetComponent<Button>();
+      const Toggle* toggle = go->GetComponent<Toggle>();
+      const InputField* field = go->GetComponent<InputField>();
+      const bool interactable = !((button && !button->interactable) || (toggle && !toggle->interactable) ||
+                                  (field && !field->interactable));
+      Color look = Color::White();
+      if (!interactable) look = {0.78f, 0.78f, 0.78f, 0.5f};
+      else if (pressed && in.buttonHeld() && (pressed == button || pressed == toggle || pressed == field))
+        look = {0.78f, 0.78f, 0.78f, 1};
+
+      if (const Image* img = go->GetComponent<Image>(); img && img->enabled()) {
+        const Color c = img->color * look;
+        if (img->sprite.empty()) {
+          FillRect(r, c, img->cornerRadius * n.scale);
+        } else if (SpriteSource* src = Source(img->sprite.path)) {
+          SDL_FRect dst = r;
+          if (img->preserveAspect && src->w > 0 && src->h > 0) {
+            const float k = std::min(r.w / static_cast<float>(src->w), r.h / static_cast<float>(src->h));
+            dst = {r.x + (r.w - static_cast<float>(src->w) * k) * 0.5f, r.y + (r.h - static_cast<float>(src->h) * k) * 0.5f,
+                   static_cast<float>(src->w) * k, static_cast<float>(src->h) * k};
+          }
+          if (Texture* t = SpriteTexture(*src, img->sprite.path, dst.w, dst.h))
+            DrawTexture(t->tex, dst, c, 0, {}, SDL_FLIP_NONE, t->w, t->h);
+        }
+      }
+      if (const Slider* sl = go->GetComponent<Slider>(); sl && sl->enabled()) {
+        const float radius = r.h * 0.5f;
+        FillRect(r, sl->backgroundColor, radius);
+        if (sl->value() > 0) FillRect({r.x, r.y, std::max(r.h, r.w * sl->value()), r.h}, sl->fillColor, radius);
+      }
+      const Text* text = go->GetComponent<Text>();
+      if (field && field->enabled()) {
+        DrawField(*field, text, r, n.scale, rt);
+      } else if (text && text->enabled()) {
+        TextInBox(text->text, text->font, text->bold, static_cast<float>(text->fontSize) * n.scale, text->color * look,
+                  text->outline, r, text->alignment, true);
+      }
+    }
+  }
+
+  void DrawField(const InputField& field, const Text* style, const SDL_FRect& r, float scale, Runtime& rt) {
+    const bool showPlaceholder = field.text().empty();
+    const std::string shown = showPlaceholder ? field.placeholder : field.displayText();
+    const float px = style ? static_cast<float>(style->fontSize) * scale : r.h * 0.5f;
+    Color c = style ? style->color : Color{0.1f, 0.1f, 0.1f, 1};
+    if (showPlaceholder) c.a *= 0.5f;
+    const float pad = std::max(2.0f, 12 * scale);
+    const SDL_FRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
+    const TextAnchor anchor = style ? style->alignment : TextAnchor::MiddleLeft;
+    SDL_FRect drawn = TextInBox(shown, style ? style->font : std::string(), style && style->bold, px, c,
+                                Color::Clear(), inner, anchor, false);
+    if (field.isFocused() && (rt.frameCount() / 30) % 2 == 0) {
+      // The caret sits after the entered text (or at the start while the placeholder shows).
+      float x = showPlaceholder || drawn.w <= 0 ? inner.x : drawn.x + drawn.w;
+      if (showPlaceholder && HAlign(anchor) == 1) x = inner.x + inner.w * 0.5f;
+      const float h = px * 1.1f;
+      Color cc = style ? style->color : Color{0.1f, 0.1f, 0.1f, 1};
+      FillRect({x + 1, r.y + (r.h - h) * 0.5f, std::max(1.0f, 3 * scale), h}, cc, 0);
+    }
+  }
+
+  void DrawPopup() {
+    const PopupMessage* m = MessagePopup::Top();
+    if (!m) return;
+    const PopupLayout l = UILayout::Popup(static_cast<int>(screenW), static_cast<int>(screenH));
+    FillRect({0, 0, screenW, screenH}, {0, 0, 0, 0.55f}, 0);
+    FillRect(ToSdlRect(l.box, screenH), {0.97f, 0.97f, 0.95f, 1}, l.fontPixels * 0.6f);
+    const Color ink{0.12f, 0.12f, 0.12f, 1};
+    TextInBox(m->title, {}, true, l.fontPixels * 1.15f, ink, Color::Clear(), ToSdlRect(l.title, screenH),
+              TextAnchor::MiddleCenter, true);
+    TextInBox(m->text, {}, false, l.fontPixels, ink, Color::Clear(), ToSdlRect(l.text, screenH),
+              TextAnchor::MiddleCenter, true);
+    const SDL_FRect b = ToSdlRect(l.button, screenH);
+    FillRect(b, {0.18f, 0.45f, 0.85f, 1}, l.fontPixels * 0.5f);
+    TextInBox(m->button, {}, true, l.fontPixels, Color::White(), Color::Clear(), b, TextAnchor::MiddleCenter, false);
+  }
+
+  void Evict() {
+    if (frame % 60 != 0) return;
+    auto stale = [&](const Texture& t) { return frame - t.lastUsed > kEvictAfterFrames; };
+    for (auto& [k, s] : sprites)
+      for (auto it = s.rasters.begin(); it != s.rasters.end();)
+        if (stale(it->second)) {
+          Free(it->second);
+          it = s.rasters.erase(it);
+        } else {
+          ++it;
+        }
+    for (auto it = texts.begin(); it != texts.end();)
+      if (stale(it->second)) {
+        Free(it->second);
+        it = texts.erase(it);
+      } else {
+        ++it;
+      }
+    std::erase_if(videos, [&](VideoTex& v) {
+      if (v.player && !stale(v.tex)) return false;
+      Free(v.tex);
+      return true;
+    });
+  }
+};
+
+Renderer::Renderer() : m_impl(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+namespace {
+bool StartTtf() {
+  if (TTF_Init() != 0) {
+    Debug::LogWarning(std::string("text drawing unavailable: ") + TTF_GetError());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->m_impl->ttfStarted = StartTtf();
+  r->Resize(std::max(1, width), std::max(1, height));
+  if (!r->m_impl->renderer) return nullptr;
+  return r;
+}
+
+std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsync) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->m_impl->ttfStarted = StartTtf();
+  r->m_impl->window = window;
+  Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  r->m_impl->renderer = SDL_CreateRenderer(window, -1, flags);
+  // A GL driver that rasterises on the CPU (virtual displays, machines without a GPU) costs far
+  // more than SDL's own software renderer drawing straight into the window; unless the user chose
+  // a driver, take the cheaper one there.
+  if (r->m_impl->renderer && !SDL_getenv("SDL_RENDER_DRIVER") && SDL_GL_GetCurrentContext()) {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    const std::string gl = name ? reinterpret_cast<const char*>(name) : "";
+    if (gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+        gl.find("Software") != std::string::npos || gl.find("swrast") != std::string::npos) {
+      Debug::Log("renderer: " + gl + " draws on the CPU; using the software renderer instead");
+      SDL_DestroyRenderer(r->m_impl->renderer);
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (!r->m_impl->renderer) r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!r->m_impl->renderer) {
+    Debug::LogError(std::string("cannot create a renderer: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetRenderDrawBlendMode(r->m_impl->renderer, SDL_BLENDMODE_BLEND);
+  return r;
+}
+
+void Renderer::Resize(int width, int height) {
+  Impl& m = *m_impl;
+  if (m.window) return;
+  if (m.surface && m.surface->w == width && m.surface->h == height) return;
+  // Textures belong to the old renderer; they are made again on demand.
+  for (auto& [k, s] : m.sprites) {
+    Free(s.png);
+    for (auto& [b, t] : s.rasters) Free(t);
+  }
+  m.sprites.clear();
+  for (auto& [k, t] : m.texts) Free(t);
+  m.texts.clear();
+  for (auto& v : m.videos) Free(v.tex);
+  m.videos.clear();
+  if (m.renderer) SDL_DestroyRenderer(m.renderer);
+  if (m.surface) SDL_FreeSurface(m.surface);
+  m.renderer = nullptr;
+  m.surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!m.surface) {
+    Debug::LogError(std::string("cannot create the off-screen surface: ") + SDL_GetError());
+    return;
+  }
+  m.renderer = SDL_CreateSoftwareRenderer(m.surface);
+  if (!m.renderer) {
+    Debug::LogError(std::string("cannot create the software renderer: ") + SDL_GetError());
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+}
+
+int Renderer::outputWidth() const {
+  int w = 0, h = 0;
+  if (m_impl->renderer) SDL_GetRendererOutputSize(m_impl->renderer, &w, &h);
+  return w;
+}
+int Renderer::outputHeight() const {
+  int w = 0, h = 0;
+  if (m_impl->renderer) SDL_GetRendererOutputSize(m_impl->renderer, &w, &h);
+  return h;
+}
+
+SDL_Renderer* Renderer::sdl() const { return m_impl->renderer; }
+
+void Renderer::RenderFrame() {
+  Impl& m = *m_impl;
+  Runtime* rt = Runtime::Current();
+  if (!m.renderer || !rt) return;
+  const int total = m_stats.svgRasterisations, texts = m_stats.textRenders;
+  m_stats = {};
+  m_stats.svgRasterisations = total;
+  m_stats.textRenders = texts;
+  m.stats = &m_stats;
+  m.events = m_events;
+  ++m.frame;
+  m.screenW = static_cast<float>(outputWidth());
+  m.screenH = static_cast<float>(outputHeight());
+  m.DrawWorld(*rt);
+  m.DrawUI(*rt);
+  m.DrawPopup();
+  m.Evict();
+}
+
+void Renderer::Present() {
+  if (m_impl->renderer) SDL_RenderPresent(m_impl->renderer);
+}
+
+PixelImage Renderer::ReadPixels() const {
+  PixelImage img;
+  const Impl& m = *m_impl;
+  if (!m.renderer) return img;
+  img.width = outputWidth();
+  img.height = outputHeight();
+  img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+  // The software renderer queues commands; reading flushes them first.
+  if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4) != 0) {
+    Debug::LogWarning(std::string("cannot read the frame: ") + SDL_GetError());
+    return {};
+  }
+  for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;  // the screen is opaque
+  return img;
+}
+
+bool Renderer::SavePng(const std::string& file) const {
+  PixelImage img = ReadPixels();
+  if (img.width <= 0) return false;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
+  if (!ok) Debug::LogWarning("cannot write screenshot '" + file + "': " + IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+std::string Renderer::DefaultFontFile(bool bold) {
+  const std::string setting = pailtap::settings::Get("PAILTAP_FONT", pailtap::settings::kFont);
+  if (!setting.empty()) return setting;
+  return FontconfigMatch(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+// Draws the running scene with SDL_Renderer: cameras by depth with their clears, world sprites,
+// lines and texts sorted by order, video pictures, the screen-space UI and the popup overlay.
+// The same code draws into a window and, headless, into a software surface, so a screenshot is
+// exactly what the window would show.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace engine {
+
+class EventSystem;
+
+/// A captured picture: RGBA8, rows from the top, as a PNG viewer shows it.
+struct PixelImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  /// The pixel at column x, row y counted from the top ({0,0,0,0} outside).
+  std::array<uint8_t, 4> At(int x, int y) const;
+  /// The pixel at (x, y) with the origin at the bottom-left corner, as input positions are given.
+  std::array<uint8_t, 4> AtBottomLeft(int x, int y) const { return At(x, height - 1 - y); }
+};
+
+/// What the last frame drew, for tests and the benchmark.
+struct RenderStats {
+  int sprites = 0, lines = 0, texts = 0, uiNodes = 0, videos = 0;
+  int svgRasterisations = 0;  ///< since the renderer was made
+  int textRenders = 0;        ///< text textures made since the renderer was made
+};
+
+/// The engine's renderer.
+class Renderer {
+ public:
+  /// Draws into an off-screen software surface of this size (headless runs, tests).
+  static std::unique_ptr<Renderer> CreateOffscreen(int width, int height);
+  /// Draws into a window; `vsync` asks the driver to wait for the display.
+  static std::unique_ptr<Renderer> CreateForWindow(SDL_Window* window, bool vsync);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Resizes the off-screen surface (a window follows its own size).
+  void Resize(int width, int height);
+  /// Size of what is drawn, in pixels.
+  int outputWidth() const;
+  int outputHeight() const;
+  /// Draws the current runtime's scene, UI and popup overlay.
+  void RenderFrame();
+  /// Shows the frame in the window (nothing off-screen).
+  void Present();
+  /// What the last frame drew.
+  PixelImage ReadPixels() const;
+  /// Writes the last frame as a PNG file; false (logged) on failure.
+  bool SavePng(const std::string& file) const;
+  /// Lets the renderer show the pressed look of the control under the pointer.
+  void SetEventSystem(const EventSystem* events) { m_events = events; }
+  /// Counters of the last frame.
+  const RenderStats& stats() const { return m_stats; }
+  /// The SDL renderer (examples and the benchmark draw with it directly).
+  SDL_Renderer* sdl() const;
+
+  /// The font file used when a text names none: the PAILTAP_FONT setting, else fontconfig's match.
+  static std::string DefaultFontFile(bool bold);
+
+  struct Impl;
+
+ private:
+  Renderer();
+  std::unique_ptr<Impl> m_impl;
+  const EventSystem* m_events = nullptr;
+  RenderStats m_stats;
+};
+
+}  // namespace engine

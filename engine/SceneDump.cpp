@@ -1,0 +1,128 @@
+// Dumps read everything through the public API, so a dump shows what game code would see.
+#include "engine/SceneDump.h"
+
+#include <fstream>
+
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Physics2D.h"
+#include "engine/Rendering.h"
+#include "engine/Runtime.h"
+#include "engine/SceneManager.h"
+#include "engine/UI.h"
+#include "engine/UILayout.h"
+#include "engine/Video.h"
+
+namespace engine {
+namespace {
+using nlohmann::json;
+
+json Vec(Vector3 v) { return json::array({v.x, v.y, v.z}); }
+json Quat(Quaternion q) { return json::array({q.x, q.y, q.z, q.w}); }
+json Col(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
+json RectJson(Rect r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
+
+json CameraJson(const Camera& c) {
+  return {{"path", c.transform()->Path()},
+          {"position", Vec(c.transform()->position())},
+          {"rotation", Quat(c.transform()->rotation())},
+          {"orthographic", c.orthographic},
+          {"orthographicSize", c.orthographicSize},
+          {"fieldOfView", c.fieldOfView},
+          {"aspect", c.aspect()},
+          {"viewport", RectJson(c.rect)},
+          {"backgroundColor", Col(c.backgroundColor)}};
+}
+
+json ComponentJson(const Component& c) {
+  json j{{"type", c.TypeName()}, {"enabled", c.enabled()}};
+  if (auto* col = dynamic_cast<const Collider2D*>(&c)) j["bounds"] = RectJson(col->WorldBounds());
+  if (auto* t = dynamic_cast<const Text*>(&c)) j["text"] = t->text;
+  if (auto* t = dynamic_cast<const TextMesh*>(&c)) j["text"] = t->text;
+  if (auto* f = dynamic_cast<const InputField*>(&c)) {
+    j["text"] = f->displayText();
+    j["focused"] = f->isFocused();
+  }
+  if (auto* s = dynamic_cast<const SpriteRenderer*>(&c)) {
+    j["sprite"] = s->sprite.path;
+    j["color"] = Col(s->color);
+    j["sortingOrder"] = s->sortingOrder;
+  }
+  if (auto* i = dynamic_cast<const Image*>(&c)) {
+    j["sprite"] = i->sprite.path;
+    j["color"] = Col(i->color);
+  }
+  if (auto* l = dynamic_cast<const LineRenderer*>(&c)) {
+    json pts = json::array();
+    for (const Vector3& p : l->positions) pts.push_back(Vec(l->useWorldSpace ? p : l->transform()->TransformPoint(p)));
+    j["positions"] = std::move(pts);
+    j["width"] = l->width;
+    j["color"] = Col(l->color);
+  }
+  if (auto* t = dynamic_cast<const Toggle*>(&c)) j["isOn"] = t->isOn();
+  if (auto* s = dynamic_cast<const Slider*>(&c)) j["value"] = s->value();
+  if (auto* b = dynamic_cast<const Button*>(&c)) j["interactable"] = b->interactable;
+  if (auto* cam = dynamic_cast<const Camera*>(&c)) {
+    j["orthographicSize"] = cam->orthographicSize;
+    j["viewport"] = RectJson(cam->rect);
+    j["isMain"] = cam->isMain;
+  }
+  if (auto* a = dynamic_cast<const AudioSource*>(&c)) {
+    j["clip"] = a->clip;
+    j["playing"] = a->isPlaying();
+  }
+  if (auto* v = dynamic_cast<const VideoPlayer*>(&c)) {
+    j["clip"] = v->clip;
+    j["playing"] = v->isPlaying();
+    j["frame"] = v->frame();
+  }
+  return j;
+}
+}  // namespace
+
+nlohmann::json SceneDump::ToJson() {
+  json root;
+  Runtime* rt = Runtime::Current();
+  if (!rt) return root;
+  root["frame"] = rt->frameCount();
+  root["scene"] = SceneManager::ActiveSceneName();
+  root["screen"] = {{"width", rt->screenWidth()}, {"height", rt->screenHeight()}};
+  const Camera* main = Camera::main();
+  root["camera"] = main ? CameraJson(*main) : json(nullptr);
+  std::map<const Transform*, Rect> ui;
+  for (const UINode& n : UILayout::Layout()) ui[n.transform] = n.pixels;
+  json objects = json::array();
+  for (auto& o : rt->objects()) {
+    if (o->IsDestroyed()) continue;
+    const Transform* t = o->transform();
+    json j{{"name", o->name},
+           {"path", t->Path()},
+           {"activeSelf", o->activeSelf()},
+           {"activeInHierarchy", o->activeInHierarchy()},
+           {"position", Vec(t->position())},
+           {"rotation", Quat(t->rotation())},
+           {"scale", Vec(t->lossyScale())}};
+    if (auto it = ui.find(t); it != ui.end()) j["screenRect"] = RectJson(it->second);
+    json comps = json::array();
+    for (auto& c : o->components())
+      if (!c->IsDestroyed()) comps.push_back(ComponentJson(*c));
+    j["components"] = std::move(comps);
+    objects.push_back(std::move(j));
+  }
+  root["objects"] = std::move(objects);
+  return root;
+}
+
+bool SceneDump::Write(const std::string& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out << ToJson().dump(2) << '\n';
+  if (!out) {
+    Debug::LogWarning("cannot write scene dump '" + file + "'");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

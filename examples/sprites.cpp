@@ -1,0 +1,42 @@
+// Sprites: an SVG rasterised at the size it is drawn (it breathes, so it re-rasterises now and
+// then), a PNG spinning, tints, flips and the sorting order.
+#include <cmath>
+
+#include "ExampleMain.h"
+#include "engine/Rendering.h"
+#include "engine/Runtime.h"
+
+namespace {
+class Breathe : public engine::ComponentT<Breathe> {
+ public:
+  static constexpr const char* kTypeName = "Breathe";
+  void Update() override {
+    const float k = 1.0f + 0.5f * std::sin(engine::Time::time());
+    transform()->localScale = {k, k, 1};
+  }
+};
+class Spin : public engine::ComponentT<Spin> {
+ public:
+  static constexpr const char* kTypeName = "Spin";
+  void Update() override { transform()->localRotation = engine::Quaternion::FromZDegrees(engine::Time::time() * 90); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunExample(argc, argv, "sprites", [] {
+    auto* shape = engine::GameObject::Create("Shape");
+    auto* s = shape->AddComponent<engine::SpriteRenderer>();
+    s->sprite = {"common/demo-shape.svg", 100, {0.5f, 0.5f}};
+    shape->AddComponent<Breathe>();
+    for (int i = 0; i < 3; ++i) {
+      auto* dot = engine::GameObject::Create("Dot");
+      dot->transform()->localPosition = {-1.5f + 1.5f * i, -3, 0};
+      auto* d = dot->AddComponent<engine::SpriteRenderer>();
+      d->sprite = {"common/demo-dot.png", 64, {0.5f, 0.5f}};
+      d->color = {1, 1 - 0.3f * i, 1, 1 - 0.25f * i};
+      d->flipX = i == 1;
+      d->sortingOrder = 2;
+      dot->AddComponent<Spin>();
+    }
+  });
+}

@@ -1,0 +1,256 @@
+// Scripted input: touch phases frame by frame, clicks and presses through the UI, and the
+// parser's handling of bad lines.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/InputScript.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/Popup.h"
+#include "engine/UI.h"
+#include "engine/UILayout.h"
+
+namespace engine {
+namespace {
+
+// What finger `id` looks like in the current frame, if present.
+std::optional<Touch> FindTouch(int id) {
+  for (const Touch& t : Input::touches())
+    if (t.fingerId == id) return t;
+  return std::nullopt;
+}
+
+TEST(InputScriptPhasesTest, TouchesGetTheRightPhaseEachFrame) {
+  Runtime rt;
+  rt.SetScreen(540, 960, 96);
+  InputScript s = InputScript::Parse(
+      "0 down 1 100 200\n"
+      "2 move 1 110 215\n"
+      "4 up 1 120 220\n"
+      "6 down 2 50 60\n"
+      "6 up 2 55 65   # down and up in one frame\n"
+      "8 down 3 10 10\n"
+      "9 cancel 3\n");
+  struct Expect {
+    int frame, finger;
+    std::optional<TouchPhase> phase;
+    Vector2 position, delta;
+  };
+  const std::vector<Expect> expected = {
+      {0, 1, TouchPhase::Began, {100, 200}, {0, 0}},     {1, 1, TouchPhase::Stationary, {100, 200}, {0, 0}},
+      {2, 1, TouchPhase::Moved, {110, 215}, {10, 15}},   {3, 1, TouchPhase::Stationary, {110, 215}, {0, 0}},
+      {4, 1, TouchPhase::Ended, {120, 220}, {10, 5}},    {5, 1, std::nullopt, {}, {}},
+      {6, 2, TouchPhase::Began, {50, 60}, {0, 0}},       {7, 2, TouchPhase::Ended, {55, 65}, {5, 5}},
+      {8, 2, std::nullopt, {}, {}},                      {8, 3, TouchPhase::Began, {10, 10}, {0, 0}},
+      {9, 3, TouchPhase::Canceled, {10, 10}, {0, 0}},    {10, 3, std::nullopt, {}, {}},
+  };
+  size_t next = 0;
+  for (int frame = 0; frame <= 10; ++frame) {
+    s.Feed(frame, rt.input());
+    rt.RunFrame([&] {
+      for (; next < expected.size() && expected[next].frame == frame; ++next) {
+        const Expect& e = expected[next];
+        SCOPED_TRACE("frame " + std::to_string(frame) + " finger " + std::to_string(e.finger));
+        const auto t = FindTouch(e.finger);
+        ASSERT_EQ(t.has_value(), e.phase.has_value());
+        if (!t) continue;
+        EXPECT_EQ(t->phase, *e.phase);
+        EXPECT_EQ(t->position, e.position);
+        EXPECT_EQ(t->deltaPosition, e.delta);
+      }
+    });
+  }
+  EXPECT_EQ(next, expected.size());
+}
+
+TEST(InputScriptPhasesTest, WorldPositionsGoThroughTheMainCamera) {
+  Runtime rt;
+  rt.SetScreen(540, 960, 96);
+  GameObject* camObj = GameObject::Create("Cam");
+  camObj->transform()->localPosition = {0, 0, -10};
+  auto* cam = camObj->AddComponent<Camera>();
+  cam->isMain = true;
+  cam->orthographicSize = 5;
+  InputScript s = InputScript::Parse("0 down 0 world 1 2\n");
+  s.Feed(0, rt.input());
+  rt.RunFrame();
+  const auto t = FindTouch(0);
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(t->position.x, 270 + 96, 1e-3f);
+  EXPECT_NEAR(t->position.y, 480 + 192, 1e-3f);
+}
+
+TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
+  std::vector<std::string> errors;
+  std::vector<std::string> logged;
+  auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Warning) logged.emplace_back(line);
+  });
+  const InputScript s = InputScript::Parse(
+      "# a comment line\n"
+      "\n"
+      "x down 0 1 2\n"           // 3: bad frame
+      "-1 click 1 2\n"           // 4: negative frame
+      "3 down 12 1 2\n"          // 5: finger out of range
+      "3 down 0 1\n"             // 6: missing coordinate
+      "3 fly 0 1 2\n"            // 7: unknown event
+      "3 text \"unclosed\n"      // 8: unclosed text
+      "3 key space\n"            // 9: unknown key
+      "3 click world 1\n"        // 10: world needs two numbers
+      "3 click 1 2 3\n"          // 11: extra word
+      "3 press\n"                // 12: no path
+      "4 click 10.5 20\n"        // good
+      "5 text \"a # \\\"b\\\"\"  # typed text keeps its hash\n"
+      "6 key back\n"
+      "7 press Canvas/Some Button\n"
+      "1 cancel 4\n",
+      &errors);
+  Debug::SetSink(std::move(old));
+  std::vector<int> lines;
+  for (const std::string& e : errors) lines.push_back(std::stoi(e.substr(5)));
+  EXPECT_EQ(lines, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(logged.size(), errors.size());
+  ASSERT_EQ(s.events().size(), 5u);
+  EXPECT_EQ(s.events()[0].kind, ScriptEvent::Kind::Cancel) << "events are ordered by frame";
+  EXPECT_EQ(s.events()[1].position, (Vector2{10.5f, 20}));
+  EXPECT_EQ(s.events()[2].text, "a # \"b\"");
+  EXPECT_EQ(s.events()[3].key, KeyCode::Escape);
+  EXPECT_EQ(s.events()[4].path, "Canvas/Some Button");
+}
+
+// Counts what game code sees of the primary button.
+class PressProbe : public ComponentT<PressProbe> {
+ public:
+  static constexpr const char* kTypeName = "PressProbe";
+  int worldPresses = 0;
+  bool escapeSeen = false;
+  void Update() override {
+    if (Input::GetMouseButtonDown(0)) ++worldPresses;
+    if (Input::GetKeyDown(KeyCode::Escape)) escapeSeen = true;
+  }
+};
+
+class UiClickTest : public ::testing::Test {
+ protected:
+  UiClickTest() : events(rt) {
+    rt.SetScreen(540, 960, 96);
+    MessagePopup::Clear();
+    probe = GameObject::Create("Probe")->AddComponent<PressProbe>();
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>()->fitCameraViewport = false;
+    // A 400 x 200 button at the centre of the reference canvas (200 x 100 pixels here).
+    button = GameObject::Create("Button", canvas->transform());
+    button->transform()->rect.sizeDelta = {400, 200};
+    button->AddComponent<Image>();
+    button->AddComponent<Button>()->onClick = [this] { ++clicks; };
+    field = GameObject::Create("Field", canvas->transform());
+    field->transform()->rect.anchoredPosition = {0, -600};
+    field->transform()->rect.sizeDelta = {600, 100};
+    field->AddComponent<InputField>();
+  }
+  void Run(const std::string& script, int frames) {
+    InputScript s = InputScript::Parse(script);
+    for (int f = 0; f < frames; ++f) {
+      s.Feed(rt.frameCount(), rt.input());
+      rt.RunFrame();
+    }
+  }
+  Runtime rt;
+  EventSystem events;
+  PressProbe* probe = nullptr;
+  GameObject* button = nullptr;
+  GameObject* field = nullptr;
+  int clicks = 0;
+};
+
+TEST_F(UiClickTest, ClickOnAButtonClicksItAndIsHiddenFromTheWorld) {
+  Run("1 click 270 480\n", 4);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(probe->worldPresses, 0);
+}
+
+TEST_F(UiClickTest, ClickBesideTheButtonReachesTheWorldOnly) {
+  Run("1 click 20 900\n", 4);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(probe->worldPresses, 1);
+}
+
+TEST_F(UiClickTest, PressReleasedOutsideTheButtonDoesNotClick) {
+  Run("1 down 0 270 480\n2 move 0 20 20\n3 up 0 20 20\n", 5);
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(UiClickTest, TouchTapClicksLikeTheMouse) {
+  Run("1 down 0 270 480\n3 up 0 272 482\n", 5);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiClickTest, PressByPathClicksTheObjectsCentreAndFocusesFields) {
+  Run("1 press Canvas/Button\n3 press Canvas/Field\n5 text \"Ann\"\n", 7);
+  EXPECT_EQ(clicks, 1);
+  auto* f = field->GetComponent<InputField>();
+  EXPECT_TRUE(f->isFocused());
+  EXPECT_EQ(f->text(), "Ann");
+  Run("8 click 20 900\n", 3);
+  EXPECT_FALSE(f->isFocused()) << "a press elsewhere ends the editing";
+}
+
+TEST_F(UiClickTest, PressOfAMissingOrInactiveObjectIsSkippedWithAWarning) {
+  std::vector<std::string> warnings;
+  auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Warning) warnings.emplace_back(line);
+  });
+  button->SetActive(false);
+  Run("1 press Canvas/Button\n2 press Canvas/Nothing\n", 4);
+  Debug::SetSink(std::move(old));
+  EXPECT_EQ(clicks, 0);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("line 1"), std::string::npos);
+  EXPECT_NE(warnings[1].find("Canvas/Nothing"), std::string::npos);
+}
+
+TEST_F(UiClickTest, ABlockingImageOnTopStopsTheClick) {
+  GameObject* cover = GameObject::Create("Cover", button->transform()->parent());
+  cover->transform()->rect.sizeDelta = {1080, 1920};
+  cover->AddComponent<Image>();
+  Run("1 click 270 480\n", 4);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(probe->worldPresses, 1) << "a plain image blocks controls but is not a control itself";
+  cover->GetComponent<Image>()->raycastTarget = false;
+  Run("5 click 270 480\n", 4);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiClickTest, APopupTakesEveryClickUntilItsOkButtonDismissesIt) {
+  bool closed = false;
+  MessagePopup::Show("Pailtap", "Error sending result to server.", [&] { closed = true; });
+  Run("1 click 270 480\n", 3);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(probe->worldPresses, 0);
+  ASSERT_NE(MessagePopup::Top(), nullptr);
+  const PopupLayout l = UILayout::Popup(540, 960);
+  const std::string okClick = std::to_string(rt.frameCount() + 1) + " click " + std::to_string(l.button.x + l.button.width / 2) +
+                              " " + std::to_string(l.button.y + l.button.height / 2) + "\n";
+  Run(okClick, 3);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(MessagePopup::Top(), nullptr);
+  EXPECT_EQ(probe->worldPresses, 0);
+}
+
+TEST_F(UiClickTest, BackKeyDismissesAPopupWithoutReachingTheGame) {
+  MessagePopup::Show("Pailtap", "text");
+  Run("1 key back\n", 3);
+  EXPECT_EQ(MessagePopup::Top(), nullptr);
+  EXPECT_FALSE(probe->escapeSeen);
+  Run(std::to_string(rt.frameCount()) + " key back\n", 2);
+  EXPECT_TRUE(probe->escapeSeen) << "without a popup the back key is the game's";
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,118 @@
+// Renderer behaviour beyond single pictures: SVG raster reuse, sort order, viewports, video.
+#include <gtest/gtest.h>
+
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Rendering.h"
+#include "engine/Renderer.h"
+#include "engine/Runtime.h"
+#include "engine/Video.h"
+
+namespace engine {
+namespace {
+
+class RendererTest : public ::testing::Test {
+ protected:
+  RendererTest() {
+    rt.SetScreen(200, 200, 96);
+    renderer = Renderer::CreateOffscreen(200, 200);
+    GameObject* c = GameObject::Create("Cam");
+    c->transform()->localPosition = {0, 0, -10};
+    cam = c->AddComponent<Camera>();
+    cam->isMain = true;
+    cam->orthographicSize = 5;  // 20 pixels a unit
+    cam->backgroundColor = {0, 0, 1, 1};
+  }
+  SpriteRenderer* Sprite(const char* name, Vector3 at, Color tint, int order) {
+    GameObject* o = GameObject::Create(name);
+    o->transform()->localPosition = at;
+    auto* s = o->AddComponent<SpriteRenderer>();
+    s->sprite = {"common/demo-shape.svg", 100, {0.5f, 0.5f}};  // 2 x 2 units
+    s->color = tint;
+    s->sortingOrder = order;
+    return s;
+  }
+  PixelImage Frame() {
+    rt.RunFrame([&] { renderer->RenderFrame(); });
+    return renderer->ReadPixels();
+  }
+  Runtime rt;
+  std::unique_ptr<Renderer> renderer;
+  Camera* cam = nullptr;
+};
+
+TEST_F(RendererTest, SvgIsRasterisedAgainOnlyWhenItsSizeChangesNotably) {
+  SpriteRenderer* s = Sprite("S", {0, 0, 0}, Color::White(), 0);
+  Frame();
+  const int first = renderer->stats().svgRasterisations;
+  EXPECT_EQ(first, 1);
+  for (float k : {1.01f, 1.03f, 0.99f}) {
+    s->transform()->localScale = {k, k, 1};
+    Frame();
+  }
+  EXPECT_EQ(renderer->stats().svgRasterisations, first) << "a few per cent stays in the same raster";
+  s->transform()->localScale = {3, 3, 1};
+  Frame();
+  EXPECT_EQ(renderer->stats().svgRasterisations, first + 1);
+  s->transform()->localScale = {1, 1, 1};
+  Frame();
+  EXPECT_EQ(renderer->stats().svgRasterisations, first + 1) << "the earlier raster is still cached";
+}
+
+TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {
+  Sprite("Red", {0, 0, 0}, {1, 0, 0, 1}, 5);
+  Sprite("Green", {0, 0, 0}, {0, 1, 0, 1}, 1);
+  Sprite("Yellow", {0.5f, 0, 0}, {1, 1, 0, 1}, 5);
+  PixelImage img = Frame();
+  // At (-0.8, 0.8) world only Red and Green overlap: Red (order 5) wins. At (0.8, 0) all three
+  // overlap: Yellow wins the tie with Red by coming later.
+  auto at = [&](float wx, float wy) { return img.AtBottomLeft(static_cast<int>(100 + wx * 20), static_cast<int>(100 + wy * 20)); };
+  EXPECT_EQ(at(-0.8f, 0.5f)[0], 0xe8);
+  EXPECT_EQ(at(-0.8f, 0.5f)[1], 0);
+  EXPECT_EQ(at(0.8f, 0.5f)[1], 0x77);
+  EXPECT_EQ(at(0.8f, 0.5f)[0], 0xe8);
+}
+
+TEST_F(RendererTest, CameraDrawsOnlyInsideItsViewportAndDisabledRenderersAreSkipped) {
+  cam->rect = {0.5f, 0, 0.5f, 1};  // right half
+  SpriteRenderer* s = Sprite("S", {0, 0, 0}, Color::White(), 0);
+  PixelImage img = Frame();
+  EXPECT_EQ(img.AtBottomLeft(20, 100)[2], 0) << "left half uncovered: black";
+  EXPECT_EQ(img.AtBottomLeft(180, 100)[2], 255) << "right half cleared to blue";
+  // The sprite is centred in the viewport (still 20 pixels a unit); its orange rim 15 pixels out.
+  EXPECT_EQ(img.AtBottomLeft(150 + 15, 100)[0], 0xe8);
+  EXPECT_EQ(img.AtBottomLeft(150 + 15, 100)[2], 0x2e);
+  s->set_enabled(false);
+  img = Frame();
+  EXPECT_EQ(img.AtBottomLeft(165, 100)[2], 255);
+}
+
+class StillPicture : public IVideoDecoder {
+ public:
+  bool Open(const std::string&, std::string&) override { return true; }
+  double FrameRate() const override { return 1; }
+  bool Next(VideoFrame& f, std::string&) override {
+    f.width = 4;
+    f.height = 2;
+    f.rgba.assign(4 * 2 * 4, 0);
+    for (size_t i = 0; i < f.rgba.size(); i += 4) f.rgba[i + 1] = f.rgba[i + 3] = 255;  // green
+    return true;
+  }
+};
+
+TEST_F(RendererTest, VideoIsLetterboxedIntoTheCameraViewport) {
+  SetVideoDecoderFactory([] { return std::make_unique<StillPicture>(); });
+  auto* vp = cam->gameObject()->AddComponent<VideoPlayer>();
+  vp->clip = "any";
+  Frame();
+  PixelImage img = Frame();
+  SetVideoDecoderFactory({});
+  // A 2:1 picture in a square viewport: 200 x 100 in the middle, bars of background above and below.
+  EXPECT_EQ(img.AtBottomLeft(100, 100)[1], 255);
+  EXPECT_EQ(img.AtBottomLeft(100, 100)[2], 0);
+  EXPECT_EQ(img.AtBottomLeft(100, 190)[2], 255);
+  EXPECT_EQ(img.AtBottomLeft(100, 10)[2], 255);
+}
+
+}  // namespace
+}  // namespace engine

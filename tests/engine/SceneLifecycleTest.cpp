@@ -1,0 +1,238 @@
+// Handler order, activation through the hierarchy, deferred start and destruction, template
+// copies, references to destroyed objects, routines and quitting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Dispatcher.h"
+#include "engine/GameObject.h"
+#include "engine/Runtime.h"
+
+namespace engine {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Recorder : public ComponentT<Recorder> {
+ public:
+  static constexpr const char* kTypeName = "Recorder";
+  Recorder() = default;
+  Recorder(Log* l, std::string t) : log(l), tag(std::move(t)) {}
+  Log* log = nullptr;
+  std::string tag;
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  void OnApplicationQuit() override { Note("Quit"); }
+
+ private:
+  void Note(const char* what) {
+    if (log) log->push_back(tag + ":" + what);
+  }
+};
+
+Recorder* Record(GameObject* o, Log& log, std::string tag) { return o->AddComponent<Recorder>(&log, std::move(tag)); }
+
+class SceneLifecycleTest : public ::testing::Test {
+ protected:
+  SceneLifecycleTest() { rt.SetClockMode(ClockMode::FixedStep, 0.1); }
+  Log log;  // outlives the runtime, whose quit still records
+  Runtime rt;
+};
+
+TEST_F(SceneLifecycleTest, ActivationGoesParentFirstAndDeactivationChildrenFirst) {
+  GameObject* parent = GameObject::Create("Parent");
+  parent->SetActive(false);
+  Record(parent, log, "P");
+  GameObject* child = GameObject::Create("Child", parent->transform());
+  Record(child, log, "C");
+  EXPECT_TRUE(log.empty()) << "nothing runs while the parent is inactive";
+
+  parent->SetActive(true);
+  EXPECT_EQ(log, (Log{"P:Awake", "P:OnEnable", "C:Awake", "C:OnEnable"}));
+  log.clear();
+
+  rt.RunFrame();
+  EXPECT_EQ(log, (Log{"P:Start", "C:Start", "P:Update", "C:Update"}));
+  log.clear();
+
+  parent->SetActive(false);
+  EXPECT_EQ(log, (Log{"C:OnDisable", "P:OnDisable"}));
+  log.clear();
+  rt.RunFrame();
+  EXPECT_TRUE(log.empty()) << "inactive objects do not update";
+
+  parent->SetActive(true);
+  rt.RunFrame();
+  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update"})) << "Awake and Start run once only";
+}
+
+TEST_F(SceneLifecycleTest, DisabledComponentAndInactiveChildStayQuietThroughParentActivation) {
+  GameObject* parent = GameObject::Create("Parent");
+  GameObject* child = GameObject::Create("Child", parent->transform());
+  child->SetActive(false);
+  Record(child, log, "C");
+  Recorder* p = Record(parent, log, "P");
+  log.clear();
+  p->set_enabled(false);
+  EXPECT_EQ(log, (Log{"P:OnDisable"}));
+  log.clear();
+  parent->SetActive(false);
+  parent->SetActive(true);
+  rt.RunFrame();
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  child->SetActive(true);
+  EXPECT_EQ(log, (Log{"C:Awake", "C:OnEnable"}));
+}
+
+class Spawner : public ComponentT<Spawner> {
+ public:
+  static constexpr const char* kTypeName = "Spawner";
+  Log* log = nullptr;
+  bool done = false;
+  void Update() override {
+    if (done) return;
+    done = true;
+    Record(GameObject::Create("Spawned"), *log, "S");
+  }
+};
+
+TEST_F(SceneLifecycleTest, ComponentCreatedDuringAFrameStartsInTheNextFrame) {
+  GameObject::Create("Spawner")->AddComponent<Spawner>()->log = &log;
+  rt.RunFrame();
+  EXPECT_EQ(log, (Log{"S:Awake", "S:OnEnable"}));
+  log.clear();
+  rt.RunFrame();
+  EXPECT_EQ(log, (Log{"S:Start", "S:Update"}));
+}
+
+TEST_F(SceneLifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
+  GameObject* parent = GameObject::Create("Parent");
+  Record(parent, log, "P");
+  GameObject* child = GameObject::Create("Child", parent->transform());
+  Record(child, log, "C");
+  rt.RunFrame();
+  log.clear();
+
+  Ref<GameObject> parentRef(parent), childRef(child);
+  GameObject::Destroy(parent);
+  EXPECT_TRUE(parentRef) << "still there until the frame ends";
+  rt.RunFrame();
+  EXPECT_EQ(log, (Log{"P:Update", "C:Update", "C:OnDisable", "C:OnDestroy", "P:OnDisable", "P:OnDestroy"}));
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(childRef) << "a destroyed object's children go with it";
+  EXPECT_EQ(parentRef.get(), nullptr);
+  EXPECT_EQ(GameObject::Find("Parent"), nullptr);
+  EXPECT_TRUE(rt.objects().empty());
+}
+
+TEST_F(SceneLifecycleTest, DestroyingAComponentLeavesItsObject) {
+  GameObject* o = GameObject::Create("O");
+  Recorder* r = Record(o, log, "R");
+  Ref<Recorder> ref(r);
+  rt.RunFrame();
+  log.clear();
+  GameObject::Destroy(r);
+  rt.RunFrame();
+  EXPECT_EQ(log, (Log{"R:Update", "R:OnDisable", "R:OnDestroy"}));
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(GameObject::Find("O"), o);
+}
+
+TEST_F(SceneLifecycleTest, TemplateCopyCopiesChildrenComponentsAndLocalState) {
+  auto tmpl = GameObject::CreateTemplate("Row");
+  tmpl->transform()->localPosition = {1, 2, 0};
+  tmpl->transform()->localScale = {2, 2, 1};
+  Record(tmpl.get(), log, "T");
+  GameObject* label = GameObject::Create("Label", tmpl->transform());
+  label->SetActive(false);
+  Record(label, log, "L");
+  EXPECT_TRUE(log.empty()) << "a template is not part of the scene";
+
+  GameObject* list = GameObject::Create("List");
+  list->transform()->localPosition = {10, 0, 0};
+  GameObject* copy = GameObject::Instantiate(*tmpl, list->transform());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(log, (Log{"T:Awake", "T:OnEnable"})) << "the inactive child copy waits for activation";
+  EXPECT_EQ(copy->transform()->parent(), list->transform());
+  EXPECT_EQ(copy->transform()->localPosition, (Vector3{1, 2, 0}));
+  EXPECT_EQ(copy->transform()->position(), (Vector3{11, 2, 0}));
+  Transform* labelCopy = copy->transform()->Find("Label");
+  ASSERT_NE(labelCopy, nullptr);
+  EXPECT_NE(labelCopy->gameObject(), label);
+  EXPECT_FALSE(labelCopy->gameObject()->activeSelf());
+  EXPECT_NE(labelCopy->gameObject()->GetComponent<Recorder>(), nullptr);
+
+  copy->transform()->localPosition = {5, 5, 0};
+  EXPECT_EQ(tmpl->transform()->localPosition, (Vector3{1, 2, 0})) << "the copy is independent";
+  log.clear();
+  labelCopy->gameObject()->SetActive(true);
+  EXPECT_EQ(log, (Log{"L:Awake", "L:OnEnable"}));
+}
+
+Routine Timed(std::vector<double>* times) {
+  times->push_back(Time::timeAsDouble());
+  co_yield Wait::Seconds(0.5f);
+  times->push_back(Time::timeAsDouble());
+  co_yield Wait::NextFrame();
+  times->push_back(Time::timeAsDouble());
+}
+
+class RoutineOwner : public ComponentT<RoutineOwner> {
+ public:
+  static constexpr const char* kTypeName = "RoutineOwner";
+  std::vector<double>* times = nullptr;
+  void Start() override { StartRoutine(Timed(times)); }
+};
+
+TEST_F(SceneLifecycleTest, RoutinesWaitForFrameTime) {
+  std::vector<double> times;
+  GameObject::Create("R")->AddComponent<RoutineOwner>()->times = &times;
+  for (int i = 0; i < 4; ++i) rt.RunFrame();
+  ASSERT_EQ(times.size(), 1u) << "0.5 s have not passed at t = 0.3";
+  rt.RunFrame();
+  rt.RunFrame();
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_NEAR(times[1], 0.5, 1e-6);
+  rt.RunFrame();
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_NEAR(times[2], 0.6, 1e-6);
+}
+
+TEST_F(SceneLifecycleTest, RoutinesStopWithTheirObject) {
+  std::vector<double> times;
+  GameObject* o = GameObject::Create("R");
+  o->AddComponent<RoutineOwner>()->times = &times;
+  rt.RunFrame();
+  o->SetActive(false);
+  for (int i = 0; i < 10; ++i) rt.RunFrame();
+  EXPECT_EQ(times.size(), 1u);
+}
+
+TEST_F(SceneLifecycleTest, QuitDeliversOnApplicationQuitThenDestroysAndWaitsForWorkers) {
+  Record(GameObject::Create("A"), log, "A");
+  rt.RunFrame();
+  log.clear();
+  std::atomic<bool> finished{false};
+  RunInBackground(
+      [&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+      },
+      {});
+  rt.Quit();
+  EXPECT_TRUE(finished) << "quit waits for background work";
+  EXPECT_EQ(log, (Log{"A:Quit", "A:OnDisable", "A:OnDestroy"}));
+}
+
+}  // namespace
+}  // namespace engine

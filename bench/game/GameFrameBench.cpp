@@ -1,0 +1,77 @@
+// One headless frame of the farm in the close-up while a teat is being pulled: the controller's
+// touch processing, the scene's other handlers and drawing into the off-screen surface.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/Camera.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Runtime.h"
+#include "engine/SceneManager.h"
+#include "game/GameManager.h"
+#include "game/GameScenes.h"
+
+namespace {
+
+engine::Vector2 Px(engine::Vector3 world) {
+  const engine::Vector3 s = engine::Camera::main()->WorldToScreenPoint(world);
+  return {s.x, s.y};
+}
+
+void Push(engine::Runtime& rt, engine::RawInputEvent::Kind kind, engine::Vector2 px) {
+  engine::RawInputEvent e;
+  e.kind = kind;
+  e.finger = 0;
+  e.position = px;
+  rt.input().Push(e);
+}
+
+void BM_GameFrameDuringStroke(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  auto previous = engine::Debug::SetSink([](engine::LogLevel, std::string_view) {});
+  {
+    engine::Runtime rt;
+    engine::EventSystem events(rt);
+    rt.SetClockMode(engine::ClockMode::FixedStep, 1.0 / 60.0);
+    rt.Seed(1);
+    rt.SetScreen(width, height, 96);
+    auto renderer = engine::Renderer::CreateOffscreen(width, height);
+    RegisterGameScenes();
+    rt.scenes().LoadNow("GameScene");
+    rt.RunFrame();
+
+    // Tap the title band and glide in without drawing.
+    const engine::Vector2 band = Px({0, 6, 0});
+    Push(rt, engine::RawInputEvent::Kind::MouseDown, band);
+    rt.RunFrame();
+    Push(rt, engine::RawInputEvent::Kind::MouseUp, band);
+    for (int i = 0; i < 120; ++i) rt.RunFrame();
+
+    // Take hold of the second teat and draw the close-up once so its art is ready.
+    engine::GameObject* udder = nullptr;
+    for (auto& o : rt.objects())
+      if (o->name == "Udder2") udder = o.get();
+    const float x = udder->transform()->position().x;
+    Push(rt, engine::RawInputEvent::Kind::TouchDown, Px({x, -3.45f, 0}));
+    rt.RunFrame([&] { renderer->RenderFrame(); });
+
+    // Pull up and down within the stroke: the teat stretches and the milk runs every other frame.
+    int i = 0;
+    for (auto _ : state) {
+      const float y = (i++ % 2) ? -3.9f : -4.3f;
+      Push(rt, engine::RawInputEvent::Kind::TouchMove, Px({x, y, 0}));
+      rt.RunFrame([&] { renderer->RenderFrame(); });
+      benchmark::DoNotOptimize(renderer->stats().sprites);
+    }
+    state.counters["sprites"] = renderer->stats().sprites;
+  }
+  engine::Debug::SetSink(previous);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameFrameDuringStroke)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);

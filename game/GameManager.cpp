@@ -1,0 +1,178 @@
+// The controller's frame dispatcher, the reset that begins a game, its small scene switches and
+// the button handlers.
+#include "game/GameManager.h"
+
+#include "BaseService/Utils/Culture.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+
+namespace {
+// Every panel closes itself by deactivating its object, so its own flag is what counts.
+bool IsOpen(const engine::Ref<engine::GameObject>& panel) { return panel && panel->activeSelf(); }
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool state) {
+  if (object) object->SetActive(state);
+}
+}  // namespace
+
+void GameManager::Awake() { LoadConfiguration(); }
+
+void GameManager::Start() { SetUpMainScreen(); }
+
+void GameManager::Update() {
+  ShowUploadError();
+  if (IsOpen(_highScoresTableObject) || IsOpen(_settinsTableObject) || IsOpen(_gameEndTableRecordObject) ||
+      IsOpen(_gameEndTableStatusObject))
+    return;
+  Zoom();
+  if (_zoomToGame || _zoomToMain) return;
+  if (_gameIsPrepared) {
+    if (_gameIsStarted && _timeObject) {
+      const double seconds = engine::WallClock::Now().SecondsSince(_startGameTime);
+      _timeObject->text = "Time: " + BaseService::Utils::Culture::FormatPattern(seconds, 2) + " s";
+    }
+    ProcessTouches();
+    return;
+  }
+  // Main screen: a tap on the title band starts a game. Presses that went to a button never
+  // arrive here, the UI takes them first.
+  if (engine::Input::GetMouseButtonDown(0) && _maincamera) {
+    const engine::Vector3 world = _maincamera->ScreenToWorldPoint(engine::Input::mousePosition());
+    if (world.x > -3 && world.x < 3 && world.y > 5 && world.y < 7) {
+      _gameIsPrepared = true;
+      PrepareGame();
+    }
+  }
+}
+
+void GameManager::PrepareGame() {
+  _scoreStat = 0;
+  if (_milkStatusObject) _milkStatusObject->text = "0%";
+  if (_timeObject) _timeObject->text = "Time: 0 s";
+  _lastUdderName.clear();
+  _actualUdderName.clear();
+  ClearTouchedObj();
+  PrepareZoom();
+  SetMilkBucketObjectPosition(_startPositionMilk);
+  _zoomToGame = true;
+}
+
+void GameManager::ClearTouchedObj() {
+  for (auto& slot : touchedObj) slot.Reset();
+}
+
+engine::GameObject* GameManager::TouchedObject(int fingerId) const {
+  if (fingerId < 0 || fingerId >= kFingerSlots) return nullptr;
+  return touchedObj[static_cast<size_t>(fingerId)].get();
+}
+
+void GameManager::SetMilkBucketObjectPosition(float pointY) {
+  if (!_milkBucketObject) return;
+  engine::Transform* t = _milkBucketObject->transform();
+  const engine::Vector3 p = t->position();
+  t->set_position({p.x, pointY, p.z});
+}
+
+void GameManager::SetGameScreenObjects(bool state) {
+  if (_milkStatusObject) _milkStatusObject->gameObject()->SetActive(state);
+  if (_timeObject) _timeObject->gameObject()->SetActive(state);
+  SetActive(_buttonBackObject, state);
+  SetActive(_cowboyObject, !state);
+  SetActive(_fenceObject, !state);
+  if (_lastScoreStatusObject) _lastScoreStatusObject->set_enabled(!state);
+  if (_bestScoreStatusObject) _bestScoreStatusObject->set_enabled(!state);
+}
+
+void GameManager::SetHandIcon(bool state) {
+  SetActive(_handIcon, state);
+  SetActive(_handCircleIcon, state);
+}
+
+// --- Buttons ---------------------------------------------------------------------------------
+
+void GameManager::OnButtonPlayAgain() {
+  SetActive(_gameEndTableRecordObject, false);
+  SetActive(_gameEndTableStatusObject, false);
+  _gameIsPrepared = true;
+  PrepareGame();
+}
+
+void GameManager::OnButtonSettings() {
+  PlayButtonSound();
+  SetActive(_settinsTableObject, true);
+}
+
+void GameManager::OnHighScore() {
+  PlayButtonSound();
+  SetActive(_highScoresTableObject, true);
+}
+
+void GameManager::OnButtonOK() { PlayButtonSound(); }
+
+void GameManager::OnButtonBackToMainScreen() {
+  _backToMainScreen = true;
+  PlayButtonSound();
+  SetHandIcon(false);
+  SetMilkBucketObjectPosition(_endPositionMilk);
+  SetGameScreenObjects(false);
+  PrepareZoom();
+  _gameIsStarted = false;
+  _zoomToMain = true;
+}
+
+void GameManager::OnButtonSound() {
+  // Filled in with the controller's sound handling: click, setting, music.
+}
+
+// --- Steps filled in by later work -----------------------------------------------------------
+
+void GameManager::SendScoreOnServer() {
+  // Filled in with the end-of-game recording: local table, last result, upload.
+}
+
+void GameManager::ShowUploadError() {
+  // Filled in with the end-of-game recording: shows a failed upload's message.
+}
+
+void GameManager::ChooseEndPanel() {
+  // Filled in with the end-of-game recording: opens the record or the ordinary end panel.
+}
+
+void GameManager::LoadConfiguration() {
+  // Filled in with the controller start-up: hands the packaged configuration to the app config.
+}
+
+void GameManager::SetUpMainScreen() {
+  // Filled in with the controller start-up: settings store, last time, sound switch, music and
+  // master title go around these two steps.
+  SetBestTime();
+  ActivateMonetize();
+}
+
+void GameManager::PlayButtonSound() {
+  // Filled in with the controller's sounds.
+}
+
+void GameManager::PlayCowSound() {
+  // Filled in with the controller's sounds.
+}
+
+void GameManager::PlayMilkSound(bool) {
+  // Filled in with the controller's sounds.
+}
+
+void GameManager::ShowBanner() {
+  // Filled in with the in-game banner.
+}
+
+void GameManager::HideBanner() {
+  // Filled in with the in-game banner.
+}
+
+void GameManager::ActivateMonetize() {
+  // Filled in with the controller start-up: creates the monetization provider.
+}
+
+void GameManager::SetBestTime() {
+  // Filled in with the controller start-up: best time on the main screen.
+}

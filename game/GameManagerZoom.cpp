@@ -1,0 +1,51 @@
+// The camera glide between the farm and the cow. A glide always runs between the two fixed
+// framings and is timed from its start on the frame clock, so a glide paused by a panel jumps to
+// where it would have been. Its end is decided by the position alone: the half-height changes
+// at 10 units a second and, with a fast glide, simply keeps the value of the arrival frame.
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "game/GameManager.h"
+
+void GameManager::PrepareZoom() {
+  _startMoveTime = engine::Time::time();
+  _journeyLength = engine::Vector3::Distance(_startPosition, _gamePosition);
+}
+
+void GameManager::Zoom() {
+  if (!_zoomToGame && !_zoomToMain) return;
+  if (!_maincamera) return;
+  engine::Transform* cam = _maincamera->transform();
+  const float elapsed = engine::Time::time() - _startMoveTime;
+  const float sizeT = elapsed * 10.0f / (_startSize - _endSize);
+  const float moveT = elapsed * _speed / _journeyLength;
+
+  if (_zoomToGame) {
+    _maincamera->orthographicSize = engine::Lerp(_startSize, _endSize, sizeT);
+    cam->set_position(engine::Vector3::Lerp(_startPosition, _gamePosition, moveT));
+    if (cam->position() == _gamePosition) {
+      SetGameScreenObjects(true);
+      SetHandIcon(true);
+      _zoomToGame = false;
+      ShowBanner();
+      PlayCowSound();
+    }
+    return;
+  }
+
+  _maincamera->orthographicSize = engine::Lerp(_endSize, _startSize, sizeT);
+  cam->set_position(engine::Vector3::Lerp(_gamePosition, _startPosition, moveT));
+  if (cam->position() == _startPosition) {
+    engine::Debug::Log(std::string("is ") + (_gameIsPrepared ? "True" : "False"));
+    SetGameScreenObjects(false);
+    _zoomToMain = false;
+    _gameIsPrepared = false;
+    HideBanner();
+    PlayCowSound();
+    if (_titleMasterObject) _titleMasterObject->SetActive(_IsMaster);
+    if (_backToMainScreen) {
+      _backToMainScreen = false;
+      return;
+    }
+    ChooseEndPanel();
+  }
+}

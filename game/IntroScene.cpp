@@ -1,0 +1,26 @@
+// The intro: the title clip on black. Its end, or any failure to play it, leads to the farm.
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Video.h"
+#include "game/GameScenes.h"
+#include "game/VideoControler.h"
+
+void BuildIntroScene() {
+  engine::GameObject* cameraObject = engine::GameObject::Create("Main Camera");
+  cameraObject->transform()->localPosition = {0, 0, -10};
+  auto* cam = cameraObject->AddComponent<engine::Camera>();
+  cam->isMain = true;
+  cam->backgroundColor = engine::Color::Black();
+
+  // The controller listens from the moment it is enabled, before the player starts in the
+  // first frame; so it is attached, with its reference, while the object is still inactive.
+  engine::GameObject* intro = engine::GameObject::Create("Intro");
+  intro->SetActive(false);
+  auto* player = intro->AddComponent<engine::VideoPlayer>();
+  player->clip = "video/intro.mp4";
+  player->playOnAwake = true;
+  player->isLooping = false;
+  auto* controller = intro->AddComponent<VideoControler>();
+  controller->videoPlayer = player;
+  intro->SetActive(true);
+}

@@ -1,0 +1,36 @@
+// The loading scene's bar: loads another scene in the background and shows how far it has got.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "engine/UI.h"
+
+/// Starts loading `LoadingSceneName` in its first frame and shows the progress on `sliderBar`
+/// and as a percentage in `loadingText`.
+class LoadingBarScript : public engine::ComponentT<LoadingBarScript> {
+ public:
+  static constexpr const char* kTypeName = "LoadingBarScript";
+
+  /// Name of the scene to load.
+  std::string LoadingSceneName = "GameScene";
+  /// Progress text.
+  engine::Ref<engine::Text> loadingText;
+  /// Progress bar, 0 to 1.
+  engine::Ref<engine::Slider> sliderBar;
+
+  void Start() override;
+  void Update() override;
+
+  /// Whether the load has been started.
+  bool LoadStarted() const { return loadScene; }
+  /// The running load, or null before it started.
+  std::shared_ptr<engine::AsyncOperation> Operation() const { return m_operation; }
+
+ private:
+  engine::Routine LoadNewScene(std::string sceneName);
+  bool loadScene = false;
+  std::shared_ptr<engine::AsyncOperation> m_operation;
+};

@@ -1,0 +1,31 @@
+// Every offset is taken from the rest pose, so however long it shakes the object never drifts.
+// The perturbed rotation is applied as it is; the renderer normalises rotations when drawing.
+#include "game/ShakeObject.h"
+
+#include "engine/Runtime.h"
+#include "engine/Transform.h"
+
+void ShakeObject::Start() { Shake(); }
+
+void ShakeObject::Shake() {
+  originPosition = transform()->position();
+  originRotation = transform()->rotation();
+  temp_shake_intensity = shake_intensity;
+}
+
+void ShakeObject::Update() {
+  engine::Transform* t = transform();
+  if (temp_shake_intensity > 0) {
+    t->set_position(originPosition + engine::Random::insideUnitSphere() * temp_shake_intensity);
+    const float i = temp_shake_intensity;
+    // Drawn one after the other in x, y, z, w order, so a seeded run repeats exactly.
+    const float dx = engine::Random::Range(-i, i) * 0.2f;
+    const float dy = engine::Random::Range(-i, i) * 0.2f;
+    const float dz = engine::Random::Range(-i, i) * 0.2f;
+    const float dw = engine::Random::Range(-i, i) * 0.2f;
+    t->set_rotation({originRotation.x + dx, originRotation.y + dy, originRotation.z + dz, originRotation.w + dw});
+    temp_shake_intensity -= shake_decay;
+  } else {
+    temp_shake_intensity = shake_intensity;
+  }
+}

@@ -1,0 +1,38 @@
+// Both roads lead to the game: a broken or missing clip must never keep the player in the intro.
+#include "game/VideoControler.h"
+
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+
+namespace {
+constexpr const char* kGameScene = "GameScene";
+}
+
+void VideoControler::OnEnable() {
+  engine::VideoPlayer* player = videoPlayer.get();
+  if (!player) {
+    engine::Debug::LogWarning("VideoControler: no video player; going to the game");
+    engine::SceneManager::LoadScene(kGameScene);
+    return;
+  }
+  m_endToken = player->loopPointReached.Subscribe([this](engine::VideoPlayer& p) { EndReached(p); });
+  m_errorToken =
+      player->errorReceived.Subscribe([this](engine::VideoPlayer& p, const std::string& m) { ErrorReceived(p, m); });
+}
+
+void VideoControler::OnDisable() {
+  // The handlers capture this component; a player that outlives it must not call into it.
+  if (engine::VideoPlayer* player = videoPlayer.get()) {
+    player->loopPointReached.Unsubscribe(m_endToken);
+    player->errorReceived.Unsubscribe(m_errorToken);
+  }
+  m_endToken = m_errorToken = 0;
+}
+
+void VideoControler::EndReached(engine::VideoPlayer&) { engine::SceneManager::LoadScene(kGameScene); }
+
+void VideoControler::ErrorReceived(engine::VideoPlayer& player, const std::string&) {
+  player.errorReceived.Unsubscribe(m_errorToken);
+  m_errorToken = 0;
+  engine::SceneManager::LoadScene(kGameScene);
+}

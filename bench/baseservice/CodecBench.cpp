@@ -1,6 +1,9 @@
 // Record codec speed: a 1,000-row page decoded next to a bare pugixml parse of the same text, and the upload encoded.
+// Most of a bare parse is the allocator fetching fresh pages; run with
+// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456 to see the CPU work alone.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <pugixml.hpp>
 #include <string>
 
@@ -51,6 +54,30 @@ void BM_BarePugixmlParse_1000Rows(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BarePugixmlParse_1000Rows);
+
+// The least any reader over pugixml's DOM pays: every node visited once, its name or text looked at.
+std::size_t TouchEveryNode(pugi::xml_node node) {
+  std::size_t acc = 0;
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) {
+      acc += std::strlen(c.value());
+      continue;
+    }
+    acc += static_cast<bool>(c.first_attribute()) + std::strlen(c.name()) + TouchEveryNode(c);
+  }
+  return acc;
+}
+
+void BM_PugixmlParseAndTouchEveryNode_1000Rows(benchmark::State& state) {
+  const std::string& text = Page1000();
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    benchmark::DoNotOptimize(TouchEveryNode(doc));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PugixmlParseAndTouchEveryNode_1000Rows);
 
 void BM_DecodePagedResults_1000Rows(benchmark::State& state) {
   const std::string& text = Page1000();

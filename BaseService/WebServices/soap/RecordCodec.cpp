@@ -66,6 +66,12 @@ void ParseDocument(pugi::xml_document& doc, std::string_view xml) {
   if (!result) throw SoapError(std::string("malformed XML: ") + result.description());
 }
 
+void ParseDocumentInPlace(pugi::xml_document& doc, std::string& xml) {
+  const pugi::xml_parse_result result = doc.load_buffer_inplace(
+      xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+  if (!result) throw SoapError(std::string("malformed XML: ") + result.description());
+}
+
 pugi::xml_node RootElement(const pugi::xml_document& doc) {
   const pugi::xml_node root = doc.document_element();
   if (!root) throw SoapError("malformed XML: no root element");
@@ -101,7 +107,17 @@ std::size_t RecordReader::Find(std::size_t begin, std::size_t end, std::size_t& 
                                std::string_view ns) {
   const auto matches = [&](std::size_t i) {
     const Child& c = m_children[i];
-    return !c.used && c.name.localName == name && c.name.namespaceUri == ns;
+    if (c.used || c.name.localName.size() != name.size() || c.name.localName.front() != name.front() ||
+        c.name.localName != name)
+      return false;
+    // Sibling elements resolve to the same binding, so one long URI comparison serves a whole row.
+    const std::string_view uri = c.name.namespaceUri;
+    if (uri.data() == m_lastMatchedUri.data() && uri.size() == m_lastMatchedUri.size() && ns.data() == m_lastExpected)
+      return true;
+    if (uri != ns) return false;
+    m_lastMatchedUri = uri;
+    m_lastExpected = ns.data();
+    return true;
   };
   for (std::size_t pass = 0; pass < 2; ++pass) {
     const std::size_t from = pass == 0 ? cursor : begin;

@@ -494,6 +494,8 @@ class RecordReader {
   std::vector<Child> m_children;
   std::string m_text;
   int m_depth = 0;
+  std::string_view m_lastMatchedUri;  // a document URI found equal to the table URI at m_lastExpected
+  const char* m_lastExpected = nullptr;
 };
 
 //-----------------------------------------------------------------------------
@@ -503,6 +505,8 @@ class RecordReader {
 namespace detail {
 /// Parses `xml` into `doc` with the options the codec reads with; throws SoapError when it is not well-formed.
 void ParseDocument(pugi::xml_document& doc, std::string_view xml);
+/// The same, parsing inside `xml`'s own buffer (no copy); `xml` must outlive `doc` unchanged.
+void ParseDocumentInPlace(pugi::xml_document& doc, std::string& xml);
 /// The document's root element; throws SoapError when there is none.
 pugi::xml_node RootElement(const pugi::xml_document& doc);
 }  // namespace detail

@@ -37,7 +37,8 @@ using SendOrPostCallback = std::function<void(const InvokeCompletedEventArgs&)>;
 /// Base of ProductResultService and ClientWebServiceInvoker. Blocking calls throw TransportError (connection,
 /// time-out, HTTP status), SoapFaultError or SoapError (unreadable answer). Asynchronous calls run on a detached
 /// worker thread that owns copies of everything it needs; a proxy may be destroyed while calls are pending, after
-/// which their completions are dropped.
+/// which their completions are dropped. A completion handler may destroy its own proxy, but then handlers after it
+/// on the same event still receive the (dangling) sender, so such a handler should be the only one.
 class SoapClient {
  public:
   SoapClient(const SoapClient&) = delete;
@@ -93,8 +94,7 @@ class SoapClient {
   /// One exchange, blocking; the answer's result element as Response (std::string for a text result).
   template <class Response>
   static std::optional<Response> Execute(const Call& call) {
-    const std::string body = Exchange(call);
-    SoapResponseReader reader(body, call.operation, call.operationNamespace);
+    SoapResponseReader reader(Exchange(call), call.operation, call.operationNamespace);
     if constexpr (std::is_same_v<Response, std::string>) {
       return reader.TextResult();
     } else {

@@ -62,6 +62,17 @@ std::string SoapRequestWriter::Finish() {
 SoapResponseReader::SoapResponseReader(std::string_view answer, std::string_view operation,
                                        std::string_view operationNamespace) {
   detail::ParseDocument(m_doc, answer);
+  Locate(operation, operationNamespace);
+}
+
+SoapResponseReader::SoapResponseReader(std::string&& answer, std::string_view operation,
+                                       std::string_view operationNamespace)
+    : m_answer(std::move(answer)) {
+  detail::ParseDocumentInPlace(m_doc, m_answer);
+  Locate(operation, operationNamespace);
+}
+
+void SoapResponseReader::Locate(std::string_view operation, std::string_view operationNamespace) {
   const pugi::xml_node envelope = detail::RootElement(m_doc);
   m_scope.Enter(envelope);
   if (!Is(m_scope.NameOf(envelope), Xmlns::kSoapEnvelope, "Envelope"))

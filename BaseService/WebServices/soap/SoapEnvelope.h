@@ -44,6 +44,10 @@ class SoapResponseReader {
   /// Throws SoapFaultError for a fault, SoapError for malformed XML, a missing envelope or body, or a body whose
   /// element is not the operation's response.
   SoapResponseReader(std::string_view answer, std::string_view operation, std::string_view operationNamespace);
+  /// The same, taking the answer over and reading it in place.
+  SoapResponseReader(std::string&& answer, std::string_view operation, std::string_view operationNamespace);
+  SoapResponseReader(const SoapResponseReader&) = delete;
+  SoapResponseReader& operator=(const SoapResponseReader&) = delete;
 
   /// The result as a record; none when the result element is missing or nil.
   template <Record T>
@@ -59,6 +63,9 @@ class SoapResponseReader {
   std::optional<std::string> TextResult();
 
  private:
+  void Locate(std::string_view operation, std::string_view operationNamespace);
+
+  std::string m_answer;  // the taken-over answer the document lives in; empty for a copied one
   pugi::xml_document m_doc;
   NamespaceScope m_scope;
   pugi::xml_node m_result;  // empty when the response carries no result element

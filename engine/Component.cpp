@@ -26,7 +26,10 @@ void Component::set_enabled(bool value) {
 }
 
 void Component::StartRoutine(Routine routine) {
-  if (!routine.Done()) m_routines.push_back(std::move(routine));
+  if (routine.Done()) return;
+  // The routine ran up to its first wait just now; that wait counts from this frame.
+  routine.MarkSuspended(Time::timeAsDouble(), Time::frameCount());
+  m_routines.push_back(std::move(routine));
 }
 
 void Component::StopAllRoutines() { m_routines.clear(); }

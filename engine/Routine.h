@@ -1,6 +1,7 @@
 // Frame routines as C++20 coroutines: `co_yield Wait::Seconds(1.5f)` or `co_yield Wait::NextFrame()`.
 #pragma once
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -38,12 +39,14 @@ class Routine {
 
   Routine() = default;
   explicit Routine(std::coroutine_handle<promise_type> h) : m_handle(h) {}
-  Routine(Routine&& o) noexcept : m_handle(std::exchange(o.m_handle, {})), m_resumeAt(o.m_resumeAt) {}
+  Routine(Routine&& o) noexcept
+      : m_handle(std::exchange(o.m_handle, {})), m_resumeAt(o.m_resumeAt), m_suspendFrame(o.m_suspendFrame) {}
   Routine& operator=(Routine&& o) noexcept {
     if (this != &o) {
       Destroy();
       m_handle = std::exchange(o.m_handle, {});
       m_resumeAt = o.m_resumeAt;
+      m_suspendFrame = o.m_suspendFrame;
     }
     return *this;
   }
@@ -53,20 +56,25 @@ class Routine {
 
   /// True once the coroutine has returned.
   bool Done() const { return !m_handle || m_handle.done(); }
+  /// Records that the routine just suspended in frame `frame` at frame time `now`: whatever it
+  /// waits for, it resumes in a later frame, never in the one that asked.
+  void MarkSuspended(double now, int64_t frame) {
+    m_suspendFrame = frame;
+    m_resumeAt = -1;
+    if (!Done() && m_handle.promise().current.kind == Wait::Kind::Seconds)
+      m_resumeAt = now + m_handle.promise().current.seconds;
+  }
   /// Advances the routine if what it waits for has come; `now` is the frame clock.
-  void Step(double now) {
-    if (Done()) return;
+  void Step(double now, int64_t frame) {
+    if (Done() || frame <= m_suspendFrame) return;
     Wait& w = m_handle.promise().current;
     if (w.kind == Wait::Kind::Seconds) {
-      if (m_resumeAt < 0) m_resumeAt = now + w.seconds;
       if (now + 1e-9 < m_resumeAt) return;
     } else if (w.kind == Wait::Kind::Until) {
       if (w.until && !w.until()) return;
     }
-    m_resumeAt = -1;
     m_handle.resume();
-    // A wait of seconds counts from the frame in which it was requested.
-    if (!Done() && m_handle.promise().current.kind == Wait::Kind::Seconds) m_resumeAt = now + m_handle.promise().current.seconds;
+    MarkSuspended(now, frame);
   }
 
  private:
@@ -76,6 +84,7 @@ class Routine {
   }
   std::coroutine_handle<promise_type> m_handle;
   double m_resumeAt = -1;
+  int64_t m_suspendFrame = -1;
 };
 
 }  // namespace engine

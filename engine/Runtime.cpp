@@ -150,7 +150,7 @@ void Runtime::RunFrame(const std::function<void()>& render) {
     for (auto& c : comps) {
       if (!c->isActiveAndEnabled() || c->m_routines.empty()) continue;
       // Step by index: a routine may start another one on the same component.
-      for (size_t i = 0; i < c->m_routines.size(); ++i) c->m_routines[i].Step(m_time);
+      for (size_t i = 0; i < c->m_routines.size(); ++i) c->m_routines[i].Step(m_time, m_frameCount);
       auto& r = c->m_routines;
       r.erase(std::remove_if(r.begin(), r.end(), [](const Routine& x) { return x.Done(); }), r.end());
     }

@@ -208,6 +208,42 @@ TEST_F(SceneLifecycleTest, RoutinesWaitForFrameTime) {
   EXPECT_NEAR(times[2], 0.6, 1e-6);
 }
 
+Routine CountFrames(std::vector<int64_t>* frames, Wait wait) {
+  for (int i = 0; i < 3; ++i) {
+    frames->push_back(Time::frameCount());
+    co_yield wait;
+  }
+}
+
+class FrameCounter : public ComponentT<FrameCounter> {
+ public:
+  static constexpr const char* kTypeName = "FrameCounter";
+  std::vector<int64_t>* frames = nullptr;
+  Wait wait;
+  bool started = false;
+  void Update() override {
+    if (!started) StartRoutine(CountFrames(frames, wait));
+    started = true;
+  }
+};
+
+TEST_F(SceneLifecycleTest, AWaitNeverEndsInTheFrameThatAskedForIt) {
+  // Started from Update, where the routine phase of the same frame follows: a wait of one frame or
+  // of zero seconds must still resume one frame later, not at once.
+  for (const Wait& wait : {Wait::NextFrame(), Wait::Seconds(0)}) {
+    SCOPED_TRACE(wait.kind == Wait::Kind::NextFrame ? "next frame" : "zero seconds");
+    std::vector<int64_t> frames;
+    auto* c = GameObject::Create("F")->AddComponent<FrameCounter>();
+    c->frames = &frames;
+    c->wait = wait;
+    const int64_t first = rt.frameCount();  // the frame whose Update starts the routine
+    for (int i = 0; i < 3; ++i) rt.RunFrame();
+    EXPECT_EQ(frames, (std::vector<int64_t>{first, first + 1, first + 2}));
+    GameObject::Destroy(c->gameObject());
+    rt.RunFrame();
+  }
+}
+
 TEST_F(SceneLifecycleTest, RoutinesStopWithTheirObject) {
   std::vector<double> times;
   GameObject* o = GameObject::Create("R");

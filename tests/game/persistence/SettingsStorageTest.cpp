@@ -331,7 +331,8 @@ TEST_F(SettingsStorageTest, WorkersReadWhileTheMainThreadWrites) {
     while (!stop.load()) {
       std::string nick = seen->NickName();
       if (nick != "Milkmaid" && nick.rfind("Player ", 0) != 0) ++bad;
-      if (seen->IsServer() != 0 && seen->IsServer() != 1) ++bad;
+      const int32_t server = seen->IsServer();  // one read: the writer toggles it meanwhile
+      if (server != 0 && server != 1) ++bad;
       if (seen->CidE().empty() || seen->Pid().empty() || seen->MaxHighScores() != 10) ++bad;
     }
   });

@@ -1,6 +1,7 @@
 // The tolerant configuration reader: every unreadable value takes its fixed fallback, and any
 // failure stops the reading quietly, keeping what was read up to there.
 #include "BaseService/Configuration/Config.h"
+#include "BaseService/Utils/FileText.h"
 
 #include <pugixml.hpp>
 
@@ -153,17 +154,6 @@ std::string InnerText(const pugi::xml_node& element) {
   return text;
 }
 
-std::optional<std::string> ReadWholeFile(const char* path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
-  if (std::ferror(file.get())) return std::nullopt;
-  return content;
-}
-
 }  // namespace
 
 // [SECTION] Enumerator names, public
@@ -212,7 +202,7 @@ void Config::LoadConfiguration(std::optional<std::string_view> text) {
     if (text) {
       source = *text;
     } else {
-      auto read = ReadWholeFile(kDefaultFileName);
+      auto read = BaseService::Utils::ReadFileText(kDefaultFileName);
       if (!read) return;
       fileText = std::move(*read);
       source = fileText;

@@ -10,21 +10,12 @@
 #include "BuildSettings.h"
 #include "apps/pailtap-tool/ToolCommands.h"
 
+#include "BaseService/Utils/FileText.h"
+
 namespace {
 
 using BaseService::Configuration::Config;
 using BaseService::Configuration::ConfigJson;
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
-  if (std::ferror(file.get())) return std::nullopt;
-  return content;
-}
 
 // A document that cannot be parsed still shows the model the game would get from it (the
 // defaults); only a file that cannot be read at all is an error.
@@ -32,7 +23,7 @@ int ShowConfig(const std::string& file) {
   const std::string path =
       file.empty() ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) + "/text/AppConfig.xml"
                    : file;
-  const auto text = ReadFile(path);
+  const auto text = BaseService::Utils::ReadFileText(path);
   if (!text) {
     std::cerr << "config show: cannot read " << path << "\n";
     return 1;

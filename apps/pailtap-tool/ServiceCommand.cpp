@@ -23,6 +23,8 @@
 #include "BuildSettings.h"
 #include "apps/pailtap-tool/ToolCommands.h"
 
+#include "BaseService/Utils/FileText.h"
+
 namespace {
 
 namespace ws = BaseService::WebServices;
@@ -215,17 +217,6 @@ std::string Names(const OperationTable& table) {
   return out;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string content;
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
-  if (std::ferror(file.get())) return std::nullopt;
-  return content;
-}
-
 std::string ReadPassword() {
   if (const char* env = std::getenv("PAILTAP_PORTAL_PASSWORD")) return env;
   std::string line;
@@ -270,7 +261,7 @@ int RunService(const ServiceRequest& req) {
       req.configFile.empty()
           ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) + "/text/AppConfig.xml"
           : req.configFile;
-  const auto configText = ReadFile(configPath);
+  const auto configText = BaseService::Utils::ReadFileText(configPath);
   if (!configText) throw UsageError("cannot read configuration " + configPath);
 
   // Typed values are checked before the password is asked for or anything is sent.

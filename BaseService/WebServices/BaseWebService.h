@@ -70,6 +70,16 @@ class BaseWebService {
       std::string_view nickname, const Utils::Decimal& result, std::string_view pid, std::int32_t top);
 
  protected:
+  /// Runs one service call; the game treats a missing answer and a failed one alike, so every
+  /// error stops here, unlogged, as no response.
+  template <class Fn>
+  static auto NoneOnFailure(Fn&& fn) -> decltype(fn()) {
+    try {
+      return fn();
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
   /// The wrappers' constructor: makes sure a configuration exists, then looks `serviceName` up in it.
   /// The wrapper applies its built-in defaults afterwards when no URL was found.
   explicit BaseWebService(std::string serviceName);

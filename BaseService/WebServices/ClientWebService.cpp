@@ -4,20 +4,6 @@
 #include "BaseService/WebServices/ClientServices/ClientWebServiceInvoker.h"
 
 namespace BaseService::WebServices {
-namespace {
-
-// The game treats a missing answer and a failed one alike, so every error stops here, unlogged.
-template <class Fn>
-auto NoneOnFailure(Fn&& fn) -> decltype(fn()) {
-  try {
-    return fn();
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
 ClientWebService::ClientWebService() : BaseWebService("ClientService") {
   ApplyDefaultsWhenNoUrl(Utils::Constants::ClientWebServiceUrl(), Utils::Constants::ClientWebServiceUserName(),
                          Utils::Constants::ClientWebServicePassword());

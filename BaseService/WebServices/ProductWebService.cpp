@@ -4,20 +4,6 @@
 #include "BaseService/WebServices/ProductService/ProductResultService.h"
 
 namespace BaseService::WebServices {
-namespace {
-
-// The game treats a missing answer and a failed one alike, so every error stops here, unlogged.
-template <class Fn>
-auto NoneOnFailure(Fn&& fn) -> decltype(fn()) {
-  try {
-    return fn();
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
 ProductWebService::ProductWebService() : BaseWebService("ProductResultService") {
   using Utils::Constants;
   ApplyDefaultsWhenNoUrl(Constants::ProductResulServiceUrl(), Constants::UserProductServiceAuthentication(),

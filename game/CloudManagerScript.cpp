@@ -5,6 +5,8 @@
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
 
+namespace game {
+
 void CloudManagerScript::Start() { StartRoutine(Spawn()); }
 
 engine::Routine CloudManagerScript::Spawn() {
@@ -23,3 +25,5 @@ engine::Routine CloudManagerScript::Spawn() {
       co_yield engine::Wait::NextFrame();
   }
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 
+namespace game {
+
 /// Creates a copy of `cloudTemplate` at once and then every `delay` seconds of frame time.
 class CloudManagerScript : public engine::ComponentT<CloudManagerScript> {
  public:
@@ -26,3 +28,5 @@ class CloudManagerScript : public engine::ComponentT<CloudManagerScript> {
   engine::Routine Spawn();
   int m_spawned = 0;
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 
+namespace game {
+
 void CloudScript::Start() {
   const engine::Camera* cam = engine::Camera::main();
   if (!cam) {
@@ -25,3 +27,5 @@ void CloudScript::Update() {
   t->Translate({speed * engine::Time::deltaTime(), 0, 0});
   if (t->position().x - buffer > camWidth) engine::GameObject::Destroy(gameObject());
 }
+
+}  // namespace game

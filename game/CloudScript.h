@@ -2,6 +2,8 @@
 #pragma once
 #include "engine/Component.h"
 
+namespace game {
+
 /// Drifts its object along its own x axis and destroys it once it has left the view on the right.
 class CloudScript : public engine::ComponentT<CloudScript> {
  public:
@@ -30,3 +32,5 @@ class CloudScript : public engine::ComponentT<CloudScript> {
   float speed = 0;
   float camWidth = 0;
 };
+
+}  // namespace game

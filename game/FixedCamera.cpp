@@ -6,6 +6,8 @@
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 
+namespace game {
+
 void FixedCamera::Start() { Refit(); }
 
 void FixedCamera::Update() { Refit(); }
@@ -32,3 +34,5 @@ void FixedCamera::OnPreCull() {
   cam->Clear(true, true, engine::Color::Black());
   cam->rect = fitted;
 }
+
+}  // namespace game

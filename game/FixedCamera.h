@@ -4,6 +4,8 @@
 
 #include "engine/Component.h"
 
+namespace game {
+
 /// Fits the viewport of the camera on its own object to 9:16 whenever the screen size changes,
 /// and paints the whole screen black before the main camera draws.
 class FixedCamera : public engine::ComponentT<FixedCamera> {
@@ -22,3 +24,5 @@ class FixedCamera : public engine::ComponentT<FixedCamera> {
  private:
   void Refit();
 };
+
+}  // namespace game

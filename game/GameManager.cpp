@@ -6,6 +6,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 
+namespace game {
+
 namespace {
 // Every panel closes itself by deactivating its object, so its own flag is what counts.
 bool IsOpen(const engine::Ref<engine::GameObject>& panel) { return panel && panel->activeSelf(); }
@@ -176,3 +178,5 @@ void GameManager::ActivateMonetize() {
 void GameManager::SetBestTime() {
   // Filled in with the controller start-up: best time on the main screen.
 }
+
+}  // namespace game

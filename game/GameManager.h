@@ -25,6 +25,8 @@
 #include "engine/Runtime.h"
 #include "engine/UI.h"
 
+namespace game {
+
 /// The single controller component of "GameScene".
 class GameManager : public engine::ComponentT<GameManager> {
  public:
@@ -216,3 +218,5 @@ class GameManager : public engine::ComponentT<GameManager> {
   std::string _actualUdderName;
   float _lastPositionY = 0;
 };
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "engine/Rendering.h"
 #include "game/GameManager.h"
 
+namespace game {
+
 namespace {
 
 struct UdderConstants {
@@ -139,3 +141,5 @@ void GameManager::EndGame() {
   _gameIsStarted = false;
   _zoomToMain = true;
 }
+
+}  // namespace game

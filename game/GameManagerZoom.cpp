@@ -6,6 +6,8 @@
 #include "engine/Runtime.h"
 #include "game/GameManager.h"
 
+namespace game {
+
 void GameManager::PrepareZoom() {
   _startMoveTime = engine::Time::time();
   _journeyLength = engine::Vector3::Distance(_startPosition, _gamePosition);
@@ -49,3 +51,5 @@ void GameManager::Zoom() {
     ChooseEndPanel();
   }
 }
+
+}  // namespace game

@@ -32,6 +32,8 @@
 #include "game/MilkStream.h"
 #include "game/ShakeObject.h"
 
+namespace game {
+
 using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
@@ -398,3 +400,5 @@ void BuildGameScene() {
   gm->_maincamera = cam;
   managerObject->SetActive(true);
 }
+
+}  // namespace game

@@ -3,8 +3,12 @@
 
 #include "engine/SceneManager.h"
 
+namespace game {
+
 void RegisterGameScenes() {
   engine::SceneManager::Register("IntroScene", BuildIntroScene);
   engine::SceneManager::Register("LoadingScene", BuildLoadingScene);
   engine::SceneManager::Register("GameScene", BuildGameScene);
 }
+
+}  // namespace game

@@ -1,6 +1,8 @@
 // The game's scenes: the intro clip, the loading bar and the farm itself.
 #pragma once
 
+namespace game {
+
 /// Registers "IntroScene", "LoadingScene" and "GameScene" with the scene manager.
 void RegisterGameScenes();
 
@@ -10,3 +12,5 @@ void BuildGameScene();
 void BuildIntroScene();
 /// Builds the loading screen: logo, progress bar and text, loading "GameScene".
 void BuildLoadingScene();
+
+}  // namespace game

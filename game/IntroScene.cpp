@@ -5,6 +5,8 @@
 #include "game/GameScenes.h"
 #include "game/VideoControler.h"
 
+namespace game {
+
 void BuildIntroScene() {
   engine::GameObject* cameraObject = engine::GameObject::Create("Main Camera");
   cameraObject->transform()->localPosition = {0, 0, -10};
@@ -24,3 +26,5 @@ void BuildIntroScene() {
   controller->videoPlayer = player;
   intro->SetActive(true);
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
 
+namespace game {
+
 namespace {
 engine::Wait UntilFrame(int64_t frame) {
   return engine::Wait::Until([frame] { return engine::Time::frameCount() >= frame; });
@@ -41,3 +43,5 @@ engine::Routine LoadingBarScript::LoadNewScene(std::string sceneName) {
     if (loadingText) loadingText->text = BaseService::Utils::Culture::FormatPattern(p * 100.0f, 2) + "%";
   }
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/SceneManager.h"
 #include "engine/UI.h"
 
+namespace game {
+
 /// Starts loading `LoadingSceneName` in its first frame and shows the progress on `sliderBar`
 /// and as a percentage in `loadingText`.
 class LoadingBarScript : public engine::ComponentT<LoadingBarScript> {
@@ -34,3 +36,5 @@ class LoadingBarScript : public engine::ComponentT<LoadingBarScript> {
   bool loadScene = false;
   std::shared_ptr<engine::AsyncOperation> m_operation;
 };
+
+}  // namespace game

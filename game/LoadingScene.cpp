@@ -6,6 +6,8 @@
 #include "game/GameScenes.h"
 #include "game/LoadingBarScript.h"
 
+namespace game {
+
 void BuildLoadingScene() {
   engine::GameObject* cameraObject = engine::GameObject::Create("Main Camera");
   cameraObject->transform()->localPosition = {0, 0, -10};
@@ -51,3 +53,5 @@ void BuildLoadingScene() {
   script->loadingText = text;
   script->sliderBar = slider;
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/Runtime.h"
 #include "engine/Transform.h"
 
+namespace game {
+
 namespace {
 constexpr int kPoints = 9;
 }
@@ -34,3 +36,5 @@ void MilkStream::Shape() {
     line->positions[static_cast<size_t>(i)] = {x + wobble, tip.y + (endY - tip.y) * f, 0};
   }
 }
+
+}  // namespace game

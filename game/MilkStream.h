@@ -5,6 +5,8 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 
+namespace game {
+
 /// Keeps the LineRenderer on its object running from the teat's tip to the milk surface. The
 /// controller only switches the line on and off; where it runs is worked out here every frame.
 class MilkStream : public engine::ComponentT<MilkStream> {
@@ -28,3 +30,5 @@ class MilkStream : public engine::ComponentT<MilkStream> {
   /// Recomputes the line's points now.
   void Shape();
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/Input.h"
 #include "engine/Runtime.h"
 
+namespace game {
+
 namespace {
 // The fingers' midpoint relative to the screen centre; the centre is taken in whole pixels.
 engine::Vector2 MidpointFromCentre(const engine::Touch& t0, const engine::Touch& t1) {
@@ -47,3 +49,5 @@ void PinchZoom1::Update() {
     cam->fieldOfView = std::clamp(cam->fieldOfView + deltaMagnitude * perspectiveZoomSpeed, 0.1f, 179.9f);
   }
 }
+
+}  // namespace game

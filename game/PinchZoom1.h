@@ -3,6 +3,8 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 
+namespace game {
+
 /// While exactly two fingers are down: pans so the world point first under them stays under them,
 /// and zooms by how much they spread or pinch.
 class PinchZoom1 : public engine::ComponentT<PinchZoom1> {
@@ -25,3 +27,5 @@ class PinchZoom1 : public engine::ComponentT<PinchZoom1> {
   engine::Vector2 initialMidpoint;
   engine::Vector2 initialSceenMidPoint;
 };
+
+}  // namespace game

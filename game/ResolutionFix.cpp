@@ -7,6 +7,8 @@
 #include "engine/Runtime.h"
 #include "engine/Transform.h"
 
+namespace game {
+
 void ResolutionFix::Start() {
   HeightStore = engine::Screen::height();
   WidthStore = engine::Screen::width();
@@ -54,3 +56,5 @@ void ResolutionFix::Start() {
     vertical();
   }
 }
+
+}  // namespace game

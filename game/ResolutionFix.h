@@ -7,6 +7,8 @@
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 
+namespace game {
+
 /// One-time aspect adjustment of its object's scale and position around `MainCamera`.
 class ResolutionFix : public engine::ComponentT<ResolutionFix> {
  public:
@@ -42,3 +44,5 @@ class ResolutionFix : public engine::ComponentT<ResolutionFix> {
   float xdistance = 0;
   float newxdistance = 0;
 };
+
+}  // namespace game

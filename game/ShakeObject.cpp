@@ -5,6 +5,8 @@
 #include "engine/Runtime.h"
 #include "engine/Transform.h"
 
+namespace game {
+
 void ShakeObject::Start() { Shake(); }
 
 void ShakeObject::Shake() {
@@ -29,3 +31,5 @@ void ShakeObject::Update() {
     temp_shake_intensity = shake_intensity;
   }
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 
+namespace game {
+
 /// Shakes its object's position and rotation around their values at start.
 class ShakeObject : public engine::ComponentT<ShakeObject> {
  public:
@@ -30,3 +32,5 @@ class ShakeObject : public engine::ComponentT<ShakeObject> {
   engine::Quaternion originRotation;
   float temp_shake_intensity = 0;
 };
+
+}  // namespace game

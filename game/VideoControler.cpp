@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
 
+namespace game {
+
 namespace {
 constexpr const char* kGameScene = "GameScene";
 }
@@ -36,3 +38,5 @@ void VideoControler::ErrorReceived(engine::VideoPlayer& player, const std::strin
   m_errorToken = 0;
   engine::SceneManager::LoadScene(kGameScene);
 }
+
+}  // namespace game

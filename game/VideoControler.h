@@ -4,6 +4,8 @@
 #include "engine/Object.h"
 #include "engine/Video.h"
 
+namespace game {
+
 /// Listens to the intro's video player and loads "GameScene" at its end or on its error.
 class VideoControler : public engine::ComponentT<VideoControler> {
  public:
@@ -23,3 +25,5 @@ class VideoControler : public engine::ComponentT<VideoControler> {
   int m_endToken = 0;
   int m_errorToken = 0;
 };
+
+}  // namespace game

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
   engine::RegisterDemoScene();
 #ifdef PAILTAP_HAS_GAME_SCENES
-  RegisterGameScenes();
+  game::RegisterGameScenes();
 #endif
   if (listScenes) {
     for (const std::string& n : engine::SceneManager::Names()) std::cout << n << '\n';

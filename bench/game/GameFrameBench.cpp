@@ -15,6 +15,8 @@
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 
+using namespace game;  // the game components under test
+
 namespace {
 
 engine::Vector2 Px(engine::Vector3 world) {

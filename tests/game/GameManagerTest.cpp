@@ -15,6 +15,8 @@
 #include "game/FixedCamera.h"
 #include "tests/game/GameSceneRun.h"
 
+using namespace game;  // the game components under test
+
 using BaseService::Utils::Culture;
 using engine::Vector3;
 using gametest::SceneRun;

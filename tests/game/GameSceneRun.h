@@ -24,6 +24,8 @@
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 
+using namespace game;  // the game components under test
+
 namespace gametest {
 
 /// Frames per second of the fixed-step clock the runs use.

@@ -6,6 +6,8 @@
 #include "engine/Rendering.h"
 #include "tests/game/GameSceneRun.h"
 
+using namespace game;  // the game components under test
+
 using gametest::SceneRun;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "game/GameScenes.h"
 #include "support/HeadlessHarness.h"
 
+using namespace game;  // the game components under test
+
 namespace {
 
 GameManager* Manager(engine::Runtime& rt) {

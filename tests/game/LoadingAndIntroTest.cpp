@@ -13,6 +13,8 @@
 #include "game/VideoControler.h"
 #include "tests/game/GameSceneRun.h"
 
+using namespace game;  // the game components under test
+
 using gametest::SceneRun;
 
 namespace {

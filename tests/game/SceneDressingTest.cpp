@@ -9,6 +9,8 @@
 #include "game/ShakeObject.h"
 #include "tests/game/GameSceneRun.h"
 
+using namespace game;  // the game components under test
+
 using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;

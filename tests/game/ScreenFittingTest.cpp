@@ -6,6 +6,8 @@
 #include "game/ResolutionFix.h"
 #include "tests/game/GameSceneRun.h"
 
+using namespace game;  // the game components under test
+
 using engine::GameObject;
 using engine::Rect;
 using engine::Vector3;

@@ -1,7 +1,10 @@
 // SDL_Renderer drawing of one frame.
 //
 // [SECTION] Index
-//  - Caches: sprite sources and SVG rasters per size bucket, fonts, text textures, video textures
+//  - Caches: sprite sources and SVG rasters per size bucket (a close-up rasterises only the part
+//    on screen), a byte budget over the rasters, fonts, text textures, video textures
+//  - Copies: clipped to the viewport by hand, so the software renderer never scales a whole
+//    oversized picture into a temporary surface
 //  - World: cameras by depth, clears, sprites / lines / texts sorted by order, video pictures
 //  - UI: canvases in draw order (images, sliders, texts, input fields), then the popup overlay
 //
@@ -13,9 +16,14 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -30,6 +38,7 @@
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
+#include "engine/SvgInfo.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
 #include "engine/Video.h"
@@ -45,7 +54,12 @@ std::array<uint8_t, 4> PixelImage::At(int x, int y) const {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kMaxRaster = 4096;    // largest SVG raster; bigger sprites are stretched
+constexpr int kMaxRaster = 4096;    // largest SVG raster side; bigger sprites are stretched
+// A raster of more than this many screens is cut to the part on screen plus a margin (a fraction
+// of the screen's longer side), so panning a little reuses it.
+constexpr float kWholeRasterScreens = 2.0f;
+constexpr float kCropMargin = 0.125f;
+constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
 constexpr int kMaxFontPixels = 400; // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
 
@@ -87,13 +101,52 @@ void Free(Texture& t) {
   t.tex = nullptr;
 }
 
+// An SVG rasterised at one size bucket, whole or only the part `part` (natural pixels, y down).
+struct Raster {
+  Texture tex;  // tex.w x tex.h: the pixels that map onto `part`
+  int bucket = 0;
+  SvgRect part;
+  size_t bytes = 0;
+};
+
 struct SpriteSource {
   bool failed = false, svg = false;
   int w = 0, h = 0;           // natural size (SVG user units or PNG pixels)
   std::string bytes;          // SVG document, kept for re-rasterising
+  std::optional<SvgInfo> info;  // its root element, when the header could be read
   Texture png;                // PNG at its own size
-  std::map<int, Texture> rasters;  // SVG rasters by size bucket
+  std::vector<Raster> rasters;
 };
+
+bool Contains(const SvgRect& outer, const SvgRect& inner) {
+  constexpr float e = 1e-3f;
+  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
+         inner.y + inner.height <= outer.y + outer.height + e;
+}
+
+// Where a copy of `texW` x `texH` texels onto `dst` lands once clipped to `clip`, the way SDL's
+// own blitter clips (source edges rounded to the nearest texel), with the integer destination SDL
+// would use. False when nothing is visible; `clipped` false when it lies inside the clip anyway.
+bool ClipCopy(const SDL_FRect& dst, int texW, int texH, int flip, const SDL_Rect& clip, SDL_Rect& src,
+              SDL_Rect& out, bool& clipped) {
+  const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
+  const int w = std::max(1, static_cast<int>(dst.w)), h = std::max(1, static_cast<int>(dst.h));
+  const int vx0 = std::max(x0, clip.x), vy0 = std::max(y0, clip.y);
+  const int vx1 = std::min(x0 + w, clip.x + clip.w), vy1 = std::min(y0 + h, clip.y + clip.h);
+  if (vx1 <= vx0 || vy1 <= vy0) return false;
+  clipped = vx0 != x0 || vy0 != y0 || vx1 != x0 + w || vy1 != y0 + h;
+  if (!clipped) return true;
+  double s0 = static_cast<double>(vx0 - x0) * texW / w, s1 = static_cast<double>(vx1 - x0) * texW / w;
+  double t0 = static_cast<double>(vy0 - y0) * texH / h, t1 = static_cast<double>(vy1 - y0) * texH / h;
+  if (flip & SDL_FLIP_HORIZONTAL) std::tie(s0, s1) = std::pair(texW - s1, texW - s0);
+  if (flip & SDL_FLIP_VERTICAL) std::tie(t0, t1) = std::pair(texH - t1, texH - t0);
+  src.x = std::clamp(static_cast<int>(std::lround(s0)), 0, texW - 1);
+  src.y = std::clamp(static_cast<int>(std::lround(t0)), 0, texH - 1);
+  src.w = std::clamp(static_cast<int>(std::lround(s1)), src.x + 1, texW) - src.x;
+  src.h = std::clamp(static_cast<int>(std::lround(t1)), src.y + 1, texH) - src.y;
+  out = {vx0, vy0, vx1 - vx0, vy1 - vy0};
+  return true;
+}
 
 // One thing to draw in world space, sorted by order then by creation.
 struct WorldItem {
@@ -117,6 +170,9 @@ struct Renderer::Impl {
   float screenH = 0, screenW = 0;
 
   std::unordered_map<std::string, SpriteSource> sprites;
+  size_t rasterBytes = 0;                     // held by all SVG rasters
+  size_t rasterBudget = size_t{16} << 20;     // beyond this, rasters not drawn lately go first
+  SDL_Rect clip{0, 0, 0, 0};                  // the viewport being drawn, SDL pixels
   std::map<std::string, TTF_Font*> fonts;
   std::unordered_map<std::string, Texture> texts;
   struct VideoTex {
@@ -132,7 +188,7 @@ struct Renderer::Impl {
   ~Impl() {
     for (auto& [k, s] : sprites) {
       Free(s.png);
-      for (auto& [b, t] : s.rasters) Free(t);
+      for (auto& r : s.rasters) Free(r.tex);
     }
     for (auto& [k, t] : texts) Free(t);
     for (auto& v : videos) Free(v.tex);
@@ -156,20 +212,34 @@ struct Renderer::Impl {
       std::ostringstream ss;
       ss << in.rdbuf();
       s.bytes = ss.str();
-      SDL_Surface* natural = nullptr;
-      if (in && !s.bytes.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
-        natural = IMG_LoadSVG_RW(rw);
-        SDL_RWclose(rw);
-      }
-      if (!natural) {
-        Debug::LogWarning("sprite '" + path + "' cannot be read: " + IMG_GetError());
+      if (!in || s.bytes.empty()) {
+        Debug::LogWarning("sprite '" + path + "' cannot be read");
         s.failed = true;
         return nullptr;
       }
-      s.w = natural->w;
-      s.h = natural->h;
-      SDL_FreeSurface(natural);
+      // The size comes from the root element; only a header we cannot read costs a rasterisation.
+      s.info = SvgInfo::Parse(s.bytes);
+      if (s.info) {
+        s.w = s.info->PixelWidth();
+        s.h = s.info->PixelHeight();
+      } else {
+        SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
+        SDL_Surface* natural = IMG_LoadSVG_RW(rw);
+        SDL_RWclose(rw);
+        if (!natural) {
+          Debug::LogWarning("sprite '" + path + "' cannot be read: " + IMG_GetError());
+          s.failed = true;
+          return nullptr;
+        }
+        s.w = natural->w;
+        s.h = natural->h;
+        SDL_FreeSurface(natural);
+        ++stats->svgRasterisations;
+      }
+      if (s.w <= 0 || s.h <= 0) {
+        s.failed = true;
+        return nullptr;
+      }
     } else {
       SDL_Surface* img = IMG_Load(full.c_str());
       if (!img) {
@@ -193,60 +263,147 @@ struct Renderer::Impl {
     return &s;
   }
 
-  // The texture to draw a sprite at `pxW` x `pxH` on screen. SVGs are rasterised at the next size
-  // bucket up (steps of 12.5 %), so a gliding camera re-rasterises now and then, not every frame.
-  Texture* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH) {
+  // The raster to draw a sprite at `pxW` x `pxH` on screen, of which the part `visible`
+  // (natural pixels) shows. SVGs are rasterised at the next size bucket up (steps of 12.5 %), so a
+  // gliding camera re-rasterises now and then, not every frame. A raster much larger than the
+  // screen covers only the visible part and a margin: a close-up of a big picture costs about a
+  // screenful of pixels, not the whole magnified drawing.
+  Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH, const SvgRect& visible) {
     if (!s.svg) {
       s.png.lastUsed = frame;
-      return &s.png;
+      pngRaster = {s.png, 0, {0, 0, static_cast<float>(s.w), static_cast<float>(s.h)}, 0};
+      return &pngRaster;
     }
-    const float want = std::clamp(std::max(pxW, pxH), 1.0f, static_cast<float>(kMaxRaster));
+    const float want = std::max({pxW, pxH, 1.0f});
     const int bucket = static_cast<int>(std::ceil(std::log(want) / std::log(1.125f) - 1e-4f));
-    auto it = s.rasters.find(bucket);
-    if (it == s.rasters.end()) {
-      // Rasterised at the size wanted now, so a sprite that keeps its size is copied pixel for
-      // pixel (the renderer's fast path); others of the same bucket are scaled from it.
-      const int box = std::min(kMaxRaster, static_cast<int>(std::lround(want)));
-      SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), static_cast<int>(s.bytes.size()));
-      SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, box, box);
-      SDL_RWclose(rw);
-      Texture t;
-      if (img) {
-        t.tex = SDL_CreateTextureFromSurface(renderer, img);
-        t.w = img->w;
-        t.h = img->h;
-        SDL_FreeSurface(img);
+    for (Raster& r : s.rasters)
+      if (r.bucket == bucket && Contains(r.part, visible)) {
+        r.tex.lastUsed = frame;
+        return &r;
       }
-      if (!t.tex) {
-        Debug::LogWarning("sprite '" + path + "' cannot be rasterised");
-        s.failed = true;
-        return nullptr;
-      }
-      SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-      ++stats->svgRasterisations;
-      it = s.rasters.emplace(bucket, t).first;
+    // Rasterised at the size wanted now, so a sprite that keeps its size is copied pixel for
+    // pixel (the renderer's fast path); others of the same bucket are scaled from it.
+    const float nw = static_cast<float>(s.w), nh = static_cast<float>(s.h);
+    const float scale = std::round(want) / std::max(nw, nh);
+    const float fullW = std::ceil(nw * scale), fullH = std::ceil(nh * scale);
+    const bool crop = fullW * fullH > kWholeRasterScreens * screenW * screenH && s.info && s.info->CanCrop();
+    SvgRect part{0, 0, nw, nh};
+    int boxW = 0, boxH = 0;
+    std::string cropped;
+    if (crop) {
+      // The visible part grown by the margin, snapped to the grid in raster pixels.
+      const float margin = kCropMargin * std::max(screenW, screenH) * scale * nw / std::max(pxW, 1.0f);
+      const auto snapDown = [](float v) { return std::floor(v / kCropGrid) * kCropGrid; };
+      const auto snapUp = [](float v) { return std::ceil(v / kCropGrid) * kCropGrid; };
+      const float x0 = std::max(0.0f, snapDown(visible.x * scale - margin));
+      const float y0 = std::max(0.0f, snapDown(visible.y * scale - margin));
+      const float x1 = std::min(fullW, snapUp((visible.x + visible.width) * scale + margin));
+      const float y1 = std::min(fullH, snapUp((visible.y + visible.height) * scale + margin));
+      boxW = std::max(1, static_cast<int>(x1 - x0));
+      boxH = std::max(1, static_cast<int>(y1 - y0));
+      part = {x0 / scale, y0 / scale, static_cast<float>(boxW) / scale, static_cast<float>(boxH) / scale};
+      if (auto doc = s.info->Crop(s.bytes, part)) cropped = std::move(*doc);
     }
-    it->second.lastUsed = frame;
-    return &it->second;
+    if (cropped.empty()) {
+      const int box = std::min(kMaxRaster, static_cast<int>(std::lround(want)));
+      boxW = boxH = box;
+      part = {0, 0, nw, nh};
+    } else if (boxW > kMaxRaster || boxH > kMaxRaster) {
+      // Far more than a screen is on show (a huge rotated picture): stretch a smaller raster.
+      const float k = static_cast<float>(kMaxRaster) / static_cast<float>(std::max(boxW, boxH));
+      boxW = std::max(1, static_cast<int>(static_cast<float>(boxW) * k));
+      boxH = std::max(1, static_cast<int>(static_cast<float>(boxH) * k));
+    }
+    const std::string& doc = cropped.empty() ? s.bytes : cropped;
+    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+    SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
+    SDL_RWclose(rw);
+    Raster r;
+    r.bucket = bucket;
+    r.part = part;
+    if (img) {
+      r.tex.tex = SDL_CreateTextureFromSurface(renderer, img);
+      // A cropped raster may come out a pixel larger than asked (rounding up); the extra column
+      // or row lies outside `part` and is never sampled.
+      r.tex.w = cropped.empty() ? img->w : std::min(img->w, boxW);
+      r.tex.h = cropped.empty() ? img->h : std::min(img->h, boxH);
+      r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
+      SDL_FreeSurface(img);
+    }
+    if (!r.tex.tex) {
+      Debug::LogWarning("sprite '" + path + "' cannot be rasterised");
+      s.failed = true;
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(r.tex.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(r.tex.tex, SDL_ScaleModeLinear);
+    r.tex.lastUsed = frame;
+    ++stats->svgRasterisations;
+    TrimRasters(r.bytes);
+    rasterBytes += r.bytes;
+    s.rasters.push_back(r);
+    return &s.rasters.back();
   }
+  Raster pngRaster;  // the view of a PNG that SpriteTexture hands out
 
+  // Frees least recently drawn rasters until `incoming` more bytes fit the budget; never one drawn
+  // in this frame or the last (the frame's own pictures stay, whatever they cost).
+  void TrimRasters(size_t incoming) {
+    while (rasterBytes + incoming > rasterBudget) {
+      SpriteSource* owner = nullptr;
+      size_t index = 0;
+      int64_t oldest = frame - 1;
+      for (auto& [k, src] : sprites)
+        for (size_t i = 0; i < src.rasters.size(); ++i)
+          if (src.rasters[i].tex.lastUsed < oldest) {
+            oldest = src.rasters[i].tex.lastUsed;
+            owner = &src;
+            index = i;
+          }
+      if (!owner) return;
+      DropRaster(*owner, index);
+      ++evictions;
+    }
+  }
+  void DropRaster(SpriteSource& src, size_t index) {
+    Free(src.rasters[index].tex);
+    rasterBytes -= src.rasters[index].bytes;
+    src.rasters.erase(src.rasters.begin() + static_cast<std::ptrdiff_t>(index));
+    trimHeap = true;
+  }
+  bool trimHeap = false;  // freed rasters sit in the allocator's heap until handed back
+  int64_t evictions = 0;
+
+  // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
   void DrawTexture(SDL_Texture* tex, const SDL_FRect& dst, Color tint, double angle, SDL_FPoint centre, int flip,
-                   int texW = 0, int texH = 0) {
+                   int texW, int texH) {
     SDL_SetTextureColorMod(tex, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
     SDL_SetTextureAlphaMod(tex, ToByte(tint.a));
-    // Plain copies take the renderer's fast path; rotation and flips go through the slower one.
+    if (std::fabs(angle) >= 0.01) {
+      // Turned copies are clipped conservatively: their raster already covers only what shows.
+      const SDL_Rect all{0, 0, texW, texH};
+      SDL_RenderCopyExF(renderer, tex, &all, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+      return;
+    }
     // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
-    if (std::fabs(angle) < 0.01 && flip == SDL_FLIP_NONE) {
-      if (texW > 0 && std::fabs(dst.w - static_cast<float>(texW)) < 0.75f && std::fabs(dst.h - static_cast<float>(texH)) < 0.75f) {
-        const SDL_Rect exact{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(texW)) * 0.5f)),
-                             static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(texH)) * 0.5f)), texW, texH};
-        SDL_RenderCopy(renderer, tex, nullptr, &exact);
-      } else {
-        SDL_RenderCopyF(renderer, tex, nullptr, &dst);
-      }
-    } else
-      SDL_RenderCopyExF(renderer, tex, nullptr, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+    SDL_FRect at = dst;
+    if (std::fabs(dst.w - static_cast<float>(texW)) < 0.75f && std::fabs(dst.h - static_cast<float>(texH)) < 0.75f)
+      at = {std::round(dst.x + (dst.w - static_cast<float>(texW)) * 0.5f),
+            std::round(dst.y + (dst.h - static_cast<float>(texH)) * 0.5f), static_cast<float>(texW),
+            static_cast<float>(texH)};
+    // Clipping here keeps SDL's software renderer from scaling the whole picture into a temporary
+    // surface as large as the destination whenever a sprite sticks out past the screen.
+    SDL_Rect src{0, 0, texW, texH}, out{};
+    bool clipped = false;
+    if (!ClipCopy(at, texW, texH, flip, clip, src, out, clipped)) return;
+    if (!clipped) {
+      if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer, tex, &src, &at);
+      else SDL_RenderCopyExF(renderer, tex, &src, &at, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    } else if (flip == SDL_FLIP_NONE) {
+      SDL_RenderCopy(renderer, tex, &src, &out);
+    } else {
+      SDL_RenderCopyEx(renderer, tex, &src, &out, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
   }
 
   // --- [SECTION] Text ------------------------------------------------------------------------
@@ -422,12 +579,31 @@ struct Renderer::Impl {
     return std::isfinite(ppu) && std::isfinite(at.x) && std::isfinite(at.y);
   }
 
-  static bool OffScreen(const SDL_FRect& clip, SDL_FPoint c, float radius) {
-    return c.x + radius < clip.x || c.x - radius > clip.x + clip.w || c.y + radius < clip.y ||
-           c.y - radius > clip.y + clip.h;
+  // Whether a rectangle turned about `centre` misses the clip: separating axes of both boxes.
+  static bool OffScreen(const SDL_Rect& clip, const SDL_FPoint corners[4]) {
+    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (int i = 1; i < 4; ++i) {
+      minX = std::min(minX, corners[i].x), maxX = std::max(maxX, corners[i].x);
+      minY = std::min(minY, corners[i].y), maxY = std::max(maxY, corners[i].y);
+    }
+    const float cx0 = static_cast<float>(clip.x), cy0 = static_cast<float>(clip.y);
+    const float cx1 = cx0 + static_cast<float>(clip.w), cy1 = cy0 + static_cast<float>(clip.h);
+    if (maxX < cx0 || minX > cx1 || maxY < cy0 || minY > cy1) return true;
+    const SDL_FPoint box[4] = {{cx0, cy0}, {cx1, cy0}, {cx1, cy1}, {cx0, cy1}};
+    for (int e = 0; e < 2; ++e) {  // the rectangle's own two edge directions
+      const float ax = corners[e + 1].x - corners[e].x, ay = corners[e + 1].y - corners[e].y;
+      float lo = 0, hi = 0, blo = 0, bhi = 0;
+      for (int i = 0; i < 4; ++i) {
+        const float p = corners[i].x * ax + corners[i].y * ay, q = box[i].x * ax + box[i].y * ay;
+        lo = i ? std::min(lo, p) : p, hi = i ? std::max(hi, p) : p;
+        blo = i ? std::min(blo, q) : q, bhi = i ? std::max(bhi, q) : q;
+      }
+      if (bhi < lo || blo > hi) return true;
+    }
+    return false;
   }
 
-  void DrawSprite(const Camera& cam, const SpriteRenderer& sr, const SDL_FRect& clip) {
+  void DrawSprite(const Camera& cam, const SpriteRenderer& sr) {
     if (sr.sprite.empty()) return;
     SpriteSource* src = Source(sr.sprite.path);
     if (!src) return;
@@ -440,9 +616,7 @@ struct Renderer::Impl {
     const float worldW = (sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src->w) / ppuArt) * std::fabs(scale.x);
     const float worldH = (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src->h) / ppuArt) * std::fabs(scale.y);
     const float w = worldW * ppu, h = worldH * ppu;
-    if (w < 0.5f || h < 0.5f || OffScreen(clip, at, std::hypot(w, h))) return;
-    Texture* tex = SpriteTexture(*src, sr.sprite.path, w, h);
-    if (!tex) return;
+    if (!(w >= 0.5f && h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return;
     const float px = sr.sprite.pivot.x, py = sr.sprite.pivot.y;
     const SDL_FRect dst{at.x - px * w, at.y - (1 - py) * h, w, h};
     int flip = SDL_FLIP_NONE;
@@ -450,7 +624,44 @@ struct Renderer::Impl {
     if (sr.flipY != (scale.y < 0)) flip |= SDL_FLIP_VERTICAL;
     // World angles turn counter-clockwise with y up; SDL's turn clockwise with y down.
     const double angle = -(t->rotation().ZDegrees() - cam.transform()->rotation().ZDegrees());
-    DrawTexture(tex->tex, dst, sr.color, angle, {px * w, (1 - py) * h}, flip, tex->w, tex->h);
+    const bool turned = std::fabs(angle) >= 0.01;
+    const SDL_FPoint centre{px * w, (1 - py) * h};
+    const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
+    // Screen point of a point of the unturned destination, and back.
+    const SDL_FPoint pivot{dst.x + centre.x, dst.y + centre.y};
+    auto turn = [&](float x, float y, float c, float s) -> SDL_FPoint {
+      const float dx = x - pivot.x, dy = y - pivot.y;
+      return {pivot.x + dx * c - dy * s, pivot.y + dx * s + dy * c};
+    };
+    SDL_FPoint corners[4] = {{dst.x, dst.y}, {dst.x + w, dst.y}, {dst.x + w, dst.y + h}, {dst.x, dst.y + h}};
+    if (turned)
+      for (SDL_FPoint& c : corners) c = turn(c.x, c.y, cs, sn);
+    if (OffScreen(clip, corners)) return;
+
+    // The part of the picture that can show: the clip's corners in natural pixels, boxed.
+    const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
+    float u0 = nw, u1 = 0, v0 = nh, v1 = 0;
+    const float cx0 = static_cast<float>(clip.x), cy0 = static_cast<float>(clip.y);
+    const float cx1 = cx0 + static_cast<float>(clip.w), cy1 = cy0 + static_cast<float>(clip.h);
+    for (SDL_FPoint c : {SDL_FPoint{cx0, cy0}, SDL_FPoint{cx1, cy0}, SDL_FPoint{cx1, cy1}, SDL_FPoint{cx0, cy1}}) {
+      const SDL_FPoint q = turned ? turn(c.x, c.y, cs, -sn) : c;
+      float u = (q.x - dst.x) / w, v = (q.y - dst.y) / h;
+      if (flip & SDL_FLIP_HORIZONTAL) u = 1 - u;
+      if (flip & SDL_FLIP_VERTICAL) v = 1 - v;
+      u0 = std::min(u0, u * nw), u1 = std::max(u1, u * nw), v0 = std::min(v0, v * nh), v1 = std::max(v1, v * nh);
+    }
+    u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh), v1 = std::clamp(v1, 0.0f, nh);
+    if (u1 <= u0 || v1 <= v0) return;
+    Raster* r = SpriteTexture(*src, sr.sprite.path, w, h, {u0, v0, u1 - u0, v1 - v0});
+    if (!r) return;
+    // The raster's part of the destination (flips mirror which end of it the part sits at).
+    float a0 = r->part.x / nw, a1 = (r->part.x + r->part.width) / nw;
+    float b0 = r->part.y / nh, b1 = (r->part.y + r->part.height) / nh;
+    if (flip & SDL_FLIP_HORIZONTAL) std::tie(a0, a1) = std::pair(1 - a1, 1 - a0);
+    if (flip & SDL_FLIP_VERTICAL) std::tie(b0, b1) = std::pair(1 - b1, 1 - b0);
+    const SDL_FRect part{dst.x + a0 * w, dst.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
+    DrawTexture(r->tex.tex, part, sr.color, angle, {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip,
+                r->tex.w, r->tex.h);
     ++stats->sprites;
   }
 
@@ -602,11 +813,11 @@ struct Renderer::Impl {
       if (vp.width <= 0 || vp.height <= 0) continue;
       if (cam->clearFlags == CameraClearFlags::SolidColor) FillScreenRect(vp, cam->backgroundColor);
       const SDL_FRect clipF = ToSdlRect(vp, screenH);
-      const SDL_Rect clip{static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
-                          static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
+      clip = {static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
+              static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
       SDL_RenderSetClipRect(renderer, &clip);
       for (const WorldItem& it : items) {
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(it.component)) DrawSprite(*cam, *s, clipF);
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(it.component)) DrawSprite(*cam, *s);
         else if (auto* l = dynamic_cast<const LineRenderer*>(it.component)) DrawLine(*cam, *l);
         else if (auto* t = dynamic_cast<const TextMesh*>(it.component)) DrawTextMesh(*cam, *t);
       }
@@ -618,6 +829,7 @@ struct Renderer::Impl {
       }
       SDL_RenderSetClipRect(renderer, nullptr);
     }
+    clip = {0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
     if (!mainCam)
       for (const VideoPlayer* v : players)
         if (!v->gameObject()->GetComponent<Camera>()) DrawVideo(*v, {0, 0, screenW, screenH});
@@ -653,8 +865,12 @@ struct Renderer::Impl {
             dst = {r.x + (r.w - static_cast<float>(src->w) * k) * 0.5f, r.y + (r.h - static_cast<float>(src->h) * k) * 0.5f,
                    static_cast<float>(src->w) * k, static_cast<float>(src->h) * k};
           }
-          if (Texture* t = SpriteTexture(*src, img->sprite.path, dst.w, dst.h))
-            DrawTexture(t->tex, dst, c, 0, {}, SDL_FLIP_NONE, t->w, t->h);
+          const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
+          if (Raster* t = SpriteTexture(*src, img->sprite.path, dst.w, dst.h, {0, 0, nw, nh})) {
+            const SDL_FRect part{dst.x + t->part.x / nw * dst.w, dst.y + t->part.y / nh * dst.h,
+                                 t->part.width / nw * dst.w, t->part.height / nh * dst.h};
+            DrawTexture(t->tex.tex, part, c, 0, {}, SDL_FLIP_NONE, t->tex.w, t->tex.h);
+          }
         }
       }
       if (const Slider* sl = go->GetComponent<Slider>(); sl && sl->enabled()) {
@@ -713,13 +929,8 @@ struct Renderer::Impl {
     if (frame % 60 != 0) return;
     auto stale = [&](const Texture& t) { return frame - t.lastUsed > kEvictAfterFrames; };
     for (auto& [k, s] : sprites)
-      for (auto it = s.rasters.begin(); it != s.rasters.end();)
-        if (stale(it->second)) {
-          Free(it->second);
-          it = s.rasters.erase(it);
-        } else {
-          ++it;
-        }
+      for (size_t i = s.rasters.size(); i-- > 0;)
+        if (stale(s.rasters[i].tex)) DropRaster(s, i);
     for (auto it = texts.begin(); it != texts.end();)
       if (stale(it->second)) {
         Free(it->second);
@@ -794,9 +1005,10 @@ void Renderer::Resize(int width, int height) {
   // Textures belong to the old renderer; they are made again on demand.
   for (auto& [k, s] : m.sprites) {
     Free(s.png);
-    for (auto& [b, t] : s.rasters) Free(t);
+    for (auto& r : s.rasters) Free(r.tex);
   }
   m.sprites.clear();
+  m.rasterBytes = 0;
   for (auto& [k, t] : m.texts) Free(t);
   m.texts.clear();
   for (auto& v : m.videos) Free(v.tex);
@@ -843,11 +1055,23 @@ void Renderer::RenderFrame() {
   ++m.frame;
   m.screenW = static_cast<float>(outputWidth());
   m.screenH = static_cast<float>(outputHeight());
+  m.clip = {0, 0, static_cast<int>(m.screenW), static_cast<int>(m.screenH)};
   m.DrawWorld(*rt);
   m.DrawUI(*rt);
   m.DrawPopup();
   m.Evict();
+#if defined(__GLIBC__)
+  // Large rasters freed mid-heap would otherwise stay resident; give them back once per frame.
+  if (m.trimHeap) malloc_trim(0);
+#endif
+  m.trimHeap = false;
+  m_stats.svgRasterBytes = m.rasterBytes;
+  m_stats.svgEvictions = m.evictions;
+  m_stats.svgRasters = 0;
+  for (const auto& [k, s] : m.sprites) m_stats.svgRasters += static_cast<int>(s.rasters.size());
 }
+
+void Renderer::SetRasterBudget(size_t bytes) { m_impl->rasterBudget = bytes; }
 
 void Renderer::Present() {
   if (m_impl->renderer) SDL_RenderPresent(m_impl->renderer);

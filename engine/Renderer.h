@@ -4,6 +4,7 @@
 // exactly what the window would show.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ struct PixelImage {
 struct RenderStats {
   int sprites = 0, lines = 0, texts = 0, uiNodes = 0, videos = 0;
   int svgRasterisations = 0;  ///< since the renderer was made
+  int svgRasters = 0;         ///< SVG rasters held after the frame
+  size_t svgRasterBytes = 0;  ///< bytes those rasters hold
+  int64_t svgEvictions = 0;   ///< rasters freed to keep within the budget, since the renderer was made
   int textRenders = 0;        ///< text textures made since the renderer was made
 };
 
@@ -59,6 +63,9 @@ class Renderer {
   bool SavePng(const std::string& file) const;
   /// Lets the renderer show the pressed look of the control under the pointer.
   void SetEventSystem(const EventSystem* events) { m_events = events; }
+  /// Bytes the SVG rasters may hold before those not drawn in the last two frames are freed,
+  /// least recently drawn first (16 MB unless set).
+  void SetRasterBudget(size_t bytes);
   /// Counters of the last frame.
   const RenderStats& stats() const { return m_stats; }
   /// The SDL renderer (examples and the benchmark draw with it directly).

@@ -1,0 +1,171 @@
+// Sprites much larger than the screen: what a clipped, cropped draw shows must match the same
+// sprite drawn whole on a larger screen, and the raster cache keeps to its byte budget.
+#include <gtest/gtest.h>
+
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Renderer.h"
+#include "engine/Rendering.h"
+#include "engine/Runtime.h"
+
+namespace engine {
+namespace {
+
+constexpr int kSmall = 200, kLarge = 1000;  // both at 20 pixels a world unit
+constexpr int kOffset = (kLarge - kSmall) / 2;
+
+class RendererClipTest : public ::testing::Test {
+ protected:
+  RendererClipTest() {
+    GameObject* c = GameObject::Create("Cam");
+    c->transform()->localPosition = {0.3f, -0.2f, -10};
+    cam = c->AddComponent<Camera>();
+    cam->isMain = true;
+    cam->backgroundColor = {0, 0, 1, 1};
+  }
+  SpriteRenderer* Sprite(Vector3 at, float scale) {
+    GameObject* o = GameObject::Create("S");
+    o->transform()->localPosition = at;
+    o->transform()->localScale = {scale, scale, 1};
+    auto* s = o->AddComponent<SpriteRenderer>();
+    s->sprite = {"common/demo-shape.svg", 100, {0.3f, 0.6f}};  // 2 x 2 units at scale 1
+    return s;
+  }
+  PixelImage Draw(Renderer& r, int size) {
+    rt.SetScreen(size, size, 96);
+    cam->orthographicSize = static_cast<float>(size) / 40;
+    rt.RunFrame([&] { r.RenderFrame(); });
+    return r.ReadPixels();
+  }
+  Runtime rt;
+  Camera* cam = nullptr;
+};
+
+// Pixels of `small` that differ from the reference at the same place by more than `tolerance`
+// in some channel, even allowing the reference a one-pixel slip (rounding of clipped edges).
+int Mismatches(const PixelImage& small, const PixelImage& large, int dx, int dy, int tolerance) {
+  int bad = 0;
+  for (int y = 0; y < small.height; ++y)
+    for (int x = 0; x < small.width; ++x) {
+      const auto p = small.At(x, y);
+      int best = 255;
+      for (int oy = -1; oy <= 1; ++oy)
+        for (int ox = -1; ox <= 1; ++ox) {
+          const auto q = large.At(x + dx + ox, y + dy + oy);
+          int worst = 0;
+          for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(p[c] - q[c]));
+          best = std::min(best, worst);
+        }
+      bad += best > tolerance;
+    }
+  return bad;
+}
+
+struct ClipCase {
+  const char* name;
+  Vector3 at;
+  float scale;         // 30 x the sprite's own size: 1200 pixels across, six screens wide
+  float drawnFirstAt;  // scale the raster was made at (same size bucket): copies are scaled
+  float degrees;
+  bool flipX;
+  int tolerance;  // turned copies resample about a pivot whose rounding differs by a fraction of a pixel
+};
+
+const ClipCase kCases[] = {
+    {"exact size, sticking out on all sides", {0.9f, -0.4f, 0}, 30, 30, 0, false, 40},
+    {"scaled from the bucket's raster", {0.9f, -0.4f, 0}, 31, 30, 0, false, 40},
+    {"sticking out on one side only", {-9.0f, 1.0f, 0}, 6, 6, 0, false, 40},
+    {"flipped", {0.9f, -0.4f, 0}, 30, 30, 0, true, 40},
+    {"turned", {0.9f, -0.4f, 0}, 12, 12, 30, false, 64},
+    {"turned and flipped", {4.0f, 2.0f, 0}, 12, 12, -50, true, 64},
+};
+
+TEST_F(RendererClipTest, ClippedDrawMatchesTheWholeDrawAtTheVisibleRegion) {
+  for (const ClipCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SpriteRenderer* s = Sprite(c.at, c.drawnFirstAt);
+    s->flipX = c.flipX;
+    s->transform()->localRotation = Quaternion::FromZDegrees(c.degrees);
+    auto small = Renderer::CreateOffscreen(kSmall, kSmall);
+    auto large = Renderer::CreateOffscreen(kLarge, kLarge);
+    Draw(*small, kSmall);
+    Draw(*large, kLarge);
+    s->transform()->localScale = {c.scale, c.scale, 1};
+    const PixelImage a = Draw(*small, kSmall);
+    const PixelImage b = Draw(*large, kLarge);
+    EXPECT_EQ(small->stats().sprites, 1);
+    EXPECT_LT(small->stats().svgRasterBytes, size_t{kSmall} * kSmall * 4 * 4) << "only about what shows is rasterised";
+    EXPECT_EQ(Mismatches(a, b, kOffset, kOffset, c.tolerance), 0);
+    // The comparison does see a picture that is out of place by a few pixels.
+    EXPECT_GT(Mismatches(a, b, kOffset + 4, kOffset + 3, c.tolerance), 50);
+    GameObject::Destroy(s->gameObject());
+    rt.RunFrame();
+  }
+}
+
+TEST_F(RendererClipTest, SpritesFullyOutsideTheViewportAreNotDrawnButCornersInsideAre) {
+  auto r = Renderer::CreateOffscreen(kSmall, kSmall);
+  // A long thin sprite turned 45 degrees whose bounding circle reaches the screen but whose
+  // rectangle does not; and one whose corner only just pokes in.
+  SpriteRenderer* thin = Sprite({7.0f, 7.0f, 0}, 1);
+  thin->drawSize = {12, 0.2f};
+  thin->transform()->localRotation = Quaternion::FromZDegrees(-45);
+  Draw(*r, kSmall);
+  EXPECT_EQ(r->stats().sprites, 0);
+  thin->transform()->localRotation = Quaternion::FromZDegrees(45);
+  Draw(*r, kSmall);
+  EXPECT_EQ(r->stats().sprites, 1) << "pointing at the screen, it reaches into it";
+}
+
+TEST_F(RendererClipTest, RastersBeyondTheBudgetAreFreedLeastRecentlyDrawnFirst) {
+  auto r = Renderer::CreateOffscreen(kSmall, kSmall);
+  // Four sizes in four size buckets: 136, 40, 60 and 90 pixels square.
+  const float scales[4] = {3.4f, 1, 1.5f, 2.25f};
+  SpriteRenderer* s = Sprite({0, 0, 0}, 1);
+  auto showOn = [&](Renderer& on, int i) {
+    s->transform()->localScale = {scales[i], scales[i], 1};
+    Draw(on, kSmall);
+  };
+  size_t bytes[4];
+  {
+    auto sizer = Renderer::CreateOffscreen(kSmall, kSmall);
+    for (int i = 0; i < 4; ++i) {
+      const size_t before = sizer->stats().svgRasterBytes;
+      showOn(*sizer, i);
+      bytes[i] = sizer->stats().svgRasterBytes - before;
+    }
+  }
+  ASSERT_GT(bytes[0], bytes[3] + bytes[2]);
+  r->SetRasterBudget(bytes[0] + bytes[1] + bytes[2] + bytes[3] - 1);
+  auto show = [&](int i) { showOn(*r, i); };
+  for (int i = 0; i < 3; ++i) show(i);
+  ASSERT_EQ(r->stats().svgRasterBytes, bytes[0] + bytes[1] + bytes[2]);
+  EXPECT_EQ(r->stats().svgEvictions, 0);
+  show(3);  // over budget: the 136-pixel raster, drawn longest ago, goes; that frees enough
+  EXPECT_EQ(r->stats().svgEvictions, 1);
+  EXPECT_EQ(r->stats().svgRasters, 3);
+  EXPECT_EQ(r->stats().svgRasterBytes, bytes[1] + bytes[2] + bytes[3]);
+  const int made = r->stats().svgRasterisations;
+  show(1);
+  EXPECT_EQ(r->stats().svgRasterisations, made) << "a recently drawn size is still cached";
+  show(0);
+  EXPECT_EQ(r->stats().svgRasterisations, made + 1) << "the evicted size is rasterised again";
+}
+
+TEST_F(RendererClipTest, AFrameKeepsEveryPictureItDrawsEvenOverBudget) {
+  auto r = Renderer::CreateOffscreen(kSmall, kSmall);
+  r->SetRasterBudget(1);
+  Sprite({-3, 0, 0}, 1);
+  Sprite({0, 0, 0}, 1.5f);
+  Sprite({3, 0, 0}, 2.25f);
+  Draw(*r, kSmall);
+  EXPECT_EQ(r->stats().sprites, 3);
+  EXPECT_EQ(r->stats().svgRasters, 3);
+  const int made = r->stats().svgRasterisations;
+  for (int i = 0; i < 3; ++i) Draw(*r, kSmall);
+  EXPECT_EQ(r->stats().svgRasterisations, made) << "no frame-to-frame thrashing";
+  EXPECT_EQ(r->stats().svgEvictions, 0);
+}
+
+}  // namespace
+}  // namespace engine

@@ -70,6 +70,8 @@ void BM_GameFrameDuringStroke(benchmark::State& state) {
       benchmark::DoNotOptimize(renderer->stats().sprites);
     }
     state.counters["sprites"] = renderer->stats().sprites;
+    state.counters["rasterMB"] = static_cast<double>(renderer->stats().svgRasterBytes) / (1 << 20);
+    state.counters["rasters"] = renderer->stats().svgRasters;
   }
   engine::Debug::SetSink(previous);
 }

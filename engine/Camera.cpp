@@ -33,8 +33,6 @@ std::vector<Camera*> Camera::allCameras() {
   return r;
 }
 
-void Camera::OnEnable() {}
-
 Rect Camera::pixelRect() const {
   const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
   // Fractions outside the screen are cut off, as a viewport cannot leave the screen.

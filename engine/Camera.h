@@ -42,7 +42,6 @@ class Camera : public ComponentT<Camera> {
   /// Asks the renderer to clear the given buffers over the current viewport before drawing.
   void Clear(bool clearDepth, bool clearColor, Color color);
 
-  void OnEnable() override;
 };
 
 }  // namespace engine

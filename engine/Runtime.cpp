@@ -119,20 +119,13 @@ void Runtime::RunFrame(const std::function<void()>& render) {
   {
     auto pending = std::move(m_pendingStart);
     m_pendingStart.clear();
-    std::vector<Component*> notYet;
     for (Component* c : pending) {
       if (c->m_started || c->IsDestroyed()) continue;
-      if (!c->isActiveAndEnabled()) {
-        notYet.push_back(c);  // starts when it is next enabled
-        continue;
-      }
+      // One disabled since it was queued is queued again when it is next enabled.
+      if (!c->isActiveAndEnabled()) continue;
       c->m_started = true;
       c->Start();
     }
-    for (Component* c : notYet)
-      if (!c->IsDestroyed()) {
-        // Re-queued by ActivateComponent when it becomes enabled again.
-      }
   }
 
   // Update over a snapshot: objects created now first update next frame.
@@ -225,8 +218,7 @@ void Runtime::FlushDestroyed() {
 void Runtime::DestroySceneObjects() {
   for (auto& o : m_objects) {
     if (o->IsDestroyed() || o->m_transform.m_parent) continue;
-    bool keep = o->m_keep;
-    if (!keep) QueueDestroy(o.get());
+    if (!o->m_keep) QueueDestroy(o.get());
   }
   FlushDestroyed();
 }

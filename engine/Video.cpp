@@ -11,6 +11,7 @@ std::function<std::unique_ptr<IVideoDecoder>()>& Factory() {
   static std::function<std::unique_ptr<IVideoDecoder>()> f;
   return f;
 }
+std::unique_ptr<IVideoDecoder> NewDecoder() { return Factory() ? Factory()() : MakeFfmpegVideoDecoder(); }
 }  // namespace
 
 void SetVideoDecoderFactory(std::function<std::unique_ptr<IVideoDecoder>()> factory) { Factory() = std::move(factory); }
@@ -22,7 +23,7 @@ void VideoPlayer::Start() {
 }
 
 void VideoPlayer::Play() {
-  m_decoder = Factory() ? Factory()() : MakeFfmpegVideoDecoder();
+  m_decoder = NewDecoder();
   m_frame = {};
   m_clock = 0;
   m_frameIndex = 0;
@@ -71,7 +72,7 @@ void VideoPlayer::Update() {
       }
       if (isLooping) {
         std::string e2;
-        m_decoder = Factory() ? Factory()() : MakeFfmpegVideoDecoder();
+        m_decoder = NewDecoder();
         if (!m_decoder->Open(Resources::Path(clip), e2)) {
           Fail(e2);
           return;

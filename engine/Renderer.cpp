@@ -62,6 +62,13 @@ constexpr float kCropMargin = 0.125f;
 constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
 constexpr int kMaxFontPixels = 400; // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
+// Unless set, the rasters may hold this many screenfuls of pixels: a close-up of the farm needs
+// about five, and a budget in screens keeps large displays from re-rasterising every frame.
+constexpr float kBudgetScreens = 6.0f;
+constexpr size_t kMinRasterBudget = size_t{4} << 20;
+// Text textures beyond this many bytes go early, least recently drawn first: a text in the world
+// is rendered anew at every size a gliding camera passes through.
+constexpr size_t kTextBudget = size_t{1} << 20;
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -94,6 +101,7 @@ struct Texture {
   SDL_Texture* tex = nullptr;
   int w = 0, h = 0;
   int64_t lastUsed = 0;
+  size_t bytes = 0;  // texels held, for the text budget
 };
 
 void Free(Texture& t) {
@@ -107,6 +115,9 @@ struct Raster {
   int bucket = 0;
   SvgRect part;
   size_t bytes = 0;
+  uint64_t id = 0;
+  int drawers = 0;  // sprites that drew it in this frame
+  int waiting = 0;  // sprites that drew it in the last frame and have drawn nothing yet in this one
 };
 
 struct SpriteSource {
@@ -171,7 +182,7 @@ struct Renderer::Impl {
 
   std::unordered_map<std::string, SpriteSource> sprites;
   size_t rasterBytes = 0;                     // held by all SVG rasters
-  size_t rasterBudget = size_t{16} << 20;     // beyond this, rasters not drawn lately go first
+  size_t rasterBudget = 0;                    // 0: a number of screenfuls (Budget())
   SDL_Rect clip{0, 0, 0, 0};                  // the viewport being drawn, SDL pixels
   std::map<std::string, TTF_Font*> fonts;
   std::unordered_map<std::string, Texture> texts;
@@ -268,17 +279,20 @@ struct Renderer::Impl {
   // gliding camera re-rasterises now and then, not every frame. A raster much larger than the
   // screen covers only the visible part and a margin: a close-up of a big picture costs about a
   // screenful of pixels, not the whole magnified drawing.
-  Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH, const SvgRect& visible) {
+  Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH, const SvgRect& visible,
+                        const void* user) {
     if (!s.svg) {
       s.png.lastUsed = frame;
       pngRaster = {s.png, 0, {0, 0, static_cast<float>(s.w), static_cast<float>(s.h)}, 0};
       return &pngRaster;
     }
+    LeaveLastRaster(user);
     const float want = std::max({pxW, pxH, 1.0f});
     const int bucket = static_cast<int>(std::ceil(std::log(want) / std::log(1.125f) - 1e-4f));
     for (Raster& r : s.rasters)
       if (r.bucket == bucket && Contains(r.part, visible)) {
         r.tex.lastUsed = frame;
+        NoteDrawn(user, s, r);
         return &r;
       }
     // Rasterised at the size wanted now, so a sprite that keeps its size is copied pixel for
@@ -314,6 +328,12 @@ struct Renderer::Impl {
       boxW = std::max(1, static_cast<int>(static_cast<float>(boxW) * k));
       boxH = std::max(1, static_cast<int>(static_cast<float>(boxH) * k));
     }
+    // Room is made before rasterising, so the picture and its texture can reuse what is freed.
+    const size_t expected = cropped.empty()
+                                ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
+                                      static_cast<size_t>(std::min(fullH, static_cast<float>(boxH))) * 4
+                                : static_cast<size_t>(boxW) * static_cast<size_t>(boxH) * 4;
+    TrimRasters(expected);
     const std::string& doc = cropped.empty() ? s.bytes : cropped;
     SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
     SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
@@ -338,32 +358,72 @@ struct Renderer::Impl {
     SDL_SetTextureBlendMode(r.tex.tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(r.tex.tex, SDL_ScaleModeLinear);
     r.tex.lastUsed = frame;
+    r.id = nextRasterId++;
     ++stats->svgRasterisations;
-    TrimRasters(r.bytes);
     rasterBytes += r.bytes;
     s.rasters.push_back(r);
+    NoteDrawn(user, s, s.rasters.back());
     return &s.rasters.back();
   }
   Raster pngRaster;  // the view of a PNG that SpriteTexture hands out
 
   // Frees least recently drawn rasters until `incoming` more bytes fit the budget; never one drawn
-  // in this frame or the last (the frame's own pictures stay, whatever they cost).
+  // in this frame (the frame's own pictures stay, whatever they cost), and one drawn in the last
+  // frame only once every sprite that drew it then has drawn another raster since: while the camera
+  // glides those are the sizes just left behind, and keeping them would double what a moving frame
+  // holds; a picture that four sprites share stays until the last of them has moved on.
   void TrimRasters(size_t incoming) {
-    while (rasterBytes + incoming > rasterBudget) {
+    while (rasterBytes + incoming > Budget()) {
       SpriteSource* owner = nullptr;
       size_t index = 0;
-      int64_t oldest = frame - 1;
+      int64_t oldest = frame;
       for (auto& [k, src] : sprites)
-        for (size_t i = 0; i < src.rasters.size(); ++i)
-          if (src.rasters[i].tex.lastUsed < oldest) {
-            oldest = src.rasters[i].tex.lastUsed;
+        for (size_t i = 0; i < src.rasters.size(); ++i) {
+          const Raster& r = src.rasters[i];
+          const bool leftBehind = r.tex.lastUsed == frame - 1 && r.waiting == 0;
+          if ((r.tex.lastUsed < frame - 1 || leftBehind) && r.tex.lastUsed < oldest) {
+            oldest = r.tex.lastUsed;
             owner = &src;
             index = i;
           }
+        }
       if (!owner) return;
       DropRaster(*owner, index);
       ++evictions;
     }
+  }
+  size_t Budget() const {
+    if (rasterBudget) return rasterBudget;
+    return std::max(kMinRasterBudget, static_cast<size_t>(kBudgetScreens * screenW * screenH * 4));
+  }
+
+  // Who drew which raster, this frame and the last, so a raster knows when all its sprites left it.
+  struct Drawn {
+    SpriteSource* source = nullptr;
+    uint64_t raster = 0;
+  };
+  std::unordered_map<const void*, Drawn> drawnLast, drawnNow;
+  uint64_t nextRasterId = 1;
+
+  // Called as a sprite starts drawing, before any raster is made for it.
+  void LeaveLastRaster(const void* user) {
+    auto last = drawnLast.find(user);
+    if (last == drawnLast.end()) return;
+    for (Raster& before : last->second.source->rasters)
+      if (before.id == last->second.raster && before.waiting > 0) --before.waiting;
+    drawnLast.erase(last);
+  }
+  void NoteDrawn(const void* user, SpriteSource& s, Raster& r) {
+    if (user && drawnNow.try_emplace(user, Drawn{&s, r.id}).second) ++r.drawers;
+  }
+  void StartFrameBookkeeping() {
+    drawnLast.swap(drawnNow);
+    drawnNow.clear();
+    for (auto& [k, src] : sprites)
+      for (Raster& r : src.rasters) {
+        r.waiting = r.drawers;
+        r.drawers = 0;
+      }
   }
   void DropRaster(SpriteSource& src, size_t index) {
     Free(src.rasters[index].tex);
@@ -424,19 +484,38 @@ struct Renderer::Impl {
     if (file.empty()) return nullptr;
     // An asset font has no bold face of its own, and neither has a setting's single file.
     const bool synthBold = bold && (!fontAsset.empty() || file == DefaultFont(false));
-    const std::string key = file + '\n' + std::to_string(px) + (synthBold ? "b" : "");
+    // Open faces are kept per (file, style, size), the few most recently used only: the UI asks
+    // for a handful of sizes every frame (resizing one face back and forth would throw its glyph
+    // cache away each time), while a gliding camera asks for a new size nearly every frame and
+    // each open face costs its own tables and caches.
+    const std::string key = file + (synthBold ? "\nb" : "\n") + std::to_string(px);
     auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
+    if (it != fonts.end()) {
+      fontUse[key] = ++fontClock;
+      return it->second;
+    }
     TTF_Font* f = TTF_OpenFont(file.c_str(), px);
     if (!f) {
       Debug::LogWarning("font '" + file + "' cannot be opened: " + TTF_GetError());
       if (!fontAsset.empty()) return Font({}, bold, px);  // fall back to the default font
-    } else if (synthBold) {
-      TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+      return nullptr;
+    }
+    if (synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+    while (fonts.size() >= kMaxOpenFonts) {
+      auto oldest = std::min_element(fontUse.begin(), fontUse.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+      // Text textures already made from that face stay valid; only new text needs a face.
+      TTF_CloseFont(fonts[oldest->first]);
+      fonts.erase(oldest->first);
+      fontUse.erase(oldest);
     }
     fonts[key] = f;
+    fontUse[key] = ++fontClock;
     return f;
   }
+  static constexpr size_t kMaxOpenFonts = 8;
+  std::map<std::string, uint64_t> fontUse;  // last use of each open face
+  uint64_t fontClock = 0;
 
   // A white rendering of `text` (colour is applied as a tint, so colour changes cost nothing).
   Texture* TextTexture(const std::string& text, const std::string& font, bool bold, int px, int wrap, int align) {
@@ -449,6 +528,7 @@ struct Renderer::Impl {
       it->second.lastUsed = frame;
       return it->second.tex ? &it->second : nullptr;
     }
+    TrimTexts();
     Texture t;
     t.lastUsed = frame;
     if (TTF_Font* f = Font(font, bold, px)) {
@@ -459,6 +539,8 @@ struct Renderer::Impl {
         t.tex = SDL_CreateTextureFromSurface(renderer, s);
         t.w = s->w;
         t.h = s->h;
+        t.bytes = t.tex ? static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4 : 0;
+        textBytes += t.bytes;
         SDL_FreeSurface(s);
         if (t.tex) {
           SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
@@ -469,6 +551,24 @@ struct Renderer::Impl {
     }
     auto& slot = texts[key] = t;
     return slot.tex ? &slot : nullptr;
+  }
+  size_t textBytes = 0;  // held by all text textures
+
+  // Frees text textures not drawn in this frame, least recently drawn first, while over budget.
+  void TrimTexts() {
+    while (textBytes > kTextBudget) {
+      auto oldest = texts.end();
+      for (auto it = texts.begin(); it != texts.end(); ++it)
+        if (it->second.lastUsed < frame && (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
+          oldest = it;
+      if (oldest == texts.end()) return;
+      DropText(oldest);
+    }
+  }
+  std::unordered_map<std::string, Texture>::iterator DropText(std::unordered_map<std::string, Texture>::iterator it) {
+    textBytes -= it->second.bytes;
+    Free(it->second);
+    return texts.erase(it);
   }
 
   static int HAlign(TextAnchor a) {
@@ -652,7 +752,7 @@ struct Renderer::Impl {
     }
     u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh), v1 = std::clamp(v1, 0.0f, nh);
     if (u1 <= u0 || v1 <= v0) return;
-    Raster* r = SpriteTexture(*src, sr.sprite.path, w, h, {u0, v0, u1 - u0, v1 - v0});
+    Raster* r = SpriteTexture(*src, sr.sprite.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
     if (!r) return;
     // The raster's part of the destination (flips mirror which end of it the part sits at).
     float a0 = r->part.x / nw, a1 = (r->part.x + r->part.width) / nw;
@@ -866,7 +966,7 @@ struct Renderer::Impl {
                    static_cast<float>(src->w) * k, static_cast<float>(src->h) * k};
           }
           const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
-          if (Raster* t = SpriteTexture(*src, img->sprite.path, dst.w, dst.h, {0, 0, nw, nh})) {
+          if (Raster* t = SpriteTexture(*src, img->sprite.path, dst.w, dst.h, {0, 0, nw, nh}, img)) {
             const SDL_FRect part{dst.x + t->part.x / nw * dst.w, dst.y + t->part.y / nh * dst.h,
                                  t->part.width / nw * dst.w, t->part.height / nh * dst.h};
             DrawTexture(t->tex.tex, part, c, 0, {}, SDL_FLIP_NONE, t->tex.w, t->tex.h);
@@ -933,8 +1033,7 @@ struct Renderer::Impl {
         if (stale(s.rasters[i].tex)) DropRaster(s, i);
     for (auto it = texts.begin(); it != texts.end();)
       if (stale(it->second)) {
-        Free(it->second);
-        it = texts.erase(it);
+        it = DropText(it);
       } else {
         ++it;
       }
@@ -1008,9 +1107,12 @@ void Renderer::Resize(int width, int height) {
     for (auto& r : s.rasters) Free(r.tex);
   }
   m.sprites.clear();
+  m.drawnLast.clear();
+  m.drawnNow.clear();
   m.rasterBytes = 0;
   for (auto& [k, t] : m.texts) Free(t);
   m.texts.clear();
+  m.textBytes = 0;
   for (auto& v : m.videos) Free(v.tex);
   m.videos.clear();
   if (m.renderer) SDL_DestroyRenderer(m.renderer);
@@ -1056,6 +1158,7 @@ void Renderer::RenderFrame() {
   m.screenW = static_cast<float>(outputWidth());
   m.screenH = static_cast<float>(outputHeight());
   m.clip = {0, 0, static_cast<int>(m.screenW), static_cast<int>(m.screenH)};
+  m.StartFrameBookkeeping();
   m.DrawWorld(*rt);
   m.DrawUI(*rt);
   m.DrawPopup();
@@ -1066,6 +1169,8 @@ void Renderer::RenderFrame() {
 #endif
   m.trimHeap = false;
   m_stats.svgRasterBytes = m.rasterBytes;
+  m_stats.textBytes = m.textBytes;
+  m_stats.fontFaces = static_cast<int>(m.fonts.size());
   m_stats.svgEvictions = m.evictions;
   m_stats.svgRasters = 0;
   for (const auto& [k, s] : m.sprites) m_stats.svgRasters += static_cast<int>(s.rasters.size());

@@ -35,6 +35,8 @@ struct RenderStats {
   size_t svgRasterBytes = 0;  ///< bytes those rasters hold
   int64_t svgEvictions = 0;   ///< rasters freed to keep within the budget, since the renderer was made
   int textRenders = 0;        ///< text textures made since the renderer was made
+  size_t textBytes = 0;       ///< bytes the text textures hold after the frame
+  int fontFaces = 0;          ///< font faces open after the frame
 };
 
 /// The engine's renderer.
@@ -63,8 +65,8 @@ class Renderer {
   bool SavePng(const std::string& file) const;
   /// Lets the renderer show the pressed look of the control under the pointer.
   void SetEventSystem(const EventSystem* events) { m_events = events; }
-  /// Bytes the SVG rasters may hold before those not drawn in the last two frames are freed,
-  /// least recently drawn first (16 MB unless set).
+  /// Bytes the SVG rasters may hold before those no sprite still draws are freed, least recently
+  /// drawn first (six screenfuls unless set; 0 goes back to that).
   void SetRasterBudget(size_t bytes);
   /// Counters of the last frame.
   const RenderStats& stats() const { return m_stats; }

@@ -167,5 +167,40 @@ TEST_F(RendererClipTest, AFrameKeepsEveryPictureItDrawsEvenOverBudget) {
   EXPECT_EQ(r->stats().svgEvictions, 0);
 }
 
+// While the camera glides every sprite changes size each frame; the size a sprite has just left
+// must go at once when over budget, or a moving frame holds twice its pictures.
+TEST_F(RendererClipTest, OverBudgetASizeEverySpriteHasLeftGoesAtOnce) {
+  auto r = Renderer::CreateOffscreen(kSmall, kSmall);
+  r->SetRasterBudget(1);
+  SpriteRenderer* s = Sprite({0, 0, 0}, 1);
+  for (float scale : {1.0f, 1.5f, 2.25f, 3.4f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    s->transform()->localScale = {scale, scale, 1};
+    Draw(*r, kSmall);
+    EXPECT_EQ(r->stats().svgRasters, 1);
+  }
+  EXPECT_EQ(r->stats().svgEvictions, 4);
+}
+
+// Four udders share one picture; one of them stretching (drawn first) must not throw out the
+// raster the other three still draw later in the same frame.
+TEST_F(RendererClipTest, APictureSharedBySpritesStaysUntilTheLastOfThemMovesOn) {
+  auto r = Renderer::CreateOffscreen(kSmall, kSmall);
+  r->SetRasterBudget(1);
+  SpriteRenderer* moving = Sprite({-3, 0, 0}, 1);
+  for (float x : {-1.0f, 1.0f, 3.0f}) Sprite({x, 0, 0}, 1);
+  Draw(*r, kSmall);
+  ASSERT_EQ(r->stats().svgRasters, 1);
+  int made = r->stats().svgRasterisations;
+  for (float scale : {1.5f, 2.25f, 1.5f, 3.4f}) {
+    SCOPED_TRACE(scale);
+    moving->transform()->localScale = {scale, scale, 1};
+    Draw(*r, kSmall);
+    EXPECT_EQ(r->stats().svgRasterisations, made + 1) << "only the moving sprite's new size is made";
+    EXPECT_EQ(r->stats().svgRasters, 2) << "the shared size and the moving sprite's current one";
+    made = r->stats().svgRasterisations;
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -59,6 +59,33 @@ TEST_F(RendererTest, SvgIsRasterisedAgainOnlyWhenItsSizeChangesNotably) {
   EXPECT_EQ(renderer->stats().svgRasterisations, first + 1) << "the earlier raster is still cached";
 }
 
+// A world text under a gliding camera is drawn at a new pixel size nearly every frame; what it
+// leaves behind stays bounded, and a text drawn every frame is never made again meanwhile.
+TEST_F(RendererTest, ATextChangingSizeEveryFrameKeepsFacesAndTexturesBounded) {
+  auto text = [](const char* s, float size, Vector3 at) {
+    GameObject* o = GameObject::Create(s);
+    o->transform()->localPosition = at;
+    auto* t = o->AddComponent<TextMesh>();
+    t->text = s;
+    t->characterSize = size;
+    return t;
+  };
+  text("best 12.5 s", 0.5f, {0, 4, 0});
+  TextMesh* gliding = text("tap to start", 0.5f, {0, -2, 0});
+  Frame();
+  const int made = renderer->stats().textRenders;
+  size_t largest = 0;
+  for (int i = 1; i <= 60; ++i) {
+    gliding->characterSize = static_cast<float>(12 + i) / 20;  // one pixel larger each frame
+    Frame();
+    largest = std::max(largest, renderer->stats().textBytes);
+  }
+  EXPECT_EQ(renderer->stats().textRenders, made + 60) << "only the gliding text is made again";
+  EXPECT_LE(renderer->stats().fontFaces, 8);
+  EXPECT_LT(largest, size_t{3} << 19) << "about a megabyte, plus the frame's own textures";
+  EXPECT_GT(largest, size_t{1} << 19);
+}
+
 TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {
   Sprite("Red", {0, 0, 0}, {1, 0, 0, 1}, 5);
   Sprite("Green", {0, 0, 0}, {0, 1, 0, 1}, 1);

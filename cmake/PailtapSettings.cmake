@@ -20,9 +20,19 @@ set(PAILTAP_HTTP_MAX_RESPONSE_BYTES "16777216" CACHE STRING "largest HTTP answer
 
 set(PAILTAP_FONT "" CACHE STRING "TTF font file; empty: found through fontconfig")
 set(PAILTAP_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "packaged assets folder")
+set(PAILTAP_VIDEO_MODULE "" CACHE FILEPATH "FFmpeg video decoder module; empty: the one this build makes")
+
+# The module's place in the build tree is known only when the targets are generated, so the header
+# goes through file(GENERATE) after configure_file has filled in the plain values.
+if(PAILTAP_VIDEO_MODULE)
+  set(PAILTAP_VIDEO_MODULE_DEFAULT "${PAILTAP_VIDEO_MODULE}")
+else()
+  set(PAILTAP_VIDEO_MODULE_DEFAULT "$<TARGET_FILE:pailtap-video>")
+endif()
 
 set(PAILTAP_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${PAILTAP_GENERATED_DIR}/BuildSettings.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/BuildSettings.h.configured @ONLY)
+file(GENERATE OUTPUT ${PAILTAP_GENERATED_DIR}/BuildSettings.h INPUT ${CMAKE_BINARY_DIR}/BuildSettings.h.configured)
 
 # pailtap_library(<target> DIR <folder> [RECURSE] [DEPS <targets...>])
 # One library target per folder: every .cpp of the folder is a source, so adding a file

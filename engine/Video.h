@@ -17,7 +17,7 @@ struct VideoFrame {
   std::vector<uint8_t> rgba;
 };
 
-/// A clip decoder; the engine provides one over FFmpeg (engine/VideoDecoder.h).
+/// A clip decoder; the engine provides one over FFmpeg, in a module of its own (engine/ffmpeg/).
 class IVideoDecoder {
  public:
   virtual ~IVideoDecoder() = default;
@@ -31,7 +31,8 @@ class IVideoDecoder {
 
 /// Makes the decoder the player uses (tests install fakes); null restores the FFmpeg decoder.
 void SetVideoDecoderFactory(std::function<std::unique_ptr<IVideoDecoder>()> factory);
-/// The engine's own decoder over FFmpeg (engine/VideoDecoder.cpp).
+/// The engine's own decoder over FFmpeg, loading its module while any such decoder exists;
+/// when the module cannot be loaded, the decoder's Open fails with the reason.
 std::unique_ptr<IVideoDecoder> MakeFfmpegVideoDecoder();
 
 /// Plays a clip into a texture that the renderer draws full-screen (or into its object's rect).

@@ -1,17 +1,55 @@
-// The FFmpeg decoder on the packaged demo clip, its failures, and the player's events.
+// The FFmpeg decoder on the packaged demo clip, its failures, its module's loading and unloading,
+// and the player's events.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <fstream>
+#include <optional>
 #include <set>
 
+#include "BuildSettings.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/Video.h"
+#include "support/LoopbackHttpsServer.h"
 #include "support/TempDir.h"
 
 namespace engine {
 namespace {
+
+// Address-sanitized builds keep the module once loaded, so that LeakSanitizer can still read it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kModuleStaysLoaded = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kModuleStaysLoaded = true;
+#else
+constexpr bool kModuleStaysLoaded = false;
+#endif
+#else
+constexpr bool kModuleStaysLoaded = false;
+#endif
+
+/// Whether the decoder module is mapped into this process now.
+bool ModuleMapped() {
+  const std::string name = std::filesystem::path(pailtap::settings::kVideoModule).filename().string();
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) return true;
+  return false;
+}
+
+/// Opens the demo clip and decodes its first picture.
+void ExpectDecodes(IVideoDecoder& dec) {
+  std::string error;
+  ASSERT_TRUE(dec.Open(Resources::Path("common/demo-clip.mp4"), error)) << error;
+  VideoFrame f;
+  EXPECT_TRUE(dec.Next(f, error)) << error;
+  EXPECT_EQ(f.width, 96);
+}
 
 TEST(VideoDecoderTest, DecodesEveryPictureOfTheClipToRgba) {
   auto dec = MakeFfmpegVideoDecoder();
@@ -48,6 +86,53 @@ TEST(VideoDecoderTest, MissingOrBrokenFilesFailToOpenWithAReason) {
     EXPECT_FALSE(error.empty());
     VideoFrame f;
     EXPECT_FALSE(dec->Next(f, error)) << "a decoder that did not open yields nothing";
+  }
+}
+
+TEST(VideoDecoderTest, ModuleIsMappedOnlyWhileADecoderFromItExists) {
+  pailtap::test::ScopedEnv env("PAILTAP_VIDEO_MODULE", std::nullopt);
+  if (!kModuleStaysLoaded) {
+    ASSERT_FALSE(ModuleMapped()) << "no decoder is alive yet";
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first load" : "loaded again after unloading");
+    auto first = MakeFfmpegVideoDecoder();
+    auto second = MakeFfmpegVideoDecoder();
+    EXPECT_TRUE(ModuleMapped());
+    ExpectDecodes(*first);
+    first.reset();
+    EXPECT_TRUE(ModuleMapped()) << "the second decoder still uses it";
+    ExpectDecodes(*second);
+    second.reset();
+    EXPECT_EQ(ModuleMapped(), kModuleStaysLoaded) << "the last decoder closes it";
+  }
+}
+
+TEST(VideoDecoderTest, ModuleThatCannotBeLoadedFailsOpenWithAWarning) {
+  pailtap::test::TempDir dir("video-module");
+  {
+    std::ofstream(dir / "text.so") << "not a shared object";
+  }
+  // A real shared object without the factory: the C++ runtime this test already has loaded.
+  Dl_info runtime{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::terminate), &runtime), 0);
+  for (const std::string& module :
+       {(dir / "missing.so").string(), (dir / "text.so").string(), std::string(runtime.dli_fname)}) {
+    SCOPED_TRACE(module);
+    pailtap::test::ScopedEnv env("PAILTAP_VIDEO_MODULE", module);
+    std::vector<std::string> warnings;
+    auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+      if (level == LogLevel::Warning) warnings.emplace_back(line);
+    });
+    auto dec = MakeFfmpegVideoDecoder();
+    std::string error;
+    const bool opened = dec->Open(Resources::Path("common/demo-clip.mp4"), error);
+    Debug::SetSink(std::move(old));
+    EXPECT_FALSE(opened);
+    EXPECT_NE(error.find("video decoder module"), std::string::npos) << error;
+    EXPECT_EQ(warnings.size(), 1u);
+    VideoFrame f;
+    EXPECT_FALSE(dec->Next(f, error));
   }
 }
 

@@ -1,5 +1,6 @@
-// The FFmpeg clip decoder: demux, decode and convert each picture to RGBA for the renderer.
+// The FFmpeg clip decoder, built as a module of its own: the engine loads it only while a clip plays.
 #include <cstring>
+#include <new>
 #include <string>
 
 extern "C" {
@@ -20,9 +21,9 @@ std::string AvError(int code) {
   return buf;
 }
 
-class FfmpegDecoder : public IVideoDecoder {
+class FfmpegVideoDecoder : public IVideoDecoder {
  public:
-  ~FfmpegDecoder() override {
+  ~FfmpegVideoDecoder() override {
     av_freep(&m_rgba[0]);
     sws_freeContext(m_sws);
     av_frame_free(&m_frame);
@@ -156,7 +157,10 @@ class FfmpegDecoder : public IVideoDecoder {
 };
 
 }  // namespace
-
-std::unique_ptr<IVideoDecoder> MakeFfmpegVideoDecoder() { return std::make_unique<FfmpegDecoder>(); }
-
 }  // namespace engine
+
+// The module's only visible symbol; engine/VideoModule.cpp looks it up by this name. A C++
+// exception must not cross dlsym's plain function pointer, so running out of memory answers null.
+extern "C" __attribute__((visibility("default"))) engine::IVideoDecoder* PailtapCreateVideoDecoder() noexcept {
+  return new (std::nothrow) engine::FfmpegVideoDecoder();
+}

@@ -3,10 +3,13 @@
 // Every proxy is created for one call and dropped, yet a call must not pay for a new TLS
 // connection and a fresh parse of the CA bundle each time. So finished easy handles go back
 // to a process-wide pool: a handle keeps its live connections and its parsed CA store across
-// curl_easy_reset, and a share object spreads TLS sessions and DNS answers between handles.
+// curl_easy_reset, and a share object spreads DNS answers between handles.
 // We do not put the connection cache itself into the share object: libcurl 7.x walks that
 // cache while another thread's transfer is using the connections in it, which is a data race.
-// A pooled handle is only ever used by one thread at a time, so its own cache is safe.
+// TLS sessions are shared only from libcurl 8.10 on: before, its OpenSSL backend hands one
+// session object to handshakes on several threads at once, and OpenSSL changes that object
+// during a handshake. Until then each pooled handle resumes its own sessions.
+// A pooled handle is only ever used by one thread at a time, so its own caches are safe.
 #include "BaseService/WebServices/HttpTransport.h"
 
 #include <curl/curl.h>
@@ -29,6 +32,8 @@ namespace {
 constexpr long kCaCacheSeconds = 24 * 60 * 60;
 // Idle handles kept for reuse; more only happen when that many calls run at once.
 constexpr std::size_t kMaxIdleHandles = 8;
+// The first libcurl that stores shared TLS sessions serialised instead of as live objects.
+constexpr unsigned kSessionsSafeToShare = 0x080a00;
 
 /// The process-wide share object with one mutex per kind of shared data.
 class CurlShare {
@@ -39,7 +44,8 @@ class CurlShare {
     curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &CurlShare::Lock);
     curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &CurlShare::Unlock);
     curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (curl_version_info(CURLVERSION_NOW)->version_num >= kSessionsSafeToShare)
+      curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   }
   CURLSH* Handle() const { return m_share; }

@@ -28,7 +28,8 @@ POP="if(lt(t,0.3),2,max(2,405*(1-exp(-7*(t-0.3))*cos(10*(t-0.3)))))"
 
 ENCODERS="$(ffmpeg -hide_banner -encoders 2>/dev/null || true)"
 if [[ "$ENCODERS" == *" libx264 "* ]]; then
-  CODEC=(-c:v libx264 -preset slow -crf 24 -tune animation)
+  # One reference picture and no B-pictures: the player then holds two decoded pictures, not a dozen.
+  CODEC=(-c:v libx264 -preset slow -crf 24 -tune animation -refs 1 -bf 0)
 else
   CODEC=(-c:v mpeg4 -q:v 4)
 fi

@@ -15,6 +15,8 @@ extern "C" {
 namespace engine {
 namespace {
 
+constexpr int kDecodeThreads = 1;
+
 std::string AvError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, buf, sizeof buf);
@@ -56,6 +58,9 @@ class FfmpegVideoDecoder : public IVideoDecoder {
       error = "cannot set up the decoder for '" + path + "'";
       return false;
     }
+    // FFmpeg's default is a decoding thread per core, each holding pictures of its own in flight:
+    // many megabytes for a clip that one thread decodes in a fraction of a frame.
+    m_codec->thread_count = kDecodeThreads;
     if ((r = avcodec_open2(m_codec, codec, nullptr)) < 0) {
       error = "cannot open the decoder for '" + path + "': " + AvError(r);
       return false;

@@ -11,6 +11,7 @@
 
 #include "BuildSettings.h"
 #include "engine/Log.h"
+#include "engine/Sanitizers.h"
 #include "engine/Video.h"
 
 namespace engine {
@@ -20,17 +21,7 @@ namespace {
 // Unloaded, what FFmpeg's dependencies keep for the whole process (pixman's table of drawing
 // routines, made at load and never freed) reads as leaks of an "unknown module" that no
 // suppression can name. Address-sanitized builds therefore keep the module once loaded.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKeepLoaded = RTLD_NODELETE;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kKeepLoaded = RTLD_NODELETE;
-#else
-constexpr int kKeepLoaded = 0;
-#endif
-#else
-constexpr int kKeepLoaded = 0;
-#endif
+constexpr int kKeepLoaded = kAddressSanitized ? RTLD_NODELETE : 0;
 
 /// The one symbol the module exports (engine/ffmpeg/FfmpegVideoDecoder.cpp).
 constexpr const char* kFactoryName = "PailtapCreateVideoDecoder";

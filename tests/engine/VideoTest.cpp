@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
+#include "engine/Sanitizers.h"
 #include "engine/Video.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/TempDir.h"
@@ -21,17 +22,7 @@ namespace engine {
 namespace {
 
 // Address-sanitized builds keep the module once loaded, so that LeakSanitizer can still read it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kModuleStaysLoaded = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kModuleStaysLoaded = true;
-#else
-constexpr bool kModuleStaysLoaded = false;
-#endif
-#else
-constexpr bool kModuleStaysLoaded = false;
-#endif
+constexpr bool kModuleStaysLoaded = kAddressSanitized;
 
 /// Whether the decoder module is mapped into this process now.
 bool ModuleMapped() {

@@ -184,7 +184,11 @@ struct Renderer::Impl {
   size_t rasterBytes = 0;                     // held by all SVG rasters
   size_t rasterBudget = 0;                    // 0: a number of screenfuls (Budget())
   SDL_Rect clip{0, 0, 0, 0};                  // the viewport being drawn, SDL pixels
-  std::map<std::string, TTF_Font*> fonts;
+  struct FontFace {
+    TTF_Font* font = nullptr;  // null: the file could not be opened at that size
+    uint64_t lastUse = 0;
+  };
+  std::map<std::string, FontFace> fonts;
   std::unordered_map<std::string, Texture> texts;
   struct VideoTex {
     Ref<VideoPlayer> player;
@@ -203,7 +207,7 @@ struct Renderer::Impl {
     }
     for (auto& [k, t] : texts) Free(t);
     for (auto& v : videos) Free(v.tex);
-    for (auto& [k, f] : fonts) TTF_CloseFont(f);
+    CloseLeastRecentFaces(0);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
     if (ttfStarted) TTF_Quit();
@@ -490,31 +494,40 @@ struct Renderer::Impl {
     // each open face costs its own tables and caches.
     const std::string key = file + (synthBold ? "\nb" : "\n") + std::to_string(px);
     auto it = fonts.find(key);
-    if (it != fonts.end()) {
-      fontUse[key] = ++fontClock;
-      return it->second;
+    if (it == fonts.end()) {
+      TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+      if (!f) {
+        // Remembered as failed, so the warning is given once, not every frame.
+        Debug::LogWarning("font '" + file + "' cannot be opened: " + TTF_GetError());
+      } else {
+        if (synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        CloseLeastRecentFaces(kMaxOpenFonts - 1);
+      }
+      it = fonts.emplace(key, FontFace{f, 0}).first;
     }
-    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-    if (!f) {
-      Debug::LogWarning("font '" + file + "' cannot be opened: " + TTF_GetError());
-      if (!fontAsset.empty()) return Font({}, bold, px);  // fall back to the default font
-      return nullptr;
+    it->second.lastUse = ++fontClock;
+    if (!it->second.font && !fontAsset.empty()) return Font({}, bold, px);  // fall back to the default font
+    return it->second.font;
+  }
+  // Text textures already made from a closed face stay valid; only new text needs a face.
+  void CloseLeastRecentFaces(size_t keep) {
+    for (;;) {
+      auto oldest = fonts.end();
+      size_t open = 0;
+      for (auto f = fonts.begin(); f != fonts.end(); ++f) {
+        if (!f->second.font) continue;
+        ++open;
+        if (oldest == fonts.end() || f->second.lastUse < oldest->second.lastUse) oldest = f;
+      }
+      if (open <= keep) return;
+      TTF_CloseFont(oldest->second.font);
+      fonts.erase(oldest);
     }
-    if (synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    while (fonts.size() >= kMaxOpenFonts) {
-      auto oldest = std::min_element(fontUse.begin(), fontUse.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-      // Text textures already made from that face stay valid; only new text needs a face.
-      TTF_CloseFont(fonts[oldest->first]);
-      fonts.erase(oldest->first);
-      fontUse.erase(oldest);
-    }
-    fonts[key] = f;
-    fontUse[key] = ++fontClock;
-    return f;
+  }
+  int OpenFaces() const {
+    return static_cast<int>(std::count_if(fonts.begin(), fonts.end(), [](const auto& f) { return f.second.font; }));
   }
   static constexpr size_t kMaxOpenFonts = 8;
-  std::map<std::string, uint64_t> fontUse;  // last use of each open face
   uint64_t fontClock = 0;
 
   // A white rendering of `text` (colour is applied as a tint, so colour changes cost nothing).
@@ -1170,7 +1183,7 @@ void Renderer::RenderFrame() {
   m.trimHeap = false;
   m_stats.svgRasterBytes = m.rasterBytes;
   m_stats.textBytes = m.textBytes;
-  m_stats.fontFaces = static_cast<int>(m.fonts.size());
+  m_stats.fontFaces = m.OpenFaces();
   m_stats.svgEvictions = m.evictions;
   m_stats.svgRasters = 0;
   for (const auto& [k, s] : m.sprites) m_stats.svgRasters += static_cast<int>(s.rasters.size());

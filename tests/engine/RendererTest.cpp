@@ -3,6 +3,7 @@
 
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/Renderer.h"
 #include "engine/Runtime.h"
@@ -84,6 +85,24 @@ TEST_F(RendererTest, ATextChangingSizeEveryFrameKeepsFacesAndTexturesBounded) {
   EXPECT_LE(renderer->stats().fontFaces, 8);
   EXPECT_LT(largest, size_t{3} << 19) << "about a megabyte, plus the frame's own textures";
   EXPECT_GT(largest, size_t{1} << 19);
+}
+
+TEST_F(RendererTest, AMissingFontFallsBackToTheDefaultEveryFrameAndWarnsOnce) {
+  GameObject* o = GameObject::Create("T");
+  auto* t = o->AddComponent<TextMesh>();
+  t->text = "12.5 s";
+  t->font = "fonts/no-such-font.ttf";
+  std::vector<std::string> warnings;
+  auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Warning) warnings.emplace_back(line);
+  });
+  for (int i = 0; i < 3; ++i) {
+    t->characterSize = i < 2 ? 0.5f : 0.75f;  // the third frame asks for another size
+    Frame();
+    EXPECT_EQ(renderer->stats().texts, 1) << "frame " << i;
+  }
+  Debug::SetSink(std::move(old));
+  EXPECT_EQ(warnings.size(), 2u) << "once for each size asked for, not each frame";
 }
 
 TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {

@@ -15,7 +15,7 @@
 #include "engine/Runtime.h"
 #include "engine/Sanitizers.h"
 #include "engine/Video.h"
-#include "support/LoopbackHttpsServer.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace engine {

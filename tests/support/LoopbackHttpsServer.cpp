@@ -285,17 +285,6 @@ UnrelatedCaFile::UnrelatedCaFile() {
 
 UnrelatedCaFile::~UnrelatedCaFile() { std::remove(m_path.c_str()); }
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
-  if (const char* old = std::getenv(m_name.c_str())) m_previous = old;
-  if (value) ::setenv(m_name.c_str(), value->c_str(), 1);
-  else ::unsetenv(m_name.c_str());
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (m_previous) ::setenv(m_name.c_str(), m_previous->c_str(), 1);
-  else ::unsetenv(m_name.c_str());
-}
-
 int ClosedLoopbackPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) throw std::runtime_error("no socket");

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ScopedEnv.h"
+
 namespace pailtap::test {
 
 /// One request as it arrived.
@@ -85,19 +87,6 @@ class UnrelatedCaFile {
 
  private:
   std::string m_path;
-};
-
-/// Sets (or, with nullopt, unsets) an environment variable for a scope and restores the earlier state.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  std::optional<std::string> m_previous;
 };
 
 /// A port on 127.0.0.1 that nothing listens on, so connecting to it is refused.

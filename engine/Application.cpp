@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -26,12 +26,16 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 // Only web addresses go to the opener: another scheme could start a local program or open a file.
 bool IsWebAddress(std::string_view url) {
   std::string_view rest;
-  if (StartsWithNoCase(url, "https://")) rest = url.substr(8);
-  else if (StartsWithNoCase(url, "http://")) rest = url.substr(7);
-  else return false;
+  if (StartsWithNoCase(url, "https://"))
+    rest = url.substr(8);
+  else if (StartsWithNoCase(url, "http://"))
+    rest = url.substr(7);
+  else
+    return false;
   if (rest.empty() || rest.front() == '/') return false;  // no host
   for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7F) return false;  // control characters and blanks are never part of an address
+    if (c <= 0x20 || c == 0x7F)
+      return false;  // control characters and blanks are never part of an address
   }
   return true;
 }

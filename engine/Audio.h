@@ -30,7 +30,8 @@ class AudioSource : public ComponentT<AudioSource> {
  public:
   static constexpr const char* kTypeName = "AudioSource";
   AudioSource() = default;
-  AudioSource(const AudioSource& o) : ComponentT(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnAwake(o.playOnAwake) {}
+  AudioSource(const AudioSource& o)
+      : ComponentT(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnAwake(o.playOnAwake) {}
   ~AudioSource() override;
 
   std::string clip;  ///< relative to the assets folder, e.g. "audio/fx/click.wav"

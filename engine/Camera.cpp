@@ -37,7 +37,8 @@ Rect Camera::pixelRect() const {
   const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
   // Fractions outside the screen are cut off, as a viewport cannot leave the screen.
   const float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
-  const float x1 = std::clamp(rect.x + rect.width, 0.0f, 1.0f), y1 = std::clamp(rect.y + rect.height, 0.0f, 1.0f);
+  const float x1 = std::clamp(rect.x + rect.width, 0.0f, 1.0f),
+              y1 = std::clamp(rect.y + rect.height, 0.0f, 1.0f);
   return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
 }
 
@@ -77,7 +78,8 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 void Camera::Clear(bool clearDepth, bool clearColor, Color color) {
-  if (Runtime* rt = Runtime::Current()) rt->clearRequests().push_back({rect, color, clearColor, clearDepth});
+  if (Runtime* rt = Runtime::Current())
+    rt->clearRequests().push_back({rect, color, clearColor, clearDepth});
 }
 
 }  // namespace engine

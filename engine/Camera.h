@@ -21,7 +21,7 @@ class Camera : public ComponentT<Camera> {
   Rect rect{0, 0, 1, 1};  ///< viewport in fractions of the screen
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
-  int depth = 0;     ///< cameras draw in increasing depth
+  int depth = 0;        ///< cameras draw in increasing depth
   bool isMain = false;  ///< the camera `Camera::main()` returns
 
   /// The first enabled camera marked main whose object is active, or null.
@@ -41,7 +41,6 @@ class Camera : public ComponentT<Camera> {
   Vector3 WorldToScreenPoint(Vector3 world) const;
   /// Asks the renderer to clear the given buffers over the current viewport before drawing.
   void Clear(bool clearDepth, bool clearColor, Color color);
-
 };
 
 }  // namespace engine

@@ -8,7 +8,9 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return m_gameObject ? m_gameObject->transform() : nullptr; }
+Transform* Component::transform() const {
+  return m_gameObject ? m_gameObject->transform() : nullptr;
+}
 
 bool Component::isActiveAndEnabled() const {
   return m_enabled && m_gameObject && m_gameObject->activeInHierarchy() && !IsDestroyed();

@@ -51,12 +51,14 @@ void DemoTouchTint::Update() {
 }
 
 void DemoProgress::Update() {
-  if (auto* s = gameObject()->GetComponent<Slider>()) s->set_value(std::fmod(Time::time() / 4.0f, 1.0f));
+  if (auto* s = gameObject()->GetComponent<Slider>())
+    s->set_value(std::fmod(Time::time() / 4.0f, 1.0f));
 }
 
 namespace {
 
-GameObject* UiObject(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
+GameObject* UiObject(const char* name, Transform* parent, Vector2 anchor, Vector2 pos,
+                     Vector2 size) {
   GameObject* o = GameObject::Create(name, parent);
   o->transform()->rect.anchorMin = o->transform()->rect.anchorMax = anchor;
   o->transform()->rect.anchoredPosition = pos;

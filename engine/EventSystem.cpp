@@ -13,8 +13,8 @@ namespace {
 EventSystem* g_current = nullptr;
 
 struct Hit {
-  bool blocked = false;           // something that stops the world lies under the pointer
-  Component* control = nullptr;   // the control that would take a click
+  bool blocked = false;          // something that stops the world lies under the pointer
+  Component* control = nullptr;  // the control that would take a click
 };
 
 Component* ControlOn(GameObject* go) {
@@ -46,8 +46,10 @@ Hit HitTest(const std::vector<UINode>& nodes, Vector2 p) {
 }
 
 void Activate(Component* c) {
-  if (auto* b = dynamic_cast<Button*>(c)) b->Click();
-  else if (auto* t = dynamic_cast<Toggle*>(c)) t->Click();
+  if (auto* b = dynamic_cast<Button*>(c))
+    b->Click();
+  else if (auto* t = dynamic_cast<Toggle*>(c))
+    t->Click();
   else if (auto* f = dynamic_cast<InputField*>(c)) {
     if (f->interactable) f->SetFocus(true);
   }

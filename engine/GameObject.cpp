@@ -197,7 +197,8 @@ GameObject* GameObject::Find(std::string_view name) {
   Runtime* rt = Runtime::Current();
   if (!rt) return nullptr;
   for (auto& o : rt->objects())
-    if (!o->IsDestroyed() && !o->m_destroyQueued && o->name == name && o->activeInHierarchy()) return o.get();
+    if (!o->IsDestroyed() && !o->m_destroyQueued && o->name == name && o->activeInHierarchy())
+      return o.get();
   return nullptr;
 }
 

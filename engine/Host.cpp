@@ -41,7 +41,8 @@ std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
   const char* b = text.data();
   auto r1 = std::from_chars(b, b + x, w);
   auto r2 = std::from_chars(b + x + 1, b + text.size(), h);
-  if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != b + text.size()) return std::nullopt;
+  if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != b + text.size())
+    return std::nullopt;
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return std::nullopt;
   return std::make_pair(w, h);
 }
@@ -74,8 +75,8 @@ bool Host::Init() {
   } else {
     if (o.seed) m_runtime->Seed(*o.seed);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-    m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                SDL_WINDOW_RESIZABLE);
+    m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                o.width, o.height, SDL_WINDOW_RESIZABLE);
     if (!m_window) {
       Debug::LogError(std::string("cannot open a window: ") + SDL_GetError());
       return false;
@@ -103,7 +104,8 @@ bool Host::Init() {
   if (o.scene.empty() || !SceneManager::Exists(o.scene)) {
     std::string known;
     for (const std::string& n : SceneManager::Names()) known += (known.empty() ? "" : ", ") + n;
-    Debug::LogError("no scene named '" + o.scene + "' (registered: " + (known.empty() ? "none" : known) + ")");
+    Debug::LogError("no scene named '" + o.scene +
+                    "' (registered: " + (known.empty() ? "none" : known) + ")");
     return false;
   }
   m_runtime->scenes().LoadNow(o.scene);
@@ -122,7 +124,8 @@ void Host::UpdateScreen() {
       if (display >= 0 && SDL_GetDisplayDPI(display, &d, nullptr, nullptr) == 0 && d > 0) dpi = d;
     }
   }
-  if (w != m_runtime->screenWidth() || h != m_runtime->screenHeight() || dpi != m_runtime->screenDpi()) {
+  if (w != m_runtime->screenWidth() || h != m_runtime->screenHeight() ||
+      dpi != m_runtime->screenDpi()) {
     m_runtime->SetScreen(w, h, dpi);
     SystemInfo::SetScreen(w, h, dpi);
   }
@@ -146,12 +149,14 @@ int Host::FingerSlot(int64_t sdlFinger, bool allocate) {
 void Host::Event(const SDL_Event& e) {
   if (!m_started) return;
   InputState& in = m_runtime->input();
-  const float w = static_cast<float>(m_runtime->screenWidth()), h = static_cast<float>(m_runtime->screenHeight());
+  const float w = static_cast<float>(m_runtime->screenWidth()),
+              h = static_cast<float>(m_runtime->screenHeight());
   // Window coordinates to output pixels (they differ on high-density displays).
   auto fromWindow = [&](int x, int y) {
     int ww = 1, wh = 1;
     if (m_window) SDL_GetWindowSize(m_window, &ww, &wh);
-    const float sx = w / static_cast<float>(std::max(1, ww)), sy = h / static_cast<float>(std::max(1, wh));
+    const float sx = w / static_cast<float>(std::max(1, ww)),
+                sy = h / static_cast<float>(std::max(1, wh));
     return Vector2{(static_cast<float>(x) + 0.5f) * sx, h - (static_cast<float>(y) + 0.5f) * sy};
   };
   RawInputEvent r;
@@ -161,7 +166,8 @@ void Host::Event(const SDL_Event& e) {
       return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateScreen();
-      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) m_minimised = true;
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        m_minimised = true;
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
           e.window.event == SDL_WINDOWEVENT_EXPOSED)
         m_minimised = false;
@@ -170,7 +176,8 @@ void Host::Event(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       // Touches arrive as finger events; SDL's mouse copies of them would count twice.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-      r.kind = e.type == SDL_MOUSEBUTTONDOWN ? RawInputEvent::Kind::MouseDown : RawInputEvent::Kind::MouseUp;
+      r.kind = e.type == SDL_MOUSEBUTTONDOWN ? RawInputEvent::Kind::MouseDown
+                                             : RawInputEvent::Kind::MouseUp;
       r.position = fromWindow(e.button.x, e.button.y);
       in.Push(r);
       return;
@@ -183,13 +190,14 @@ void Host::Event(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      const int slot = FingerSlot(static_cast<int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
+      const int slot =
+          FingerSlot(static_cast<int64_t>(e.tfinger.fingerId), e.type == SDL_FINGERDOWN);
       if (slot < 0) return;
       r.finger = slot;
       r.position = {e.tfinger.x * w, (1.0f - e.tfinger.y) * h};
-      r.kind = e.type == SDL_FINGERDOWN   ? RawInputEvent::Kind::TouchDown
-               : e.type == SDL_FINGERUP   ? RawInputEvent::Kind::TouchUp
-                                          : RawInputEvent::Kind::TouchMove;
+      r.kind = e.type == SDL_FINGERDOWN ? RawInputEvent::Kind::TouchDown
+               : e.type == SDL_FINGERUP ? RawInputEvent::Kind::TouchUp
+                                        : RawInputEvent::Kind::TouchMove;
       if (e.type == SDL_FINGERUP) m_fingers[static_cast<size_t>(slot)] = -1;
       in.Push(r);
       return;
@@ -202,10 +210,14 @@ void Host::Event(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const SDL_Keycode k = e.key.keysym.sym;
       r.kind = RawInputEvent::Kind::KeyDown;
-      if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) r.key = KeyCode::Escape;
-      else if (k == SDLK_BACKSPACE) r.key = KeyCode::Backspace;
-      else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) r.key = KeyCode::Return;
-      else return;
+      if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+        r.key = KeyCode::Escape;
+      else if (k == SDLK_BACKSPACE)
+        r.key = KeyCode::Backspace;
+      else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
+        r.key = KeyCode::Return;
+      else
+        return;
       if (e.key.repeat && r.key != KeyCode::Backspace) return;
       in.Push(r);
       return;
@@ -226,8 +238,10 @@ void Host::AtRender(int64_t frame) {
     std::error_code ec;
     const auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (m_renderer->SavePng(file)) Debug::Log("screenshot of frame " + std::to_string(frame) + " written to " + file);
-    else m_failedOutput = true;
+    if (m_renderer->SavePng(file))
+      Debug::Log("screenshot of frame " + std::to_string(frame) + " written to " + file);
+    else
+      m_failedOutput = true;
   }
   for (const auto& [f, file] : m_options.dumps) {
     if (f != frame) continue;
@@ -251,10 +265,13 @@ bool Host::Iterate() {
     // The platform's text input (and an on-screen keyboard) follows the focused field.
     const bool want = InputField::focused() != nullptr;
     if (want != (SDL_IsTextInputActive() == SDL_TRUE)) {
-      if (want) SDL_StartTextInput();
-      else SDL_StopTextInput();
+      if (want)
+        SDL_StartTextInput();
+      else
+        SDL_StopTextInput();
     }
-    // Vsync may not exist (software drivers), so the cap always applies; a hidden window idles longer.
+    // Vsync may not exist (software drivers), so the cap always applies; a hidden window idles
+    // longer.
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double budget = m_minimised ? 0.1 : 1.0 / std::max(1, m_options.fpsCap);
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m_frameStart) / freq;
@@ -273,12 +290,14 @@ int Host::Quit() {
   const int64_t ran = m_runtime ? m_runtime->frameCount() : 0;
   for (const auto& [f, file] : m_options.screenshots)
     if (f >= ran) {
-      Debug::LogWarning("screenshot of frame " + std::to_string(f) + " not taken: the run ended at frame " + std::to_string(ran));
+      Debug::LogWarning("screenshot of frame " + std::to_string(f) +
+                        " not taken: the run ended at frame " + std::to_string(ran));
       m_failedOutput = true;
     }
   for (const auto& [f, file] : m_options.dumps)
     if (f >= ran) {
-      Debug::LogWarning("scene dump of frame " + std::to_string(f) + " not written: the run ended at frame " + std::to_string(ran));
+      Debug::LogWarning("scene dump of frame " + std::to_string(f) +
+                        " not written: the run ended at frame " + std::to_string(ran));
       m_failedOutput = true;
     }
   if (m_runtime) m_runtime->Quit();

@@ -24,22 +24,22 @@ class IAudioBackend;
 
 /// How the host runs; apps/pailtap fills it from the command line.
 struct HostOptions {
-  bool headless = false;     ///< no window: off-screen drawing, fixed-step clocks
-  int64_t frames = -1;       ///< frames to run; -1: headless 300, windowed until the window closes
-  double dt = 1.0 / 60.0;    ///< headless frame step in seconds
-  std::string inputFile;     ///< input script file (headless or windowed)
-  std::string inputScript;   ///< input script text, played after the file's events
+  bool headless = false;    ///< no window: off-screen drawing, fixed-step clocks
+  int64_t frames = -1;      ///< frames to run; -1: headless 300, windowed until the window closes
+  double dt = 1.0 / 60.0;   ///< headless frame step in seconds
+  std::string inputFile;    ///< input script file (headless or windowed)
+  std::string inputScript;  ///< input script text, played after the file's events
   std::vector<std::pair<int64_t, std::string>> screenshots;  ///< (frame, PNG file)
   std::vector<std::pair<int64_t, std::string>> dumps;        ///< (frame, JSON file)
-  std::string dataDir;       ///< the application data folder; empty: the default
+  std::string dataDir;            ///< the application data folder; empty: the default
   int width = 540, height = 960;  ///< window or off-screen size in pixels
-  float dpi = 0;             ///< screen density; 0: the display's (96 headless)
-  std::string scene;         ///< first scene; must be registered
-  std::optional<uint64_t> seed;  ///< random seed; headless runs default to 1
+  float dpi = 0;                  ///< screen density; 0: the display's (96 headless)
+  std::string scene;              ///< first scene; must be registered
+  std::optional<uint64_t> seed;   ///< random seed; headless runs default to 1
   std::string title = "Pailtap";
-  bool vsync = true;         ///< windowed: wait for the display
-  int fpsCap = 60;           ///< windowed: frames per second at most (keeps an idle game cheap)
-  bool audio = true;         ///< windowed: open the sound device
+  bool vsync = true;  ///< windowed: wait for the display
+  int fpsCap = 60;    ///< windowed: frames per second at most (keeps an idle game cheap)
+  bool audio = true;  ///< windowed: open the sound device
 };
 
 /// "FRAME:FILE" as given to --screenshot and --dump-scene; none when malformed.

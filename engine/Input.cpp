@@ -98,7 +98,12 @@ void InputState::BeginFrame() {
         touchUp(e.finger, e.position, cancel);
         if (m_mouseIsTouch && m_buttonHeld && (e.finger == 0 || m_fingers.size() <= 1)) {
           if (!cancel) m_pointer = e.position;
-          if (m_buttonDown) m_pendingButtonUp = true; else { m_buttonUp = true; m_buttonHeld = false; }
+          if (m_buttonDown)
+            m_pendingButtonUp = true;
+          else {
+            m_buttonUp = true;
+            m_buttonHeld = false;
+          }
         }
         break;
       }
@@ -115,7 +120,12 @@ void InputState::BeginFrame() {
       case RawInputEvent::Kind::MouseUp:
         m_pointer = e.position;
         if (m_buttonHeld) {
-          if (m_buttonDown) m_pendingButtonUp = true; else { m_buttonUp = true; m_buttonHeld = false; }
+          if (m_buttonDown)
+            m_pendingButtonUp = true;
+          else {
+            m_buttonUp = true;
+            m_buttonHeld = false;
+          }
         }
         touchUp(0, e.position, false);
         break;
@@ -142,7 +152,9 @@ void InputState::BeginFrame() {
 
 void InputState::ConsumeKey(KeyCode k) { std::erase(m_keys, k); }
 
-bool InputState::KeyDown(KeyCode k) const { return std::find(m_keys.begin(), m_keys.end(), k) != m_keys.end(); }
+bool InputState::KeyDown(KeyCode k) const {
+  return std::find(m_keys.begin(), m_keys.end(), k) != m_keys.end();
+}
 
 namespace {
 InputState& Cur() { return Runtime::Current()->input(); }
@@ -150,17 +162,27 @@ const std::vector<Touch> kNoTouches;
 const std::string kNoText;
 }  // namespace
 
-int Input::touchCount() { return Runtime::Current() ? static_cast<int>(Cur().touches().size()) : 0; }
+int Input::touchCount() {
+  return Runtime::Current() ? static_cast<int>(Cur().touches().size()) : 0;
+}
 Touch Input::GetTouch(int index) {
   if (!Runtime::Current()) return {};
   const auto& t = Cur().touches();
   if (index < 0 || index >= static_cast<int>(t.size())) return {};
   return t[static_cast<size_t>(index)];
 }
-const std::vector<Touch>& Input::touches() { return Runtime::Current() ? Cur().touches() : kNoTouches; }
-bool Input::GetMouseButtonDown(int button) { return button == 0 && Runtime::Current() && Cur().buttonDown(); }
-bool Input::GetMouseButton(int button) { return button == 0 && Runtime::Current() && Cur().buttonHeld(); }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && Runtime::Current() && Cur().buttonUp(); }
+const std::vector<Touch>& Input::touches() {
+  return Runtime::Current() ? Cur().touches() : kNoTouches;
+}
+bool Input::GetMouseButtonDown(int button) {
+  return button == 0 && Runtime::Current() && Cur().buttonDown();
+}
+bool Input::GetMouseButton(int button) {
+  return button == 0 && Runtime::Current() && Cur().buttonHeld();
+}
+bool Input::GetMouseButtonUp(int button) {
+  return button == 0 && Runtime::Current() && Cur().buttonUp();
+}
 Vector3 Input::mousePosition() {
   if (!Runtime::Current()) return {};
   const Vector2 p = Cur().pointer();

@@ -25,7 +25,17 @@ enum class KeyCode { Escape, Return, Backspace };
 
 /// A raw event as the host (SDL or a script) delivers it, before frame bookkeeping.
 struct RawInputEvent {
-  enum class Kind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseDown, MouseUp, MouseMove, KeyDown, Text };
+  enum class Kind {
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    TouchCancel,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    KeyDown,
+    Text
+  };
   Kind kind = Kind::TouchDown;
   int finger = 0;
   Vector2 position;

@@ -18,8 +18,10 @@ namespace engine {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -72,12 +74,14 @@ bool Quoted(std::string_view s, std::string& out, std::string& rest) {
 std::string ParseLine(std::string_view line, ScriptEvent& ev) {
   std::string_view rest = line;
   const std::string_view frameWord = NextWord(rest);
-  if (!ToNumber(frameWord, ev.frame) || ev.frame < 0) return "frame must be a whole number >= 0, got '" + std::string(frameWord) + "'";
+  if (!ToNumber(frameWord, ev.frame) || ev.frame < 0)
+    return "frame must be a whole number >= 0, got '" + std::string(frameWord) + "'";
   const std::string verb(NextWord(rest));
   auto position = [&](bool needFinger) -> std::string {
     if (needFinger) {
       const std::string_view f = NextWord(rest);
-      if (!ToNumber(f, ev.finger) || ev.finger < 0 || ev.finger > 9) return "finger must be 0..9, got '" + std::string(f) + "'";
+      if (!ToNumber(f, ev.finger) || ev.finger < 0 || ev.finger > 9)
+        return "finger must be 0..9, got '" + std::string(f) + "'";
     }
     std::string_view a = NextWord(rest);
     if (a == "world") {
@@ -85,12 +89,15 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
       a = NextWord(rest);
     }
     const std::string_view b = NextWord(rest);
-    if (!ToFloat(a, ev.position.x) || !ToFloat(b, ev.position.y)) return "expected two numbers for the position";
+    if (!ToFloat(a, ev.position.x) || !ToFloat(b, ev.position.y))
+      return "expected two numbers for the position";
     if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
     return {};
   };
   if (verb == "down" || verb == "move" || verb == "up") {
-    ev.kind = verb == "down" ? ScriptEvent::Kind::Down : verb == "move" ? ScriptEvent::Kind::Move : ScriptEvent::Kind::Up;
+    ev.kind = verb == "down"   ? ScriptEvent::Kind::Down
+              : verb == "move" ? ScriptEvent::Kind::Move
+                               : ScriptEvent::Kind::Up;
     return position(true);
   }
   if (verb == "click") {
@@ -100,7 +107,8 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
   if (verb == "cancel") {
     ev.kind = ScriptEvent::Kind::Cancel;
     const std::string_view f = NextWord(rest);
-    if (!ToNumber(f, ev.finger) || ev.finger < 0 || ev.finger > 9) return "finger must be 0..9, got '" + std::string(f) + "'";
+    if (!ToNumber(f, ev.finger) || ev.finger < 0 || ev.finger > 9)
+      return "finger must be 0..9, got '" + std::string(f) + "'";
     if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
     return {};
   }
@@ -120,10 +128,14 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
   if (verb == "key") {
     ev.kind = ScriptEvent::Kind::Key;
     const std::string k(NextWord(rest));
-    if (k == "back" || k == "escape") ev.key = KeyCode::Escape;
-    else if (k == "return" || k == "enter") ev.key = KeyCode::Return;
-    else if (k == "backspace") ev.key = KeyCode::Backspace;
-    else return "unknown key '" + k + "' (back, return, backspace)";
+    if (k == "back" || k == "escape")
+      ev.key = KeyCode::Escape;
+    else if (k == "return" || k == "enter")
+      ev.key = KeyCode::Return;
+    else if (k == "backspace")
+      ev.key = KeyCode::Backspace;
+    else
+      return "unknown key '" + k + "' (back, return, backspace)";
     if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
     return {};
   }
@@ -152,7 +164,8 @@ InputScript InputScript::Parse(std::string_view text, std::vector<std::string>* 
   return s;
 }
 
-std::optional<InputScript> InputScript::Load(const std::string& file, std::vector<std::string>* errors) {
+std::optional<InputScript> InputScript::Load(const std::string& file,
+                                             std::vector<std::string>* errors) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     Debug::LogWarning("input script '" + file + "' cannot be read");
@@ -177,7 +190,8 @@ void InputScript::Append(std::string_view text, std::vector<std::string>* errors
     ev.line = lineNo;
     const std::string reason = ParseLine(line, ev);
     if (!reason.empty()) {
-      const std::string msg = "input script line " + std::to_string(ev.line) + ": " + reason + "; line skipped";
+      const std::string msg =
+          "input script line " + std::to_string(ev.line) + ": " + reason + "; line skipped";
       Debug::LogWarning(msg);
       if (errors) errors->push_back("line " + std::to_string(ev.line) + ": " + reason);
       continue;
@@ -185,10 +199,12 @@ void InputScript::Append(std::string_view text, std::vector<std::string>* errors
     added.push_back(std::move(ev));
   }
   // Events already played stay where they are; new ones are merged into what is still to come.
-  std::vector<ScriptEvent> future(m_events.begin() + static_cast<std::ptrdiff_t>(m_next), m_events.end());
+  std::vector<ScriptEvent> future(m_events.begin() + static_cast<std::ptrdiff_t>(m_next),
+                                  m_events.end());
   m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(m_next), m_events.end());
   future.insert(future.end(), added.begin(), added.end());
-  std::stable_sort(future.begin(), future.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(future.begin(), future.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   m_events.insert(m_events.end(), future.begin(), future.end());
 }
 
@@ -206,7 +222,8 @@ void InputScript::Feed(int64_t frame, InputState& input) {
     }
   }
   while (m_next < m_events.size() && m_events[m_next].frame < frame) {
-    Debug::LogWarning("input script line " + std::to_string(m_events[m_next].line) + ": frame already past; skipped");
+    Debug::LogWarning("input script line " + std::to_string(m_events[m_next].line) +
+                      ": frame already past; skipped");
     ++m_next;
   }
   for (; m_next < m_events.size() && m_events[m_next].frame == frame; ++m_next) {
@@ -226,10 +243,18 @@ void InputScript::Feed(int64_t frame, InputState& input) {
     e.finger = ev.finger;
     e.position = p;
     switch (ev.kind) {
-      case ScriptEvent::Kind::Down: e.kind = RawInputEvent::Kind::TouchDown; break;
-      case ScriptEvent::Kind::Move: e.kind = RawInputEvent::Kind::TouchMove; break;
-      case ScriptEvent::Kind::Up: e.kind = RawInputEvent::Kind::TouchUp; break;
-      case ScriptEvent::Kind::Cancel: e.kind = RawInputEvent::Kind::TouchCancel; break;
+      case ScriptEvent::Kind::Down:
+        e.kind = RawInputEvent::Kind::TouchDown;
+        break;
+      case ScriptEvent::Kind::Move:
+        e.kind = RawInputEvent::Kind::TouchMove;
+        break;
+      case ScriptEvent::Kind::Up:
+        e.kind = RawInputEvent::Kind::TouchUp;
+        break;
+      case ScriptEvent::Kind::Cancel:
+        e.kind = RawInputEvent::Kind::TouchCancel;
+        break;
       case ScriptEvent::Kind::Text:
         e.kind = RawInputEvent::Kind::Text;
         e.text = ev.text;

@@ -30,12 +30,12 @@ struct ScriptEvent {
   int64_t frame = 0;
   Kind kind = Kind::Click;
   int finger = 0;
-  Vector2 position;    ///< pixels, or world units when `world`
+  Vector2 position;  ///< pixels, or world units when `world`
   bool world = false;
-  std::string path;    ///< press: the object's path
-  std::string text;    ///< text: what is typed
+  std::string path;  ///< press: the object's path
+  std::string text;  ///< text: what is typed
   KeyCode key = KeyCode::Escape;
-  int line = 0;        ///< where it came from, for messages
+  int line = 0;  ///< where it came from, for messages
 };
 
 /// A parsed script and its player.
@@ -44,7 +44,8 @@ class InputScript {
   /// Parses a script; every bad line adds "line N: reason" to `errors` (and the debug log).
   static InputScript Parse(std::string_view text, std::vector<std::string>* errors = nullptr);
   /// Reads and parses a file; none when it cannot be read.
-  static std::optional<InputScript> Load(const std::string& file, std::vector<std::string>* errors = nullptr);
+  static std::optional<InputScript> Load(const std::string& file,
+                                         std::vector<std::string>* errors = nullptr);
 
   /// The events, ordered by frame (lines of one frame keep their order).
   const std::vector<ScriptEvent>& events() const { return m_events; }

@@ -20,7 +20,9 @@ void Write(LogLevel level, std::string_view line) {
     CurrentSink()(level, line);
     return;
   }
-  const char* prefix = level == LogLevel::Warning ? "warning: " : level == LogLevel::Error ? "error: " : "";
+  const char* prefix = level == LogLevel::Warning ? "warning: "
+                       : level == LogLevel::Error ? "error: "
+                                                  : "";
   std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
 }
 }  // namespace

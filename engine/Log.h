@@ -18,7 +18,8 @@ class Debug {
   static void LogWarning(std::string_view line);
   /// An error line, written as "error: " + line.
   static void LogError(std::string_view line);
-  /// Tests capture the log through this; the default sink writes to stderr. Returns the previous sink.
+  /// Tests capture the log through this; the default sink writes to stderr. Returns the previous
+  /// sink.
   using Sink = std::function<void(LogLevel, std::string_view)>;
   static Sink SetSink(Sink sink);
 };

@@ -93,7 +93,8 @@ struct Quaternion {
   /// Rotation about the depth axis in degrees, for drawing.
   float ZDegrees() const {
     const Quaternion q = Normalized();
-    return std::atan2(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)) * 57.2957795f;
+    return std::atan2(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)) *
+           57.2957795f;
   }
 };
 
@@ -121,7 +122,9 @@ struct Rect {
   constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
   bool operator==(const Rect&) const = default;
   /// Whether a point lies inside (edges included on the lower-left, excluded on the upper-right).
-  bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  bool Contains(Vector2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
 };
 
 }  // namespace engine

@@ -10,7 +10,8 @@ namespace engine {
 class Object : public std::enable_shared_from_this<Object> {
  public:
   virtual ~Object() = default;
-  /// True from the end of the frame in which `Destroy` was called (or at once for `DestroyImmediate`).
+  /// True from the end of the frame in which `Destroy` was called (or at once for
+  /// `DestroyImmediate`).
   bool IsDestroyed() const { return m_destroyed; }
 
  protected:

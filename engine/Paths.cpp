@@ -25,7 +25,8 @@ std::filesystem::path HomeDir() {
   std::vector<char> buf(16384);
   passwd pw{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) return found->pw_dir;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
   return {};
 }
 
@@ -34,7 +35,8 @@ std::filesystem::path HomeDir() {
 std::filesystem::path Paths::DefaultDataDir() {
   if (const char* dir = std::getenv("PAILTAP_DATA_DIR"); dir && *dir) return dir;
   // XDG asks us to ignore a relative XDG_DATA_HOME.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "pailtap";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg) / "pailtap";
   std::filesystem::path home = HomeDir();
   if (!home.empty()) return home / ".local" / "share" / "pailtap";
   std::error_code ec;

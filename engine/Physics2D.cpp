@@ -32,7 +32,9 @@ bool Collider2D::OverlapPoint(Vector2 p) const {
 
 void BoxCollider2D::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
   const float hx = size.x * 0.5f, hy = size.y * 0.5f;
-  polygon = {{offset.x - hx, offset.y - hy}, {offset.x + hx, offset.y - hy}, {offset.x + hx, offset.y + hy},
+  polygon = {{offset.x - hx, offset.y - hy},
+             {offset.x + hx, offset.y - hy},
+             {offset.x + hx, offset.y + hy},
              {offset.x - hx, offset.y + hy}};
   circleRadius = 0;
 }
@@ -109,7 +111,10 @@ struct Physics2DWorld::Impl {
     {
       float x0 = world_pts[0].x, x1 = x0, y0 = world_pts[0].y, y1 = y0;
       for (auto& p : world_pts) {
-        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x); y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
       }
       // Below Box2D's welding tolerance the hull collapses; such a sliver is not touchable anyway.
       if (x1 - x0 < 0.01f || y1 - y0 < 0.01f) return;

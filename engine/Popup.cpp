@@ -17,7 +17,8 @@ std::deque<PopupMessage>& Queue() {
 }
 }  // namespace
 
-void MessagePopup::Show(const std::string& title, const std::string& text, std::function<void()> onClose) {
+void MessagePopup::Show(const std::string& title, const std::string& text,
+                        std::function<void()> onClose) {
   PopupMessage m{title, text, "Ok", std::move(onClose)};
   Debug::Log("popup: " + title + ": " + text);
   if (Backend()) {
@@ -27,7 +28,9 @@ void MessagePopup::Show(const std::string& title, const std::string& text, std::
   Queue().push_back(std::move(m));
 }
 
-void MessagePopup::SetBackend(std::shared_ptr<IPopupBackend> backend) { Backend() = std::move(backend); }
+void MessagePopup::SetBackend(std::shared_ptr<IPopupBackend> backend) {
+  Backend() = std::move(backend);
+}
 
 const PopupMessage* MessagePopup::Top() { return Queue().empty() ? nullptr : &Queue().front(); }
 

@@ -29,7 +29,8 @@ class IPopupBackend {
 class MessagePopup {
  public:
   /// Shows a message with a title, a text and one "Ok" button; returns at once.
-  static void Show(const std::string& title, const std::string& text, std::function<void()> onClose = {});
+  static void Show(const std::string& title, const std::string& text,
+                   std::function<void()> onClose = {});
   /// Installs a native backend (null: the engine's overlay).
   static void SetBackend(std::shared_ptr<IPopupBackend> backend);
   /// The overlay popup on top, or null.

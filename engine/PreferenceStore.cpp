@@ -67,8 +67,9 @@ Attempt Fail(sqlite3* db, Outcome outcome, std::string message) {
 Attempt TryOpen(const std::string& target) {
   sqlite3* db = nullptr;
   // No mutex inside SQLite: every use of the connection is under the store's own.
-  int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(target.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return Fail(db, Classify(rc), msg);
@@ -79,8 +80,9 @@ Attempt TryOpen(const std::string& target) {
   // One process owns the store while it runs: with the lock held from open to close nobody else can
   // change the file, so the copy in memory stays true and reads never touch the disk; a second copy
   // of the game or the developer tool is told the store is busy instead of racing.
-  for (const char* sql : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                          "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"}) {
+  for (const char* sql :
+       {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"}) {
     rc = Exec(db, sql);
     if (rc != SQLITE_OK) return Fail(db, Classify(rc), sqlite3_errmsg(db));
   }
@@ -94,12 +96,15 @@ Attempt TryOpen(const std::string& target) {
     }
     sqlite3_finalize(check);
     if (verdict != "ok") {
-      return Fail(db, Outcome::NotADatabase, verdict.empty() ? std::string(sqlite3_errmsg(db)) : verdict);
+      return Fail(db, Outcome::NotADatabase,
+                  verdict.empty() ? std::string(sqlite3_errmsg(db)) : verdict);
     }
   }
   auto stmts = std::make_unique<PreferenceStore::Statements>();
   const std::pair<sqlite3_stmt**, const char*> sqls[] = {
-      {&stmts->set, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&stmts->set,
+       "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+       "excluded.value"},
       {&stmts->del, "DELETE FROM prefs WHERE key = ?1"},
       {&stmts->delAll, "DELETE FROM prefs"},
       {&stmts->entries, "SELECT key, value, rowid FROM prefs ORDER BY rowid"},
@@ -130,7 +135,8 @@ std::string Timestamp() {
 }
 
 // Moves the damaged file (and its log side files) out of the way; returns where it went.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error) {
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file,
+                                               std::string& error) {
   namespace fs = std::filesystem;
   std::string base = file.string() + ".corrupt-" + Timestamp();
   fs::path aside = base;
@@ -151,7 +157,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
 bool BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
   // A null pointer would bind SQL NULL; an empty text must stay a text.
   const char* data = text.data() ? text.data() : "";
-  return sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+  return sqlite3_bind_text64(stmt, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8) ==
+         SQLITE_OK;
 }
 
 std::string ColumnText(sqlite3_stmt* stmt, int column) {
@@ -193,9 +200,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
   if (a.outcome == Outcome::NotADatabase) {
     std::string moveError;
     auto aside = MoveAside(file, moveError);
-    if (!aside) return inMemory("it is not a readable store (" + a.message + ") and could not be moved aside: " + moveError);
-    Debug::LogWarning(std::string(kLogPrefix) + "'" + file.string() + "' is not a readable store (" + a.message +
-                      "); moved it to '" + aside->string() + "' and started a new one");
+    if (!aside)
+      return inMemory("it is not a readable store (" + a.message +
+                      ") and could not be moved aside: " + moveError);
+    Debug::LogWarning(std::string(kLogPrefix) + "'" + file.string() +
+                      "' is not a readable store (" + a.message + "); moved it to '" +
+                      aside->string() + "' and started a new one");
     a = TryOpen(file.string());
   }
   if (a.outcome == Outcome::Busy) return inMemory("another process is using it: " + a.message);
@@ -288,7 +298,8 @@ bool PreferenceStore::DeleteAll() {
   sqlite3_stmt* s = m_stmts->delAll;
   StatementReset reset{s};
   if (sqlite3_step(s) != SQLITE_DONE) {
-    Debug::LogError(std::string(kLogPrefix) + "could not delete the entries: " + sqlite3_errmsg(m_db));
+    Debug::LogError(std::string(kLogPrefix) +
+                    "could not delete the entries: " + sqlite3_errmsg(m_db));
     return false;
   }
   return true;
@@ -310,7 +321,8 @@ std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() cons
   std::vector<std::pair<uint64_t, const std::pair<const std::string, Slot>*>> ordered;
   ordered.reserve(m_mirror.size());
   for (const auto& entry : m_mirror) ordered.emplace_back(entry.second.order, &entry);
-  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<std::string, std::string>> out;
   out.reserve(ordered.size());
   for (const auto& [order, entry] : ordered) out.emplace_back(entry->first, entry->second.value);
@@ -333,7 +345,8 @@ struct Global {
 };
 
 Global& TheGlobal() {
-  static Global* g = new Global;  // never destroyed: a late call during exit must not touch a dead mutex
+  static Global* g =
+      new Global;  // never destroyed: a late call during exit must not touch a dead mutex
   return *g;
 }
 
@@ -357,7 +370,8 @@ void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
   WithStore([&](PreferenceStore& s) { return s.SetString(key, value); });
 }
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
-  return WithStore([&](PreferenceStore& s) { return s.GetString(key).value_or(std::string(defaultValue)); });
+  return WithStore(
+      [&](PreferenceStore& s) { return s.GetString(key).value_or(std::string(defaultValue)); });
 }
 std::optional<std::string> PlayerPrefs::Find(std::string_view key) {
   return WithStore([&](PreferenceStore& s) { return s.GetString(key); });

@@ -30,8 +30,8 @@ class PreferenceStore {
   PreferenceStore(const PreferenceStore&) = delete;
   PreferenceStore& operator=(const PreferenceStore&) = delete;
 
-  /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write did not
-  /// reach the file; the value is still kept in memory for this run.
+  /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write did
+  /// not reach the file; the value is still kept in memory for this run.
   bool SetString(std::string_view key, std::string_view value);
   /// The value under `key`, or nullopt when there is none.
   std::optional<std::string> GetString(std::string_view key) const;

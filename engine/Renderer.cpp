@@ -22,11 +22,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <tuple>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "BuildSettings.h"
@@ -47,20 +47,21 @@ namespace engine {
 
 std::array<uint8_t, 4> PixelImage::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kMaxRaster = 4096;    // largest SVG raster side; bigger sprites are stretched
+constexpr int kMaxRaster = 4096;  // largest SVG raster side; bigger sprites are stretched
 // A raster of more than this many screens is cut to the part on screen plus a margin (a fraction
 // of the screen's longer side), so panning a little reuses it.
 constexpr float kWholeRasterScreens = 2.0f;
 constexpr float kCropMargin = 0.125f;
-constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
-constexpr int kMaxFontPixels = 400; // larger text is drawn scaled up from this size
+constexpr int kCropGrid = 16;        // crop edges snap to this many raster pixels
+constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
 // Unless set, the rasters may hold this many screenfuls of pixels: a close-up of the farm needs
 // about five, and a budget in screens keeps large displays from re-rasterising every frame.
@@ -76,7 +77,8 @@ SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte
 bool EndsWithSvg(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ext = path.substr(path.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".svg";
 }
 
@@ -90,7 +92,8 @@ std::string FontconfigMatch(const char* pattern) {
   FcResult result = FcResultNoMatch;
   if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
     FcChar8* f = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<const char*>(f);
+    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f)
+      file = reinterpret_cast<const char*>(f);
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
@@ -122,24 +125,25 @@ struct Raster {
 
 struct SpriteSource {
   bool failed = false, svg = false;
-  int w = 0, h = 0;           // natural size (SVG user units or PNG pixels)
-  std::string bytes;          // SVG document, kept for re-rasterising
+  int w = 0, h = 0;             // natural size (SVG user units or PNG pixels)
+  std::string bytes;            // SVG document, kept for re-rasterising
   std::optional<SvgInfo> info;  // its root element, when the header could be read
-  Texture png;                // PNG at its own size
+  Texture png;                  // PNG at its own size
   std::vector<Raster> rasters;
 };
 
 bool Contains(const SvgRect& outer, const SvgRect& inner) {
   constexpr float e = 1e-3f;
-  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
+  return inner.x >= outer.x - e && inner.y >= outer.y - e &&
+         inner.x + inner.width <= outer.x + outer.width + e &&
          inner.y + inner.height <= outer.y + outer.height + e;
 }
 
 // Where a copy of `texW` x `texH` texels onto `dst` lands once clipped to `clip`, the way SDL's
 // own blitter clips (source edges rounded to the nearest texel), with the integer destination SDL
 // would use. False when nothing is visible; `clipped` false when it lies inside the clip anyway.
-bool ClipCopy(const SDL_FRect& dst, int texW, int texH, int flip, const SDL_Rect& clip, SDL_Rect& src,
-              SDL_Rect& out, bool& clipped) {
+bool ClipCopy(const SDL_FRect& dst, int texW, int texH, int flip, const SDL_Rect& clip,
+              SDL_Rect& src, SDL_Rect& out, bool& clipped) {
   const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
   const int w = std::max(1, static_cast<int>(dst.w)), h = std::max(1, static_cast<int>(dst.h));
   const int vx0 = std::max(x0, clip.x), vy0 = std::max(y0, clip.y);
@@ -147,8 +151,10 @@ bool ClipCopy(const SDL_FRect& dst, int texW, int texH, int flip, const SDL_Rect
   if (vx1 <= vx0 || vy1 <= vy0) return false;
   clipped = vx0 != x0 || vy0 != y0 || vx1 != x0 + w || vy1 != y0 + h;
   if (!clipped) return true;
-  double s0 = static_cast<double>(vx0 - x0) * texW / w, s1 = static_cast<double>(vx1 - x0) * texW / w;
-  double t0 = static_cast<double>(vy0 - y0) * texH / h, t1 = static_cast<double>(vy1 - y0) * texH / h;
+  double s0 = static_cast<double>(vx0 - x0) * texW / w,
+         s1 = static_cast<double>(vx1 - x0) * texW / w;
+  double t0 = static_cast<double>(vy0 - y0) * texH / h,
+         t1 = static_cast<double>(vy1 - y0) * texH / h;
   if (flip & SDL_FLIP_HORIZONTAL) std::tie(s0, s1) = std::pair(texW - s1, texW - s0);
   if (flip & SDL_FLIP_VERTICAL) std::tie(t0, t1) = std::pair(texH - t1, texH - t0);
   src.x = std::clamp(static_cast<int>(std::lround(s0)), 0, texW - 1);
@@ -166,7 +172,9 @@ struct WorldItem {
   const Component* component = nullptr;
 };
 
-SDL_FRect ToSdlRect(const Rect& r, float screenH) { return {r.x, screenH - (r.y + r.height), r.width, r.height}; }
+SDL_FRect ToSdlRect(const Rect& r, float screenH) {
+  return {r.x, screenH - (r.y + r.height), r.width, r.height};
+}
 
 }  // namespace
 
@@ -181,9 +189,9 @@ struct Renderer::Impl {
   float screenH = 0, screenW = 0;
 
   std::unordered_map<std::string, SpriteSource> sprites;
-  size_t rasterBytes = 0;                     // held by all SVG rasters
-  size_t rasterBudget = 0;                    // 0: a number of screenfuls (Budget())
-  SDL_Rect clip{0, 0, 0, 0};                  // the viewport being drawn, SDL pixels
+  size_t rasterBytes = 0;     // held by all SVG rasters
+  size_t rasterBudget = 0;    // 0: a number of screenfuls (Budget())
+  SDL_Rect clip{0, 0, 0, 0};  // the viewport being drawn, SDL pixels
   struct FontFace {
     TTF_Font* font = nullptr;  // null: the file could not be opened at that size
     uint64_t lastUse = 0;
@@ -283,8 +291,8 @@ struct Renderer::Impl {
   // gliding camera re-rasterises now and then, not every frame. A raster much larger than the
   // screen covers only the visible part and a margin: a close-up of a big picture costs about a
   // screenful of pixels, not the whole magnified drawing.
-  Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH, const SvgRect& visible,
-                        const void* user) {
+  Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH,
+                        const SvgRect& visible, const void* user) {
     if (!s.svg) {
       s.png.lastUsed = frame;
       pngRaster = {s.png, 0, {0, 0, static_cast<float>(s.w), static_cast<float>(s.h)}, 0};
@@ -304,13 +312,15 @@ struct Renderer::Impl {
     const float nw = static_cast<float>(s.w), nh = static_cast<float>(s.h);
     const float scale = std::round(want) / std::max(nw, nh);
     const float fullW = std::ceil(nw * scale), fullH = std::ceil(nh * scale);
-    const bool crop = fullW * fullH > kWholeRasterScreens * screenW * screenH && s.info && s.info->CanCrop();
+    const bool crop =
+        fullW * fullH > kWholeRasterScreens * screenW * screenH && s.info && s.info->CanCrop();
     SvgRect part{0, 0, nw, nh};
     int boxW = 0, boxH = 0;
     std::string cropped;
     if (crop) {
       // The visible part grown by the margin, snapped to the grid in raster pixels.
-      const float margin = kCropMargin * std::max(screenW, screenH) * scale * nw / std::max(pxW, 1.0f);
+      const float margin =
+          kCropMargin * std::max(screenW, screenH) * scale * nw / std::max(pxW, 1.0f);
       const auto snapDown = [](float v) { return std::floor(v / kCropGrid) * kCropGrid; };
       const auto snapUp = [](float v) { return std::ceil(v / kCropGrid) * kCropGrid; };
       const float x0 = std::max(0.0f, snapDown(visible.x * scale - margin));
@@ -319,7 +329,8 @@ struct Renderer::Impl {
       const float y1 = std::min(fullH, snapUp((visible.y + visible.height) * scale + margin));
       boxW = std::max(1, static_cast<int>(x1 - x0));
       boxH = std::max(1, static_cast<int>(y1 - y0));
-      part = {x0 / scale, y0 / scale, static_cast<float>(boxW) / scale, static_cast<float>(boxH) / scale};
+      part = {x0 / scale, y0 / scale, static_cast<float>(boxW) / scale,
+              static_cast<float>(boxH) / scale};
       if (auto doc = s.info->Crop(s.bytes, part)) cropped = std::move(*doc);
     }
     if (cropped.empty()) {
@@ -333,10 +344,10 @@ struct Renderer::Impl {
       boxH = std::max(1, static_cast<int>(static_cast<float>(boxH) * k));
     }
     // Room is made before rasterising, so the picture and its texture can reuse what is freed.
-    const size_t expected = cropped.empty()
-                                ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
-                                      static_cast<size_t>(std::min(fullH, static_cast<float>(boxH))) * 4
-                                : static_cast<size_t>(boxW) * static_cast<size_t>(boxH) * 4;
+    const size_t expected =
+        cropped.empty() ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
+                              static_cast<size_t>(std::min(fullH, static_cast<float>(boxH))) * 4
+                        : static_cast<size_t>(boxW) * static_cast<size_t>(boxH) * 4;
     TrimRasters(expected);
     const std::string& doc = cropped.empty() ? s.bytes : cropped;
     SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
@@ -439,19 +450,21 @@ struct Renderer::Impl {
   int64_t evictions = 0;
 
   // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
-  void DrawTexture(SDL_Texture* tex, const SDL_FRect& dst, Color tint, double angle, SDL_FPoint centre, int flip,
-                   int texW, int texH) {
+  void DrawTexture(SDL_Texture* tex, const SDL_FRect& dst, Color tint, double angle,
+                   SDL_FPoint centre, int flip, int texW, int texH) {
     SDL_SetTextureColorMod(tex, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
     SDL_SetTextureAlphaMod(tex, ToByte(tint.a));
     if (std::fabs(angle) >= 0.01) {
       // Turned copies are clipped conservatively: their raster already covers only what shows.
       const SDL_Rect all{0, 0, texW, texH};
-      SDL_RenderCopyExF(renderer, tex, &all, &dst, angle, &centre, static_cast<SDL_RendererFlip>(flip));
+      SDL_RenderCopyExF(renderer, tex, &all, &dst, angle, &centre,
+                        static_cast<SDL_RendererFlip>(flip));
       return;
     }
     // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
     SDL_FRect at = dst;
-    if (std::fabs(dst.w - static_cast<float>(texW)) < 0.75f && std::fabs(dst.h - static_cast<float>(texH)) < 0.75f)
+    if (std::fabs(dst.w - static_cast<float>(texW)) < 0.75f &&
+        std::fabs(dst.h - static_cast<float>(texH)) < 0.75f)
       at = {std::round(dst.x + (dst.w - static_cast<float>(texW)) * 0.5f),
             std::round(dst.y + (dst.h - static_cast<float>(texH)) * 0.5f), static_cast<float>(texW),
             static_cast<float>(texH)};
@@ -461,8 +474,11 @@ struct Renderer::Impl {
     bool clipped = false;
     if (!ClipCopy(at, texW, texH, flip, clip, src, out, clipped)) return;
     if (!clipped) {
-      if (flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer, tex, &src, &at);
-      else SDL_RenderCopyExF(renderer, tex, &src, &at, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer, tex, &src, &at);
+      else
+        SDL_RenderCopyExF(renderer, tex, &src, &at, 0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
     } else if (flip == SDL_FLIP_NONE) {
       SDL_RenderCopy(renderer, tex, &src, &out);
     } else {
@@ -506,7 +522,8 @@ struct Renderer::Impl {
       it = fonts.emplace(key, FontFace{f, 0}).first;
     }
     it->second.lastUse = ++fontClock;
-    if (!it->second.font && !fontAsset.empty()) return Font({}, bold, px);  // fall back to the default font
+    if (!it->second.font && !fontAsset.empty())
+      return Font({}, bold, px);  // fall back to the default font
     return it->second.font;
   }
   // Text textures already made from a closed face stay valid; only new text needs a face.
@@ -525,17 +542,19 @@ struct Renderer::Impl {
     }
   }
   int OpenFaces() const {
-    return static_cast<int>(std::count_if(fonts.begin(), fonts.end(), [](const auto& f) { return f.second.font; }));
+    return static_cast<int>(
+        std::count_if(fonts.begin(), fonts.end(), [](const auto& f) { return f.second.font; }));
   }
   static constexpr size_t kMaxOpenFonts = 8;
   uint64_t fontClock = 0;
 
   // A white rendering of `text` (colour is applied as a tint, so colour changes cost nothing).
-  Texture* TextTexture(const std::string& text, const std::string& font, bool bold, int px, int wrap, int align) {
+  Texture* TextTexture(const std::string& text, const std::string& font, bool bold, int px,
+                       int wrap, int align) {
     if (text.empty()) return nullptr;
     std::string key = text;
-    key += '\x1f' + font + '\x1f' + std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap) + "a" +
-           std::to_string(align);
+    key += '\x1f' + font + '\x1f' + std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap) +
+           "a" + std::to_string(align);
     auto it = texts.find(key);
     if (it != texts.end()) {
       it->second.lastUsed = frame;
@@ -546,8 +565,8 @@ struct Renderer::Impl {
     t.lastUsed = frame;
     if (TTF_Font* f = Font(font, bold, px)) {
       TTF_SetFontWrappedAlign(f, align);
-      SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                      static_cast<Uint32>(std::max(0, wrap)));
+      SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
+          f, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(std::max(0, wrap)));
       if (s) {
         t.tex = SDL_CreateTextureFromSurface(renderer, s);
         t.w = s->w;
@@ -572,13 +591,15 @@ struct Renderer::Impl {
     while (textBytes > kTextBudget) {
       auto oldest = texts.end();
       for (auto it = texts.begin(); it != texts.end(); ++it)
-        if (it->second.lastUsed < frame && (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
+        if (it->second.lastUsed < frame &&
+            (oldest == texts.end() || it->second.lastUsed < oldest->second.lastUsed))
           oldest = it;
       if (oldest == texts.end()) return;
       DropText(oldest);
     }
   }
-  std::unordered_map<std::string, Texture>::iterator DropText(std::unordered_map<std::string, Texture>::iterator it) {
+  std::unordered_map<std::string, Texture>::iterator DropText(
+      std::unordered_map<std::string, Texture>::iterator it) {
     textBytes -= it->second.bytes;
     Free(it->second);
     return texts.erase(it);
@@ -586,23 +607,42 @@ struct Renderer::Impl {
 
   static int HAlign(TextAnchor a) {
     switch (a) {
-      case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: return 0;
-      case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter: return 1;
-      default: return 2;
+      case TextAnchor::UpperLeft:
+      case TextAnchor::MiddleLeft:
+      case TextAnchor::LowerLeft:
+        return 0;
+      case TextAnchor::UpperCenter:
+      case TextAnchor::MiddleCenter:
+      case TextAnchor::LowerCenter:
+        return 1;
+      default:
+        return 2;
     }
   }
   static int VAlign(TextAnchor a) {  // 0 top, 1 middle, 2 bottom
     switch (a) {
-      case TextAnchor::UpperLeft: case TextAnchor::UpperCenter: case TextAnchor::UpperRight: return 0;
-      case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight: return 1;
-      default: return 2;
+      case TextAnchor::UpperLeft:
+      case TextAnchor::UpperCenter:
+      case TextAnchor::UpperRight:
+        return 0;
+      case TextAnchor::MiddleLeft:
+      case TextAnchor::MiddleCenter:
+      case TextAnchor::MiddleRight:
+        return 1;
+      default:
+        return 2;
     }
   }
-  static int TtfAlign(int h) { return h == 0 ? TTF_WRAPPED_ALIGN_LEFT : h == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT; }
+  static int TtfAlign(int h) {
+    return h == 0   ? TTF_WRAPPED_ALIGN_LEFT
+           : h == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                    : TTF_WRAPPED_ALIGN_RIGHT;
+  }
 
   // Draws text inside an SDL-space box; returns the drawn box (for the caret).
-  SDL_FRect TextInBox(const std::string& text, const std::string& font, bool bold, float pxSize, Color color,
-                      Color outline, const SDL_FRect& box, TextAnchor anchor, bool wrap) {
+  SDL_FRect TextInBox(const std::string& text, const std::string& font, bool bold, float pxSize,
+                      Color color, Color outline, const SDL_FRect& box, TextAnchor anchor,
+                      bool wrap) {
     SDL_FRect drawn{box.x, box.y, 0, 0};
     if (text.empty() || pxSize < 1 || color.a <= 0) return drawn;
     const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
@@ -664,15 +704,19 @@ struct Renderer::Impl {
     quad(x0 + radius, y0, x1 - radius, y1);
     quad(x0, y0 + radius, x0 + radius, y1 - radius);
     quad(x1 - radius, y0 + radius, x1, y1 - radius);
-    const SDL_FPoint centres[4] = {{x0 + radius, y0 + radius}, {x1 - radius, y0 + radius}, {x1 - radius, y1 - radius},
+    const SDL_FPoint centres[4] = {{x0 + radius, y0 + radius},
+                                   {x1 - radius, y0 + radius},
+                                   {x1 - radius, y1 - radius},
                                    {x0 + radius, y1 - radius}};
     const int n = std::clamp(static_cast<int>(std::ceil(radius * 0.5f)), 3, 16);
     for (int q = 0; q < 4; ++q) {
       const float start = kPi + static_cast<float>(q) * kPi * 0.5f;
-      SDL_FPoint prev{centres[q].x + radius * std::cos(start), centres[q].y + radius * std::sin(start)};
+      SDL_FPoint prev{centres[q].x + radius * std::cos(start),
+                      centres[q].y + radius * std::sin(start)};
       for (int i = 1; i <= n; ++i) {
         const float a = start + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(n);
-        const SDL_FPoint p{centres[q].x + radius * std::cos(a), centres[q].y + radius * std::sin(a)};
+        const SDL_FPoint p{centres[q].x + radius * std::cos(a),
+                           centres[q].y + radius * std::sin(a)};
         PushTri(centres[q], prev, p, col);
         prev = p;
       }
@@ -726,8 +770,10 @@ struct Renderer::Impl {
     if (!Project(cam, t->position(), at, ppu)) return;
     const Vector3 scale = t->lossyScale();
     const float ppuArt = sr.sprite.pixelsPerUnit > 0 ? sr.sprite.pixelsPerUnit : 100;
-    const float worldW = (sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src->w) / ppuArt) * std::fabs(scale.x);
-    const float worldH = (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src->h) / ppuArt) * std::fabs(scale.y);
+    const float worldW = (sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src->w) / ppuArt) *
+                         std::fabs(scale.x);
+    const float worldH = (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src->h) / ppuArt) *
+                         std::fabs(scale.y);
     const float w = worldW * ppu, h = worldH * ppu;
     if (!(w >= 0.5f && h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return;
     const float px = sr.sprite.pivot.x, py = sr.sprite.pivot.y;
@@ -746,7 +792,8 @@ struct Renderer::Impl {
       const float dx = x - pivot.x, dy = y - pivot.y;
       return {pivot.x + dx * c - dy * s, pivot.y + dx * s + dy * c};
     };
-    SDL_FPoint corners[4] = {{dst.x, dst.y}, {dst.x + w, dst.y}, {dst.x + w, dst.y + h}, {dst.x, dst.y + h}};
+    SDL_FPoint corners[4] = {
+        {dst.x, dst.y}, {dst.x + w, dst.y}, {dst.x + w, dst.y + h}, {dst.x, dst.y + h}};
     if (turned)
       for (SDL_FPoint& c : corners) c = turn(c.x, c.y, cs, sn);
     if (OffScreen(clip, corners)) return;
@@ -756,14 +803,17 @@ struct Renderer::Impl {
     float u0 = nw, u1 = 0, v0 = nh, v1 = 0;
     const float cx0 = static_cast<float>(clip.x), cy0 = static_cast<float>(clip.y);
     const float cx1 = cx0 + static_cast<float>(clip.w), cy1 = cy0 + static_cast<float>(clip.h);
-    for (SDL_FPoint c : {SDL_FPoint{cx0, cy0}, SDL_FPoint{cx1, cy0}, SDL_FPoint{cx1, cy1}, SDL_FPoint{cx0, cy1}}) {
+    for (SDL_FPoint c :
+         {SDL_FPoint{cx0, cy0}, SDL_FPoint{cx1, cy0}, SDL_FPoint{cx1, cy1}, SDL_FPoint{cx0, cy1}}) {
       const SDL_FPoint q = turned ? turn(c.x, c.y, cs, -sn) : c;
       float u = (q.x - dst.x) / w, v = (q.y - dst.y) / h;
       if (flip & SDL_FLIP_HORIZONTAL) u = 1 - u;
       if (flip & SDL_FLIP_VERTICAL) v = 1 - v;
-      u0 = std::min(u0, u * nw), u1 = std::max(u1, u * nw), v0 = std::min(v0, v * nh), v1 = std::max(v1, v * nh);
+      u0 = std::min(u0, u * nw), u1 = std::max(u1, u * nw), v0 = std::min(v0, v * nh),
+      v1 = std::max(v1, v * nh);
     }
-    u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh), v1 = std::clamp(v1, 0.0f, nh);
+    u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh),
+    v1 = std::clamp(v1, 0.0f, nh);
     if (u1 <= u0 || v1 <= v0) return;
     Raster* r = SpriteTexture(*src, sr.sprite.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
     if (!r) return;
@@ -773,8 +823,9 @@ struct Renderer::Impl {
     if (flip & SDL_FLIP_HORIZONTAL) std::tie(a0, a1) = std::pair(1 - a1, 1 - a0);
     if (flip & SDL_FLIP_VERTICAL) std::tie(b0, b1) = std::pair(1 - b1, 1 - b0);
     const SDL_FRect part{dst.x + a0 * w, dst.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
-    DrawTexture(r->tex.tex, part, sr.color, angle, {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip,
-                r->tex.w, r->tex.h);
+    DrawTexture(r->tex.tex, part, sr.color, angle,
+                {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip, r->tex.w,
+                r->tex.h);
     ++stats->sprites;
   }
 
@@ -830,13 +881,16 @@ struct Renderer::Impl {
     const float ax = h == 0 ? 0 : h == 1 ? w * 0.5f : w;
     const float ay = v == 0 ? 0 : v == 1 ? hh * 0.5f : hh;
     const double angle = -(t->rotation().ZDegrees() - cam.transform()->rotation().ZDegrees());
-    DrawTexture(tex->tex, {at.x - ax, at.y - ay, w, hh}, tm.color, angle, {ax, ay}, SDL_FLIP_NONE, tex->w, tex->h);
+    DrawTexture(tex->tex, {at.x - ax, at.y - ay, w, hh}, tm.color, angle, {ax, ay}, SDL_FLIP_NONE,
+                tex->w, tex->h);
     ++stats->texts;
   }
 
   void DrawVideo(const VideoPlayer& vp, const SDL_FRect& area) {
     const VideoFrame& f = vp.currentFrame();
-    if (f.width <= 0 || f.height <= 0 || f.rgba.size() < static_cast<size_t>(f.width) * f.height * 4) return;
+    if (f.width <= 0 || f.height <= 0 ||
+        f.rgba.size() < static_cast<size_t>(f.width) * f.height * 4)
+      return;
     VideoTex* slot = nullptr;
     for (auto& v : videos)
       if (v.player.get() == &vp) slot = &v;
@@ -846,7 +900,8 @@ struct Renderer::Impl {
     }
     if (!slot->tex.tex || slot->tex.w != f.width || slot->tex.h != f.height) {
       Free(slot->tex);
-      slot->tex.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+      slot->tex.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                        SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
       slot->tex.w = f.width;
       slot->tex.h = f.height;
       slot->shownFrame = -1;
@@ -859,7 +914,8 @@ struct Renderer::Impl {
     }
     slot->tex.lastUsed = frame;
     // Letterboxed: the whole picture, as large as the area allows, centred.
-    const float k = std::min(area.w / static_cast<float>(f.width), area.h / static_cast<float>(f.height));
+    const float k =
+        std::min(area.w / static_cast<float>(f.width), area.h / static_cast<float>(f.height));
     const float w = static_cast<float>(f.width) * k, h = static_cast<float>(f.height) * k;
     const SDL_FRect dst{area.x + (area.w - w) * 0.5f, area.y + (area.h - h) * 0.5f, w, h};
     SDL_RenderCopyF(renderer, slot->tex.tex, nullptr, &dst);
@@ -876,7 +932,8 @@ struct Renderer::Impl {
 
   static Rect FractionRect(const Rect& f, float w, float h) {
     const float x0 = std::clamp(f.x, 0.0f, 1.0f), y0 = std::clamp(f.y, 0.0f, 1.0f);
-    const float x1 = std::clamp(f.x + f.width, 0.0f, 1.0f), y1 = std::clamp(f.y + f.height, 0.0f, 1.0f);
+    const float x1 = std::clamp(f.x + f.width, 0.0f, 1.0f),
+                y1 = std::clamp(f.y + f.height, 0.0f, 1.0f);
     return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
   }
 
@@ -888,7 +945,9 @@ struct Renderer::Impl {
       for (const Camera* cam : cameras) {
         if (cam->clearFlags != CameraClearFlags::SolidColor) continue;
         const Rect v = cam->pixelRect();
-        if (v.x <= r.x && v.y <= r.y && v.x + v.width >= r.x + r.width && v.y + v.height >= r.y + r.height) return true;
+        if (v.x <= r.x && v.y <= r.y && v.x + v.width >= r.x + r.width &&
+            v.y + v.height >= r.y + r.height)
+          return true;
       }
       return false;
     };
@@ -912,13 +971,18 @@ struct Renderer::Impl {
       for (auto& c : o->components()) {
         if (c->IsDestroyed() || !c->enabled()) continue;
         const Component* comp = c.get();
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(comp)) items.push_back({s->sortingOrder, seq++, comp});
-        else if (auto* l = dynamic_cast<const LineRenderer*>(comp)) items.push_back({l->sortingOrder, seq++, comp});
-        else if (auto* t = dynamic_cast<const TextMesh*>(comp)) items.push_back({t->sortingOrder, seq++, comp});
-        else if (auto* v = dynamic_cast<const VideoPlayer*>(comp)) players.push_back(v);
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(comp))
+          items.push_back({s->sortingOrder, seq++, comp});
+        else if (auto* l = dynamic_cast<const LineRenderer*>(comp))
+          items.push_back({l->sortingOrder, seq++, comp});
+        else if (auto* t = dynamic_cast<const TextMesh*>(comp))
+          items.push_back({t->sortingOrder, seq++, comp});
+        else if (auto* v = dynamic_cast<const VideoPlayer*>(comp))
+          players.push_back(v);
       }
     }
-    std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
 
     Camera* mainCam = Camera::main();
     for (Camera* cam : cameras) {
@@ -930,9 +994,12 @@ struct Renderer::Impl {
               static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
       SDL_RenderSetClipRect(renderer, &clip);
       for (const WorldItem& it : items) {
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(it.component)) DrawSprite(*cam, *s);
-        else if (auto* l = dynamic_cast<const LineRenderer*>(it.component)) DrawLine(*cam, *l);
-        else if (auto* t = dynamic_cast<const TextMesh*>(it.component)) DrawTextMesh(*cam, *t);
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(it.component))
+          DrawSprite(*cam, *s);
+        else if (auto* l = dynamic_cast<const LineRenderer*>(it.component))
+          DrawLine(*cam, *l);
+        else if (auto* t = dynamic_cast<const TextMesh*>(it.component))
+          DrawTextMesh(*cam, *t);
       }
       // A video shows in the viewport of the camera it sits on, else in the main camera's.
       for (const VideoPlayer* v : players) {
@@ -960,11 +1027,14 @@ struct Renderer::Impl {
       const Button* button = go->GetComponent<Button>();
       const Toggle* toggle = go->GetComponent<Toggle>();
       const InputField* field = go->GetComponent<InputField>();
-      const bool interactable = !((button && !button->interactable) || (toggle && !toggle->interactable) ||
-                                  (field && !field->interactable));
+      const bool interactable =
+          !((button && !button->interactable) || (toggle && !toggle->interactable) ||
+            (field && !field->interactable));
       Color look = Color::White();
-      if (!interactable) look = {0.78f, 0.78f, 0.78f, 0.5f};
-      else if (pressed && in.buttonHeld() && (pressed == button || pressed == toggle || pressed == field))
+      if (!interactable)
+        look = {0.78f, 0.78f, 0.78f, 0.5f};
+      else if (pressed && in.buttonHeld() &&
+               (pressed == button || pressed == toggle || pressed == field))
         look = {0.78f, 0.78f, 0.78f, 1};
 
       if (const Image* img = go->GetComponent<Image>(); img && img->enabled()) {
@@ -974,12 +1044,15 @@ struct Renderer::Impl {
         } else if (SpriteSource* src = Source(img->sprite.path)) {
           SDL_FRect dst = r;
           if (img->preserveAspect && src->w > 0 && src->h > 0) {
-            const float k = std::min(r.w / static_cast<float>(src->w), r.h / static_cast<float>(src->h));
-            dst = {r.x + (r.w - static_cast<float>(src->w) * k) * 0.5f, r.y + (r.h - static_cast<float>(src->h) * k) * 0.5f,
+            const float k =
+                std::min(r.w / static_cast<float>(src->w), r.h / static_cast<float>(src->h));
+            dst = {r.x + (r.w - static_cast<float>(src->w) * k) * 0.5f,
+                   r.y + (r.h - static_cast<float>(src->h) * k) * 0.5f,
                    static_cast<float>(src->w) * k, static_cast<float>(src->h) * k};
           }
           const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
-          if (Raster* t = SpriteTexture(*src, img->sprite.path, dst.w, dst.h, {0, 0, nw, nh}, img)) {
+          if (Raster* t =
+                  SpriteTexture(*src, img->sprite.path, dst.w, dst.h, {0, 0, nw, nh}, img)) {
             const SDL_FRect part{dst.x + t->part.x / nw * dst.w, dst.y + t->part.y / nh * dst.h,
                                  t->part.width / nw * dst.w, t->part.height / nh * dst.h};
             DrawTexture(t->tex.tex, part, c, 0, {}, SDL_FLIP_NONE, t->tex.w, t->tex.h);
@@ -989,19 +1062,21 @@ struct Renderer::Impl {
       if (const Slider* sl = go->GetComponent<Slider>(); sl && sl->enabled()) {
         const float radius = r.h * 0.5f;
         FillRect(r, sl->backgroundColor, radius);
-        if (sl->value() > 0) FillRect({r.x, r.y, std::max(r.h, r.w * sl->value()), r.h}, sl->fillColor, radius);
+        if (sl->value() > 0)
+          FillRect({r.x, r.y, std::max(r.h, r.w * sl->value()), r.h}, sl->fillColor, radius);
       }
       const Text* text = go->GetComponent<Text>();
       if (field && field->enabled()) {
         DrawField(*field, text, r, n.scale, rt);
       } else if (text && text->enabled()) {
-        TextInBox(text->text, text->font, text->bold, static_cast<float>(text->fontSize) * n.scale, text->color * look,
-                  text->outline, r, text->alignment, true);
+        TextInBox(text->text, text->font, text->bold, static_cast<float>(text->fontSize) * n.scale,
+                  text->color * look, text->outline, r, text->alignment, true);
       }
     }
   }
 
-  void DrawField(const InputField& field, const Text* style, const SDL_FRect& r, float scale, Runtime& rt) {
+  void DrawField(const InputField& field, const Text* style, const SDL_FRect& r, float scale,
+                 Runtime& rt) {
     const bool showPlaceholder = field.text().empty();
     const std::string shown = showPlaceholder ? field.placeholder : field.displayText();
     const float px = style ? static_cast<float>(style->fontSize) * scale : r.h * 0.5f;
@@ -1010,8 +1085,8 @@ struct Renderer::Impl {
     const float pad = std::max(2.0f, 12 * scale);
     const SDL_FRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
     const TextAnchor anchor = style ? style->alignment : TextAnchor::MiddleLeft;
-    SDL_FRect drawn = TextInBox(shown, style ? style->font : std::string(), style && style->bold, px, c,
-                                Color::Clear(), inner, anchor, false);
+    SDL_FRect drawn = TextInBox(shown, style ? style->font : std::string(), style && style->bold,
+                                px, c, Color::Clear(), inner, anchor, false);
     if (field.isFocused() && (rt.frameCount() / 30) % 2 == 0) {
       // The caret sits after the entered text (or at the start while the placeholder shows).
       float x = showPlaceholder || drawn.w <= 0 ? inner.x : drawn.x + drawn.w;
@@ -1029,13 +1104,14 @@ struct Renderer::Impl {
     FillRect({0, 0, screenW, screenH}, {0, 0, 0, 0.55f}, 0);
     FillRect(ToSdlRect(l.box, screenH), {0.97f, 0.97f, 0.95f, 1}, l.fontPixels * 0.6f);
     const Color ink{0.12f, 0.12f, 0.12f, 1};
-    TextInBox(m->title, {}, true, l.fontPixels * 1.15f, ink, Color::Clear(), ToSdlRect(l.title, screenH),
-              TextAnchor::MiddleCenter, true);
+    TextInBox(m->title, {}, true, l.fontPixels * 1.15f, ink, Color::Clear(),
+              ToSdlRect(l.title, screenH), TextAnchor::MiddleCenter, true);
     TextInBox(m->text, {}, false, l.fontPixels, ink, Color::Clear(), ToSdlRect(l.text, screenH),
               TextAnchor::MiddleCenter, true);
     const SDL_FRect b = ToSdlRect(l.button, screenH);
     FillRect(b, {0.18f, 0.45f, 0.85f, 1}, l.fontPixels * 0.5f);
-    TextInBox(m->button, {}, true, l.fontPixels, Color::White(), Color::Clear(), b, TextAnchor::MiddleCenter, false);
+    TextInBox(m->button, {}, true, l.fontPixels, Color::White(), Color::Clear(), b,
+              TextAnchor::MiddleCenter, false);
   }
 
   void Evict() {
@@ -1101,7 +1177,8 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
       r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
   }
-  if (!r->m_impl->renderer) r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!r->m_impl->renderer)
+    r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!r->m_impl->renderer) {
     Debug::LogError(std::string("cannot create a renderer: ") + SDL_GetError());
     return nullptr;
@@ -1203,7 +1280,8 @@ PixelImage Renderer::ReadPixels() const {
   img.height = outputHeight();
   img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   // The software renderer queues commands; reading flushes them first.
-  if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), img.width * 4) != 0) {
+  if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
+                           img.width * 4) != 0) {
     Debug::LogWarning(std::string("cannot read the frame: ") + SDL_GetError());
     return {};
   }
@@ -1214,8 +1292,8 @@ PixelImage Renderer::ReadPixels() const {
 bool Renderer::SavePng(const std::string& file) const {
   PixelImage img = ReadPixels();
   if (img.width <= 0) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32, img.width * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
+                                                      img.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
   const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
   if (!ok) Debug::LogWarning("cannot write screenshot '" + file + "': " + IMG_GetError());

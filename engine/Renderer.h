@@ -33,10 +33,11 @@ struct RenderStats {
   int svgRasterisations = 0;  ///< since the renderer was made
   int svgRasters = 0;         ///< SVG rasters held after the frame
   size_t svgRasterBytes = 0;  ///< bytes those rasters hold
-  int64_t svgEvictions = 0;   ///< rasters freed to keep within the budget, since the renderer was made
-  int textRenders = 0;        ///< text textures made since the renderer was made
-  size_t textBytes = 0;       ///< bytes the text textures hold after the frame
-  int fontFaces = 0;          ///< font faces open after the frame
+  int64_t svgEvictions =
+      0;                 ///< rasters freed to keep within the budget, since the renderer was made
+  int textRenders = 0;   ///< text textures made since the renderer was made
+  size_t textBytes = 0;  ///< bytes the text textures hold after the frame
+  int fontFaces = 0;     ///< font faces open after the frame
 };
 
 /// The engine's renderer.

@@ -43,14 +43,24 @@ class LineRenderer : public ComponentT<LineRenderer> {
 };
 
 /// Horizontal and vertical placement of text in its box.
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 /// Text drawn in world space at its object's position.
 class TextMesh : public ComponentT<TextMesh> {
  public:
   static constexpr const char* kTypeName = "TextMesh";
   std::string text;
-  std::string font;          ///< font file relative to the assets folder; empty: the default font
+  std::string font;            ///< font file relative to the assets folder; empty: the default font
   float characterSize = 0.5f;  ///< height of a line in world units
   Color color = Color::White();
   TextAnchor anchor = TextAnchor::MiddleCenter;

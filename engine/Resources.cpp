@@ -29,7 +29,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
 bool SafeName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
   for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+      return false;
   return name.find("..") == std::string::npos;
 }
 }  // namespace

@@ -1,4 +1,5 @@
-// Frame routines as C++20 coroutines: `co_yield Wait::Seconds(1.5f)` or `co_yield Wait::NextFrame()`.
+// Frame routines as C++20 coroutines: `co_yield Wait::Seconds(1.5f)` or `co_yield
+// Wait::NextFrame()`.
 #pragma once
 #include <coroutine>
 #include <cstdint>
@@ -18,7 +19,9 @@ struct Wait {
   /// Resume once this many seconds of frame time have passed.
   static Wait Seconds(float s) { return {Kind::Seconds, s, {}}; }
   /// Resume in the first frame in which `condition` holds.
-  static Wait Until(std::function<bool()> condition) { return {Kind::Until, 0, std::move(condition)}; }
+  static Wait Until(std::function<bool()> condition) {
+    return {Kind::Until, 0, std::move(condition)};
+  }
 };
 
 /// A coroutine owned by a component and advanced by the engine once per frame.
@@ -26,7 +29,9 @@ class Routine {
  public:
   struct promise_type {
     Wait current;
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Routine get_return_object() {
+      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     std::suspend_always yield_value(Wait w) {
@@ -40,7 +45,9 @@ class Routine {
   Routine() = default;
   explicit Routine(std::coroutine_handle<promise_type> h) : m_handle(h) {}
   Routine(Routine&& o) noexcept
-      : m_handle(std::exchange(o.m_handle, {})), m_resumeAt(o.m_resumeAt), m_suspendFrame(o.m_suspendFrame) {}
+      : m_handle(std::exchange(o.m_handle, {})),
+        m_resumeAt(o.m_resumeAt),
+        m_suspendFrame(o.m_suspendFrame) {}
   Routine& operator=(Routine&& o) noexcept {
     if (this != &o) {
       Destroy();

@@ -1,6 +1,6 @@
 // The frame loop. Order of one frame (see Component.h for the handler rules):
-//   input → pre-update hook (UI events) → Start (pending) → Update → routines → main-thread queue → OnPreCull → render →
-//   destruction → scene change.
+//   input → pre-update hook (UI events) → Start (pending) → Update → routines → main-thread queue →
+//   OnPreCull → render → destruction → scene change.
 #include "engine/Runtime.h"
 
 #include <algorithm>
@@ -23,14 +23,16 @@ Runtime* g_current = nullptr;
 constexpr int64_t kTicksAtUnixEpoch = 621355968000000000LL;
 
 LocalDateTime FromSystem(std::chrono::system_clock::time_point tp) {
-  const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(tp.time_since_epoch()).count();
+  const auto sinceEpoch =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(tp.time_since_epoch()).count();
   const std::time_t secs = static_cast<std::time_t>(sinceEpoch / 1000000000LL);
   std::tm local{};
   localtime_r(&secs, &local);
   const int32_t offsetMinutes = static_cast<int32_t>(local.tm_gmtoff / 60);
   LocalDateTime r;
   r.utcOffsetMinutes = offsetMinutes;
-  r.ticks = kTicksAtUnixEpoch + sinceEpoch / 100 + static_cast<int64_t>(offsetMinutes) * 60 * 10000000LL;
+  r.ticks =
+      kTicksAtUnixEpoch + sinceEpoch / 100 + static_cast<int64_t>(offsetMinutes) * 60 * 10000000LL;
   return r;
 }
 }  // namespace
@@ -88,7 +90,9 @@ LocalDateTime Runtime::WallNow() const {
   return FromSystem(std::chrono::system_clock::now());
 }
 
-void Runtime::Register(std::shared_ptr<GameObject> object) { m_objects.push_back(std::move(object)); }
+void Runtime::Register(std::shared_ptr<GameObject> object) {
+  m_objects.push_back(std::move(object));
+}
 
 void Runtime::QueueStart(Component* c) { m_pendingStart.push_back(c); }
 
@@ -106,7 +110,8 @@ void Runtime::RunFrame(const std::function<void()>& render) {
     m_deltaTime = m_frameCount == 0 ? 0.0 : m_step;
   } else {
     const auto now = std::chrono::steady_clock::now();
-    m_deltaTime = m_frameCount == 0 ? 0.0 : std::chrono::duration<double>(now - m_lastFrame).count();
+    m_deltaTime =
+        m_frameCount == 0 ? 0.0 : std::chrono::duration<double>(now - m_lastFrame).count();
     m_lastFrame = now;
   }
   m_time += m_deltaTime;
@@ -145,7 +150,8 @@ void Runtime::RunFrame(const std::function<void()>& render) {
       // Step by index: a routine may start another one on the same component.
       for (size_t i = 0; i < c->m_routines.size(); ++i) c->m_routines[i].Step(m_time, m_frameCount);
       auto& r = c->m_routines;
-      r.erase(std::remove_if(r.begin(), r.end(), [](const Routine& x) { return x.Done(); }), r.end());
+      r.erase(std::remove_if(r.begin(), r.end(), [](const Routine& x) { return x.Done(); }),
+              r.end());
     }
   }
 
@@ -207,7 +213,8 @@ void Runtime::FlushDestroyed() {
   for (auto& o : m_objects) {
     if (o->IsDestroyed()) continue;
     auto& cs = o->m_components;
-    cs.erase(std::remove_if(cs.begin(), cs.end(), [](const std::shared_ptr<Component>& c) { return c->IsDestroyed(); }),
+    cs.erase(std::remove_if(cs.begin(), cs.end(),
+                            [](const std::shared_ptr<Component>& c) { return c->IsDestroyed(); }),
              cs.end());
   }
   std::erase_if(m_pendingStart, [](Component* c) { return c->IsDestroyed(); });
@@ -242,13 +249,18 @@ void Runtime::Quit() {
 }
 
 // --- static facades ---
-float Time::time() { return Runtime::Current() ? static_cast<float>(Runtime::Current()->time()) : 0.0f; }
+float Time::time() {
+  return Runtime::Current() ? static_cast<float>(Runtime::Current()->time()) : 0.0f;
+}
 double Time::timeAsDouble() { return Runtime::Current() ? Runtime::Current()->time() : 0.0; }
-float Time::deltaTime() { return Runtime::Current() ? static_cast<float>(Runtime::Current()->deltaTime()) : 0.0f; }
+float Time::deltaTime() {
+  return Runtime::Current() ? static_cast<float>(Runtime::Current()->deltaTime()) : 0.0f;
+}
 int64_t Time::frameCount() { return Runtime::Current() ? Runtime::Current()->frameCount() : 0; }
 
 LocalDateTime WallClock::Now() {
-  return Runtime::Current() ? Runtime::Current()->WallNow() : FromSystem(std::chrono::system_clock::now());
+  return Runtime::Current() ? Runtime::Current()->WallNow()
+                            : FromSystem(std::chrono::system_clock::now());
 }
 LocalDateTime WallClock::SystemNow() { return FromSystem(std::chrono::system_clock::now()); }
 

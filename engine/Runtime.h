@@ -30,15 +30,19 @@ struct ClearRequest {
 /// How the clocks advance.
 enum class ClockMode {
   RealTime,  ///< frame clock and wall clock follow the system clocks
-  FixedStep  ///< every clock advances by the fixed step per frame, so a scripted run is deterministic
+  FixedStep  ///< every clock advances by the fixed step per frame, so a scripted run is
+             ///< deterministic
 };
 
-/// Local wall-clock time: 100 ns ticks since 0001-01-01T00:00 local time, with the UTC offset in force.
+/// Local wall-clock time: 100 ns ticks since 0001-01-01T00:00 local time, with the UTC offset in
+/// force.
 struct LocalDateTime {
   int64_t ticks = 0;
   int32_t utcOffsetMinutes = 0;
   /// Seconds from `earlier` to this, in double precision.
-  double SecondsSince(const LocalDateTime& earlier) const { return static_cast<double>(ticks - earlier.ticks) / 1e7; }
+  double SecondsSince(const LocalDateTime& earlier) const {
+    return static_cast<double>(ticks - earlier.ticks) / 1e7;
+  }
   bool operator==(const LocalDateTime&) const = default;
 };
 
@@ -84,7 +88,8 @@ class Runtime {
   Physics2DWorld& physics() { return *m_physics; }
   SceneManager& scenes() { return *m_scenes; }
   MainThreadQueue& mainQueue() { return *m_queue; }
-  /// Shared handle of the queue, so workers can post after the runtime is gone (the post is dropped).
+  /// Shared handle of the queue, so workers can post after the runtime is gone (the post is
+  /// dropped).
   std::shared_ptr<MainThreadQueue> mainQueuePtr() const { return m_queue; }
   uint64_t NextRandom();
   /// Objects in the scene, in creation order (templates excluded).

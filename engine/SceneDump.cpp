@@ -56,7 +56,8 @@ json ComponentJson(const Component& c) {
   }
   if (auto* l = dynamic_cast<const LineRenderer*>(&c)) {
     json pts = json::array();
-    for (const Vector3& p : l->positions) pts.push_back(Vec(l->useWorldSpace ? p : l->transform()->TransformPoint(p)));
+    for (const Vector3& p : l->positions)
+      pts.push_back(Vec(l->useWorldSpace ? p : l->transform()->TransformPoint(p)));
     j["positions"] = std::move(pts);
     j["width"] = l->width;
     j["color"] = Col(l->color);

@@ -1,8 +1,7 @@
 // The running scene as JSON, for debugging and for tests that check what a scripted run did.
 #pragma once
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine {
 
@@ -10,8 +9,10 @@ namespace engine {
 ///
 /// Shape: { "frame", "scene", "screen": {width, height},
 ///          "camera": null | {path, position[3], rotation[4], orthographic, orthographicSize,
-///                            fieldOfView, aspect, viewport{x, y, width, height}, backgroundColor[4]},
-///          "objects": [ {name, path, activeSelf, activeInHierarchy, position[3], rotation[4] (x y z w),
+///                            fieldOfView, aspect, viewport{x, y, width, height},
+///                            backgroundColor[4]},
+///          "objects": [ {name, path, activeSelf, activeInHierarchy, position[3], rotation[4] (x y
+///          z w),
 ///                        scale[3], screenRect? {x, y, width, height} (UI objects, pixels, origin
 ///                        bottom-left), components: [ {type, enabled, ...} ]} ] }
 /// Component extras: colliders "bounds" (world units); Text / TextMesh "text"; InputField "text"

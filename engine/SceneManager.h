@@ -43,7 +43,8 @@ class SceneManager {
   static std::vector<std::string> Names();
   /// Whether a scene of that name is registered.
   static bool Exists(const std::string& name);
-  /// Replaces the running scene with `name` at the end of this frame. Unknown names log and do nothing.
+  /// Replaces the running scene with `name` at the end of this frame. Unknown names log and do
+  /// nothing.
   static void LoadScene(const std::string& name);
   /// Starts loading `name` in the background; it replaces the running scene when ready.
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);

@@ -33,13 +33,20 @@ std::optional<float> Length(std::string_view text) {
   if (end == s.c_str() || !std::isfinite(v)) return std::nullopt;
   const std::string_view unit(end);
   float k = 0;
-  if (unit.empty() || unit == "px") k = 1;
-  else if (unit == "pt") k = kDpi / 72;
-  else if (unit == "pc") k = kDpi / 6;
-  else if (unit == "mm") k = kDpi / 25.4f;
-  else if (unit == "cm") k = kDpi / 2.54f;
-  else if (unit == "in") k = kDpi;
-  else return std::nullopt;
+  if (unit.empty() || unit == "px")
+    k = 1;
+  else if (unit == "pt")
+    k = kDpi / 72;
+  else if (unit == "pc")
+    k = kDpi / 6;
+  else if (unit == "mm")
+    k = kDpi / 25.4f;
+  else if (unit == "cm")
+    k = kDpi / 2.54f;
+  else if (unit == "in")
+    k = kDpi;
+  else
+    return std::nullopt;
   return v * k;
 }
 
@@ -69,8 +76,10 @@ std::optional<size_t> FirstElement(std::string_view d) {
     if (i >= d.size() || d[i] != '<') return std::nullopt;
     std::string_view rest = d.substr(i);
     size_t close;
-    if (rest.substr(0, 2) == "<?") close = d.find("?>", i), close = close == std::string_view::npos ? close : close + 2;
-    else if (rest.substr(0, 4) == "<!--") close = d.find("-->", i + 4), close = close == std::string_view::npos ? close : close + 3;
+    if (rest.substr(0, 2) == "<?")
+      close = d.find("?>", i), close = close == std::string_view::npos ? close : close + 2;
+    else if (rest.substr(0, 4) == "<!--")
+      close = d.find("-->", i + 4), close = close == std::string_view::npos ? close : close + 3;
     else if (rest.substr(0, 2) == "<!") {
       // A doctype, possibly with an internal subset in brackets.
       const size_t bracket = d.find('[', i), gt = d.find('>', i);
@@ -138,7 +147,8 @@ std::optional<SvgInfo> SvgInfo::Parse(std::string_view document) {
   const std::optional<size_t> begin = FirstElement(document);
   if (!begin) return std::nullopt;
   const std::string_view tag = document.substr(*begin);
-  if (tag.size() < 5 || tag.substr(0, 4) != "<svg" || !(IsSpace(tag[4]) || tag[4] == '>' || tag[4] == '/'))
+  if (tag.size() < 5 || tag.substr(0, 4) != "<svg" ||
+      !(IsSpace(tag[4]) || tag[4] == '>' || tag[4] == '/'))
     return std::nullopt;
   SvgInfo info;
   info.tagBegin = *begin;
@@ -157,29 +167,35 @@ std::optional<SvgInfo> SvgInfo::Parse(std::string_view document) {
       info.viewBox = *box;
     }
   }
-  // A missing size is the viewBox's, as the rasteriser takes it; neither means "measure the shapes".
+  // A missing size is the viewBox's, as the rasteriser takes it; neither means "measure the
+  // shapes".
   info.width = w ? *w : info.hasViewBox ? info.viewBox.width : 0;
   info.height = h ? *h : info.hasViewBox ? info.viewBox.height : 0;
-  if (!(info.width > 0 && info.height > 0 && info.width < kLargest && info.height < kLargest)) return std::nullopt;
+  if (!(info.width > 0 && info.height > 0 && info.width < kLargest && info.height < kLargest))
+    return std::nullopt;
   return info;
 }
 
 std::optional<std::string> SvgInfo::Crop(std::string_view document, const SvgRect& part) const {
-  if (!CanCrop() || part.width <= 0 || part.height <= 0 || tagEnd <= tagBegin || tagEnd > document.size())
+  if (!CanCrop() || part.width <= 0 || part.height <= 0 || tagEnd <= tagBegin ||
+      tagEnd > document.size())
     return std::nullopt;
   size_t end = 0;
   const auto attributes = Attributes(document, tagBegin, end);
   // A self-closing root has nothing to show, so there is nothing to crop either.
   if (!attributes || document[tagEnd - 2] == '/') return std::nullopt;
   // Natural pixels to user units: the viewBox's scale, or one to one without a viewBox.
-  const float kx = hasViewBox ? viewBox.width / width : 1, ky = hasViewBox ? viewBox.height / height : 1;
+  const float kx = hasViewBox ? viewBox.width / width : 1,
+              ky = hasViewBox ? viewBox.height / height : 1;
   const float ox = hasViewBox ? viewBox.x : 0, oy = hasViewBox ? viewBox.y : 0;
   std::string out;
   out.reserve(document.size() + 96);
   out.append(document.substr(0, tagBegin));
   out += "<svg";
   for (const Attribute& a : *attributes) {
-    if (a.name == "width" || a.name == "height" || a.name == "viewBox" || a.name == "preserveAspectRatio") continue;
+    if (a.name == "width" || a.name == "height" || a.name == "viewBox" ||
+        a.name == "preserveAspectRatio")
+      continue;
     if (a.value.find('"') != std::string_view::npos) return std::nullopt;  // was quoted with '
     out += ' ';
     out.append(a.name);
@@ -188,8 +204,8 @@ std::optional<std::string> SvgInfo::Crop(std::string_view document, const SvgRec
     out += '"';
   }
   out += " width=\"" + Number(part.width) + "\" height=\"" + Number(part.height) + "\" viewBox=\"" +
-         Number(ox + part.x * kx) + ' ' + Number(oy + part.y * ky) + ' ' + Number(part.width * kx) + ' ' +
-         Number(part.height * ky) + "\" preserveAspectRatio=\"none\"";
+         Number(ox + part.x * kx) + ' ' + Number(oy + part.y * ky) + ' ' + Number(part.width * kx) +
+         ' ' + Number(part.height * ky) + "\" preserveAspectRatio=\"none\"";
   out.append(document.substr(tagEnd - 1));  // the '>' and everything after it
   return out;
 }

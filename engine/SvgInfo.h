@@ -18,7 +18,7 @@ struct SvgRect {
 struct SvgInfo {
   float width = 0, height = 0;  ///< natural size in pixels (96 dpi), before rounding up
   bool hasViewBox = false;
-  SvgRect viewBox;              ///< user-space rectangle mapped onto width x height
+  SvgRect viewBox;                  ///< user-space rectangle mapped onto width x height
   size_t tagBegin = 0, tagEnd = 0;  ///< the root start tag, '<' up to and including '>'
 
   /// Natural size in whole pixels, as the rasteriser's own surface would have it.

@@ -95,7 +95,8 @@ std::string NewId() {
 
 // Writes the id next to its final name and links it into place, so two processes starting together
 // agree on one id and a crash never leaves half a file under the final name.
-std::optional<std::string> Persist(const std::filesystem::path& dir, const std::string& id, std::string& error) {
+std::optional<std::string> Persist(const std::filesystem::path& dir, const std::string& id,
+                                   std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -135,10 +136,14 @@ std::optional<std::string> Persist(const std::filesystem::path& dir, const std::
 
 std::string DeviceTypeName(DeviceType type) {
   switch (type) {
-    case DeviceType::Handheld: return "Handheld";
-    case DeviceType::Console: return "Console";
-    case DeviceType::Desktop: return "Desktop";
-    default: return "Unknown";
+    case DeviceType::Handheld:
+      return "Handheld";
+    case DeviceType::Console:
+      return "Console";
+    case DeviceType::Desktop:
+      return "Desktop";
+    default:
+      return "Unknown";
   }
 }
 
@@ -156,7 +161,8 @@ std::string SystemInfo::deviceUniqueIdentifier() {
     if (auto kept = Persist(dir, fresh, error)) {
       s.id = *kept;
     } else {
-      Debug::LogWarning("device id: cannot keep it in '" + dir.string() + "' (" + error + "); using one for this run only");
+      Debug::LogWarning("device id: cannot keep it in '" + dir.string() + "' (" + error +
+                        "); using one for this run only");
       s.id = fresh;
     }
   }
@@ -187,7 +193,8 @@ std::string SystemInfo::operatingSystem() {
     for (std::string line; std::getline(release, line);) {
       if (line.rfind("PRETTY_NAME=", 0) == 0) {
         std::string pretty = line.substr(12);
-        if (pretty.size() >= 2 && pretty.front() == '"' && pretty.back() == '"') pretty = pretty.substr(1, pretty.size() - 2);
+        if (pretty.size() >= 2 && pretty.front() == '"' && pretty.back() == '"')
+          pretty = pretty.substr(1, pretty.size() - 2);
         if (!pretty.empty()) text += " " + pretty;
         break;
       }

@@ -8,7 +8,14 @@ namespace engine {
 enum class DeviceType { Unknown, Handheld, Console, Desktop };
 
 /// The platform the game was built for.
-enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, WindowsPlayer, OSXPlayer, WebGLPlayer };
+enum class RuntimePlatform {
+  LinuxPlayer,
+  Android,
+  IPhonePlayer,
+  WindowsPlayer,
+  OSXPlayer,
+  WebGLPlayer
+};
 
 /// Name of a device kind as the game writes it ("Desktop").
 std::string DeviceTypeName(DeviceType type);
@@ -41,7 +48,8 @@ class SystemInfo {
 
   /// The host reports the real window size and density.
   static void SetScreen(int width, int height, float dpi);
-  /// Pretends to run on another platform; tests and ports use it. Also sets the matching device kind.
+  /// Pretends to run on another platform; tests and ports use it. Also sets the matching device
+  /// kind.
   static void SetPlatform(RuntimePlatform platform);
   /// Back to the platform the game was built for.
   static void ResetPlatform();

@@ -47,7 +47,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     set_position(worldPos);
     set_rotation(worldRot);
     const Vector3 ps = parent ? parent->lossyScale() : Vector3{1, 1, 1};
-    localScale = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+    localScale = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
+                  ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                   ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
   }
   m_owner->HierarchyActivityChanged(wasActive);
@@ -81,12 +82,16 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
           localScale.z != 0 ? v.z / localScale.z : 0};
 }
 
-Vector3 Transform::position() const { return m_parent ? m_parent->TransformPoint(localPosition) : localPosition; }
+Vector3 Transform::position() const {
+  return m_parent ? m_parent->TransformPoint(localPosition) : localPosition;
+}
 
 void Transform::set_position(Vector3 world) {
   localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
 }
 
-void Transform::Translate(Vector3 delta) { localPosition = localPosition + localRotation.Rotate(delta); }
+void Transform::Translate(Vector3 delta) {
+  localPosition = localPosition + localRotation.Rotate(delta);
+}
 
 }  // namespace engine

@@ -28,7 +28,8 @@ class Canvas : public ComponentT<Canvas> {
   /// 0: fit the width, 1: fit the height, between: blend (logarithmic, as usual for UI scalers).
   float matchWidthOrHeight = 0.5f;
   int sortingOrder = 0;
-  /// When true the canvas is laid out inside the main camera's viewport instead of the whole screen.
+  /// When true the canvas is laid out inside the main camera's viewport instead of the whole
+  /// screen.
   bool fitCameraViewport = true;
 };
 
@@ -37,7 +38,7 @@ class Text : public ComponentT<Text> {
  public:
   static constexpr const char* kTypeName = "Text";
   std::string text;
-  std::string font;  ///< font file relative to the assets folder; empty: the default font
+  std::string font;   ///< font file relative to the assets folder; empty: the default font
   int fontSize = 48;  ///< reference-canvas units
   Color color = Color::White();
   TextAnchor alignment = TextAnchor::MiddleCenter;

@@ -19,7 +19,8 @@ bool HasCanvasAncestor(const Transform* t) {
   return false;
 }
 
-void LayoutSubtree(Transform* t, Canvas* canvas, Rect rect, Vector2 scale, std::vector<UINode>& out) {
+void LayoutSubtree(Transform* t, Canvas* canvas, Rect rect, Vector2 scale,
+                   std::vector<UINode>& out) {
   out.push_back({t, canvas, rect, scale.y});
   GameObject* go = t->gameObject();
   const Toggle* toggle = go->GetComponent<Toggle>();
@@ -37,7 +38,8 @@ void LayoutSubtree(Transform* t, Canvas* canvas, Rect rect, Vector2 scale, std::
 }  // namespace
 
 Rect UILayout::CanvasArea(const Canvas& canvas) {
-  const Rect screen{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  const Rect screen{0, 0, static_cast<float>(Screen::width()),
+                    static_cast<float>(Screen::height())};
   if (!canvas.fitCameraViewport) return screen;
   const Camera* cam = Camera::main();
   return cam ? cam->pixelRect() : screen;
@@ -54,8 +56,10 @@ float UILayout::CanvasScale(const Canvas& canvas, Rect area) {
 
 Rect UILayout::ChildRect(const Rect& parent, const Transform& child, Vector2 unitScale) {
   const RectLayout& l = child.rect;
-  const float aminX = parent.x + l.anchorMin.x * parent.width, aminY = parent.y + l.anchorMin.y * parent.height;
-  const float amaxX = parent.x + l.anchorMax.x * parent.width, amaxY = parent.y + l.anchorMax.y * parent.height;
+  const float aminX = parent.x + l.anchorMin.x * parent.width,
+              aminY = parent.y + l.anchorMin.y * parent.height;
+  const float amaxX = parent.x + l.anchorMax.x * parent.width,
+              amaxY = parent.y + l.anchorMax.y * parent.height;
   const Vector3 ls = child.localScale;
   const float w = ((amaxX - aminX) + l.sizeDelta.x * unitScale.x) * std::fabs(ls.x);
   const float h = ((amaxY - aminY) + l.sizeDelta.y * unitScale.y) * std::fabs(ls.y);
@@ -74,8 +78,9 @@ std::vector<UINode> UILayout::Layout() {
     auto* c = o->GetComponent<Canvas>();
     if (c && c->enabled() && !HasCanvasAncestor(o->transform())) canvases.push_back(c);
   }
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    return a->sortingOrder < b->sortingOrder;
+  });
   for (Canvas* c : canvases) {
     const Rect area = CanvasArea(*c);
     const float s = CanvasScale(*c, area);

@@ -29,9 +29,11 @@ struct PopupLayout {
 /// Lays out screen-space UI.
 class UILayout {
  public:
-  /// The pixel area a canvas covers: the main camera's viewport when it asks for that, else the screen.
+  /// The pixel area a canvas covers: the main camera's viewport when it asks for that, else the
+  /// screen.
   static Rect CanvasArea(const Canvas& canvas);
-  /// Pixels per reference unit for a canvas laid over `area` (width/height matched logarithmically).
+  /// Pixels per reference unit for a canvas laid over `area` (width/height matched
+  /// logarithmically).
   static float CanvasScale(const Canvas& canvas, Rect area);
   /// A child rectangle inside its parent's; `unitScale` converts the child's reference units
   /// (anchored position, size delta) to the parent's units.

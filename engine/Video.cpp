@@ -11,10 +11,14 @@ std::function<std::unique_ptr<IVideoDecoder>()>& Factory() {
   static std::function<std::unique_ptr<IVideoDecoder>()> f;
   return f;
 }
-std::unique_ptr<IVideoDecoder> NewDecoder() { return Factory() ? Factory()() : MakeFfmpegVideoDecoder(); }
+std::unique_ptr<IVideoDecoder> NewDecoder() {
+  return Factory() ? Factory()() : MakeFfmpegVideoDecoder();
+}
 }  // namespace
 
-void SetVideoDecoderFactory(std::function<std::unique_ptr<IVideoDecoder>()> factory) { Factory() = std::move(factory); }
+void SetVideoDecoderFactory(std::function<std::unique_ptr<IVideoDecoder>()> factory) {
+  Factory() = std::move(factory);
+}
 
 VideoPlayer::~VideoPlayer() = default;
 
@@ -35,7 +39,8 @@ void VideoPlayer::Play() {
   m_playing = true;
   // The first picture shows at once rather than one frame period late.
   if (!m_decoder->Next(m_frame, error)) {
-    if (!error.empty()) Fail(error);
+    if (!error.empty())
+      Fail(error);
     else {
       m_playing = false;
       loopPointReached.Raise(*this);

@@ -40,7 +40,8 @@ class VideoPlayer : public ComponentT<VideoPlayer> {
  public:
   static constexpr const char* kTypeName = "VideoPlayer";
   VideoPlayer() = default;
-  VideoPlayer(const VideoPlayer& o) : ComponentT(o), clip(o.clip), playOnAwake(o.playOnAwake), isLooping(o.isLooping) {}
+  VideoPlayer(const VideoPlayer& o)
+      : ComponentT(o), clip(o.clip), playOnAwake(o.playOnAwake), isLooping(o.isLooping) {}
   ~VideoPlayer() override;
 
   std::string clip;  ///< relative to the assets folder

@@ -1,4 +1,5 @@
-// The FFmpeg decoder as a loadable module: mapped while a decoder made from it exists, unloaded after.
+// The FFmpeg decoder as a loadable module: mapped while a decoder made from it exists, unloaded
+// after.
 //
 // FFmpeg and the libraries it brings (image, font, TLS and codec libraries by the dozen) cost
 // start-up time and resident memory in every run, yet only the intro plays a clip. So the decoder
@@ -41,7 +42,8 @@ constinit LoadedModule g_module;
 /// running program (a packaged game ships it there). Always absolute, so dlopen never searches.
 std::filesystem::path ModulePath() {
   namespace fs = std::filesystem;
-  const fs::path configured = pailtap::settings::Get("PAILTAP_VIDEO_MODULE", pailtap::settings::kVideoModule);
+  const fs::path configured =
+      pailtap::settings::Get("PAILTAP_VIDEO_MODULE", pailtap::settings::kVideoModule);
   std::error_code ec;
   if (!configured.empty() && fs::exists(configured, ec)) {
     fs::path absolute = fs::absolute(configured, ec);
@@ -73,7 +75,8 @@ Factory Acquire(std::string& error) {
     void* symbol = handle ? dlsym(handle, kFactoryName) : nullptr;
     if (!symbol) {
       const char* why = dlerror();
-      error = std::string("cannot load the video decoder module: ") + (why ? why : "no decoder factory in " + path);
+      error = std::string("cannot load the video decoder module: ") +
+              (why ? why : "no decoder factory in " + path);
       if (handle) dlclose(handle);
       Debug::LogWarning(error);
       return nullptr;
@@ -125,7 +128,9 @@ class ModuleVideoDecoder final : public IVideoDecoder {
     return m_inner->Open(path, error);
   }
   double FrameRate() const override { return m_inner ? m_inner->FrameRate() : 0; }
-  bool Next(VideoFrame& frame, std::string& error) override { return m_inner && m_inner->Next(frame, error); }
+  bool Next(VideoFrame& frame, std::string& error) override {
+    return m_inner && m_inner->Next(frame, error);
+  }
 
  private:
   std::unique_ptr<IVideoDecoder> m_inner;
@@ -134,6 +139,8 @@ class ModuleVideoDecoder final : public IVideoDecoder {
 
 }  // namespace
 
-std::unique_ptr<IVideoDecoder> MakeFfmpegVideoDecoder() { return std::make_unique<ModuleVideoDecoder>(); }
+std::unique_ptr<IVideoDecoder> MakeFfmpegVideoDecoder() {
+  return std::make_unique<ModuleVideoDecoder>();
+}
 
 }  // namespace engine

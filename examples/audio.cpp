@@ -1,7 +1,8 @@
 // Audio: a beep every second through the SDL_mixer backend (silent headless), printing whether
 // the source reports itself playing.
-#include "ExampleMain.h"
 #include "engine/Audio.h"
+
+#include "ExampleMain.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 

@@ -1,11 +1,12 @@
 // Input: every finger on the screen gets a dot that follows it, coloured by phase; the mouse is
 // finger 0. The back key (Escape) clears the trail of the last touch.
+#include "engine/Input.h"
+
 #include <map>
 
 #include "ExampleMain.h"
-#include "engine/Input.h"
-#include "engine/Rendering.h"
 #include "engine/Log.h"
+#include "engine/Rendering.h"
 
 namespace {
 class Fingers : public engine::ComponentT<Fingers> {
@@ -23,7 +24,7 @@ class Fingers : public engine::ComponentT<Fingers> {
       const engine::Vector3 w = cam->ScreenToWorldPoint({t.position.x, t.position.y, 10});
       dot->transform()->localPosition = {w.x, w.y, 0};
       auto* s = dot->GetComponent<engine::SpriteRenderer>();
-      s->color = t.phase == engine::TouchPhase::Began ? engine::Color{1, 1, 0, 1}
+      s->color = t.phase == engine::TouchPhase::Began   ? engine::Color{1, 1, 0, 1}
                  : t.phase == engine::TouchPhase::Moved ? engine::Color{0, 1, 1, 1}
                                                         : engine::Color{1, 1, 1, 1};
       if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
@@ -40,5 +41,6 @@ class Fingers : public engine::ComponentT<Fingers> {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunExample(argc, argv, "input", [] { engine::GameObject::Create("Input")->AddComponent<Fingers>(); });
+  return RunExample(argc, argv, "input",
+                    [] { engine::GameObject::Create("Input")->AddComponent<Fingers>(); });
 }

@@ -18,7 +18,9 @@ class Breathe : public engine::ComponentT<Breathe> {
 class Spin : public engine::ComponentT<Spin> {
  public:
   static constexpr const char* kTypeName = "Spin";
-  void Update() override { transform()->localRotation = engine::Quaternion::FromZDegrees(engine::Time::time() * 90); }
+  void Update() override {
+    transform()->localRotation = engine::Quaternion::FromZDegrees(engine::Time::time() * 90);
+  }
 };
 }  // namespace
 

@@ -10,10 +10,12 @@ class Clock : public engine::ComponentT<Clock> {
  public:
   static constexpr const char* kTypeName = "Clock";
   void Update() override {
-    gameObject()->GetComponent<engine::TextMesh>()->text = std::to_string(engine::Time::time()).substr(0, 5) + " s";
+    gameObject()->GetComponent<engine::TextMesh>()->text =
+        std::to_string(engine::Time::time()).substr(0, 5) + " s";
   }
 };
-engine::TextMesh* Label(const char* text, engine::Vector3 at, engine::TextAnchor anchor, float size) {
+engine::TextMesh* Label(const char* text, engine::Vector3 at, engine::TextAnchor anchor,
+                        float size) {
   auto* o = engine::GameObject::Create(text);
   o->transform()->localPosition = at;
   auto* t = o->AddComponent<engine::TextMesh>();
@@ -27,8 +29,11 @@ engine::TextMesh* Label(const char* text, engine::Vector3 at, engine::TextAnchor
 int main(int argc, char** argv) {
   return RunExample(argc, argv, "text", [] {
     Label("upper left", {-2.5f, 4, 0}, engine::TextAnchor::UpperLeft, 0.4f);
-    Label("lower right", {2.5f, -4, 0}, engine::TextAnchor::LowerRight, 0.4f)->color = {1, 0.8f, 0.3f, 1};
+    Label("lower right", {2.5f, -4, 0}, engine::TextAnchor::LowerRight, 0.4f)->color = {1, 0.8f,
+                                                                                        0.3f, 1};
     Label("Bold & big", {0, 2, 0}, engine::TextAnchor::MiddleCenter, 0.7f)->bold = true;
-    Label("0 s", {0, 0, 0}, engine::TextAnchor::MiddleCenter, 0.6f)->gameObject()->AddComponent<Clock>();
+    Label("0 s", {0, 0, 0}, engine::TextAnchor::MiddleCenter, 0.6f)
+        ->gameObject()
+        ->AddComponent<Clock>();
   });
 }

@@ -1,13 +1,15 @@
 // UI controls on a 1080 x 1920 reference canvas: a button that counts, a toggle, a password field,
 // a slider following the toggle, and a popup from a second button.
+#include "engine/UI.h"
+
 #include <string>
 
 #include "ExampleMain.h"
 #include "engine/Popup.h"
-#include "engine/UI.h"
 
 namespace {
-engine::GameObject* Node(const char* name, engine::Transform* parent, engine::Vector2 pos, engine::Vector2 size) {
+engine::GameObject* Node(const char* name, engine::Transform* parent, engine::Vector2 pos,
+                         engine::Vector2 size) {
   auto* o = engine::GameObject::Create(name, parent);
   o->transform()->rect.anchoredPosition = pos;
   o->transform()->rect.sizeDelta = size;
@@ -37,8 +39,10 @@ int main(int argc, char** argv) {
     auto* toggle = Node("Toggle", canvas->transform(), {-300, 100}, {120, 120});
     toggle->AddComponent<engine::Image>();
     auto* t = toggle->AddComponent<engine::Toggle>();
-    Node("Checkmark", toggle->transform(), {0, 0}, {80, 80})->AddComponent<engine::Image>()->color = {0.1f, 0.6f, 0.2f, 1};
-    auto* slider = Node("Slider", canvas->transform(), {150, 100}, {500, 50})->AddComponent<engine::Slider>();
+    Node("Checkmark", toggle->transform(), {0, 0}, {80, 80})->AddComponent<engine::Image>()->color =
+        {0.1f, 0.6f, 0.2f, 1};
+    auto* slider =
+        Node("Slider", canvas->transform(), {150, 100}, {500, 50})->AddComponent<engine::Slider>();
     t->onValueChanged = [slider](bool on) { slider->set_value(on ? 1.0f : 0.2f); };
     auto* field = Node("Password", canvas->transform(), {0, -200}, {700, 120});
     field->AddComponent<engine::Image>();
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
     auto* pop = Node("PopupButton", canvas->transform(), {0, -500}, {600, 160});
     pop->AddComponent<engine::Image>()->color = {0.8f, 0.3f, 0.3f, 1};
     Label(pop, "Show popup");
-    pop->AddComponent<engine::Button>()->onClick = [] { engine::MessagePopup::Show("Pailtap", "A message with one button."); };
+    pop->AddComponent<engine::Button>()->onClick = [] {
+      engine::MessagePopup::Show("Pailtap", "A message with one button.");
+    };
   });
 }

@@ -1,15 +1,19 @@
 // Video: the demo clip decoded by FFmpeg and letterboxed into the main camera's viewport, looping;
 // each loop point and any error is logged.
+#include "engine/Video.h"
+
 #include "ExampleMain.h"
 #include "engine/Log.h"
-#include "engine/Video.h"
 
 int main(int argc, char** argv) {
   return RunExample(argc, argv, "video", [] {
     auto* v = engine::GameObject::Create("Video")->AddComponent<engine::VideoPlayer>();
     v->clip = "common/demo-clip.mp4";
     v->isLooping = true;
-    v->loopPointReached.Subscribe([](engine::VideoPlayer&) { engine::Debug::Log("loop point reached"); });
-    v->errorReceived.Subscribe([](engine::VideoPlayer&, const std::string& e) { engine::Debug::Log("video error: " + e); });
+    v->loopPointReached.Subscribe(
+        [](engine::VideoPlayer&) { engine::Debug::Log("loop point reached"); });
+    v->errorReceived.Subscribe([](engine::VideoPlayer&, const std::string& e) {
+      engine::Debug::Log("video error: " + e);
+    });
   });
 }

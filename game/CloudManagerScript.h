@@ -16,7 +16,8 @@ class CloudManagerScript : public engine::ComponentT<CloudManagerScript> {
   std::shared_ptr<engine::GameObject> cloudTemplate;
   /// Seconds between two clouds; 0 makes one cloud per frame.
   float delay = 6.0f;
-  /// Spawning is on while set; shared by every spawner. Clearing it pauses them until it is set again.
+  /// Spawning is on while set; shared by every spawner. Clearing it pauses them until it is set
+  /// again.
   static inline bool spawnClouds = true;
 
   void Start() override;

@@ -1,4 +1,5 @@
-// Keeps the picture of its camera at 9:16 on any screen, with black bars where the screen is left over.
+// Keeps the picture of its camera at 9:16 on any screen, with black bars where the screen is left
+// over.
 #pragma once
 #include <cstdint>
 

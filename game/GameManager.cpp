@@ -23,8 +23,8 @@ void GameManager::Start() { SetUpMainScreen(); }
 
 void GameManager::Update() {
   ShowUploadError();
-  if (IsOpen(_highScoresTableObject) || IsOpen(_settinsTableObject) || IsOpen(_gameEndTableRecordObject) ||
-      IsOpen(_gameEndTableStatusObject))
+  if (IsOpen(_highScoresTableObject) || IsOpen(_settinsTableObject) ||
+      IsOpen(_gameEndTableRecordObject) || IsOpen(_gameEndTableStatusObject))
     return;
   Zoom();
   if (_zoomToGame || _zoomToMain) return;

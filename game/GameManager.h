@@ -176,17 +176,20 @@ class GameManager : public engine::ComponentT<GameManager> {
   void EndGame();
 
   // Steps that later work fills in; each stands exactly where it belongs in the cycle.
-  void ShowUploadError();    // result-upload error dialog (end-of-game recording)
-  void ChooseEndPanel();     // record or ordinary end panel after a finished game (end-of-game recording)
-  void LoadConfiguration();  // packaged configuration handed to the app config (controller start-up)
-  void SetUpMainScreen();    // last/best time, sound switch, music, master title (controller start-up)
-  void PlayButtonSound();    // click (sound and banners)
-  void PlayCowSound();       // cow at each glide's arrival (sound and banners)
+  void ShowUploadError();  // result-upload error dialog (end-of-game recording)
+  void
+  ChooseEndPanel();  // record or ordinary end panel after a finished game (end-of-game recording)
+  void
+  LoadConfiguration();  // packaged configuration handed to the app config (controller start-up)
+  void
+  SetUpMainScreen();  // last/best time, sound switch, music, master title (controller start-up)
+  void PlayButtonSound();          // click (sound and banners)
+  void PlayCowSound();             // cow at each glide's arrival (sound and banners)
   void PlayMilkSound(bool state);  // milk stream sound (sound and banners)
-  void ShowBanner();         // in-game banner (sound and banners)
-  void HideBanner();         // hide the in-game banner (sound and banners)
-  void ActivateMonetize();   // monetization provider (sound and banners)
-  void SetBestTime();        // best time on the main screen (sound and banners)
+  void ShowBanner();               // in-game banner (sound and banners)
+  void HideBanner();               // hide the in-game banner (sound and banners)
+  void ActivateMonetize();         // monetization provider (sound and banners)
+  void SetBestTime();              // best time on the main screen (sound and banners)
 
   // Edition and tuning values fixed at their defaults.
   float _MaxScore = 1000;

@@ -62,10 +62,12 @@ void GameManager::ProcessTouches() {
     if (touch.fingerId < 0 || touch.fingerId >= kFingerSlots) continue;
     const size_t n = static_cast<size_t>(touch.fingerId);
 
-    const engine::Vector3 world = _maincamera->ScreenToWorldPoint({touch.position.x, touch.position.y, 0});
+    const engine::Vector3 world =
+        _maincamera->ScreenToWorldPoint({touch.position.x, touch.position.y, 0});
     const float y = world.y;
     // The camera looks along depth, so the direction is zero: the collider containing the point.
-    const engine::RaycastHit2D hit = engine::Physics2D::Raycast({world.x, world.y}, {forward.x, forward.y});
+    const engine::RaycastHit2D hit =
+        engine::Physics2D::Raycast({world.x, world.y}, {forward.x, forward.y});
 
     if (hit && touch.phase == engine::TouchPhase::Began) {
       engine::GameObject* udder = hit.gameObject();
@@ -99,7 +101,8 @@ void GameManager::ProcessTouches() {
     }
 
     const float stretch = k.factor * (std::fabs(a) - std::fabs(y0));
-    const float h = stretch > kStretchThreshold ? kUdderRestScaleY + kStretchThreshold : stretch + kUdderRestScaleY;
+    const float h = stretch > kStretchThreshold ? kUdderRestScaleY + kStretchThreshold
+                                                : stretch + kUdderRestScaleY;
     udder->transform()->localScale = {kUdderScaleX, h, 1};
 
     if (a < _lastPositionY) {

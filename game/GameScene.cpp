@@ -43,12 +43,12 @@ namespace {
 
 // --- [SECTION] Helpers -----------------------------------------------------------------------
 
-constexpr Color kInk = Color::FromRgba8(0x3B, 0x2A, 0x20);          // dark brown of the art's outlines
+constexpr Color kInk = Color::FromRgba8(0x3B, 0x2A, 0x20);  // dark brown of the art's outlines
 constexpr Color kShadow = Color::FromRgba8(0x2A, 0x1C, 0x12, 0xB0);  // text shadows
 constexpr Color kPill = Color::FromRgba8(0x3B, 0x2A, 0x20, 0xA8);    // backs of the in-game texts
 
-GameObject* Sprite(const std::string& name, const std::string& path, Vector3 position, float scale, int order,
-                   Vector2 pivot = {0.5f, 0.5f}, engine::Transform* parent = nullptr) {
+GameObject* Sprite(const std::string& name, const std::string& path, Vector3 position, float scale,
+                   int order, Vector2 pivot = {0.5f, 0.5f}, engine::Transform* parent = nullptr) {
   GameObject* go = GameObject::Create(name, parent);
   go->transform()->localPosition = position;
   go->transform()->localScale = {scale, scale, 1};
@@ -75,7 +75,8 @@ engine::RectLayout Stretched() {
   return r;
 }
 
-GameObject* UiObject(const std::string& name, engine::Transform* parent, const engine::RectLayout& rect) {
+GameObject* UiObject(const std::string& name, engine::Transform* parent,
+                     const engine::RectLayout& rect) {
   GameObject* go = GameObject::Create(name, parent);
   go->transform()->rect = rect;
   return go;
@@ -89,7 +90,8 @@ engine::Image* AddImage(GameObject* go, const std::string& path, Color color = C
   return img;
 }
 
-engine::Text* AddText(GameObject* go, const std::string& text, int size, Color color, bool bold = true,
+engine::Text* AddText(GameObject* go, const std::string& text, int size, Color color,
+                      bool bold = true,
                       engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter) {
   auto* t = go->AddComponent<engine::Text>();
   t->text = text;
@@ -101,8 +103,9 @@ engine::Text* AddText(GameObject* go, const std::string& text, int size, Color c
 }
 
 // A round button: a disc, with a white icon on it when one is given.
-engine::Button* RoundButton(const std::string& name, engine::Transform* parent, const engine::RectLayout& rect,
-                            const std::string& icon, const std::string& disc = "ui/button_round.svg") {
+engine::Button* RoundButton(const std::string& name, engine::Transform* parent,
+                            const engine::RectLayout& rect, const std::string& icon,
+                            const std::string& disc = "ui/button_round.svg") {
   GameObject* go = UiObject(name, parent, rect);
   AddImage(go, disc);
   if (!icon.empty()) {
@@ -114,8 +117,8 @@ engine::Button* RoundButton(const std::string& name, engine::Transform* parent, 
 }
 
 // A green pill with a label.
-engine::Button* WideButton(const std::string& name, engine::Transform* parent, const engine::RectLayout& rect,
-                           const std::string& label) {
+engine::Button* WideButton(const std::string& name, engine::Transform* parent,
+                           const engine::RectLayout& rect, const std::string& label) {
   GameObject* go = UiObject(name, parent, rect);
   AddImage(go, "ui/button_wide.svg")->preserveAspect = false;
   GameObject* text = UiObject("Label", go->transform(), Stretched());
@@ -124,8 +127,8 @@ engine::Button* WideButton(const std::string& name, engine::Transform* parent, c
 }
 
 // World-space text with a soft shadow one step down-right.
-GameObject* WorldText(const std::string& name, const std::string& text, Vector3 position, float size, Color color,
-                      int order) {
+GameObject* WorldText(const std::string& name, const std::string& text, Vector3 position,
+                      float size, Color color, int order) {
   GameObject* go = GameObject::Create(name);
   go->transform()->localPosition = position;
   auto* tm = go->AddComponent<engine::TextMesh>();
@@ -157,13 +160,15 @@ Panel MakePanel(const std::string& name, engine::Transform* canvas, const std::s
   p.root = UiObject(name, canvas, Stretched());
   auto* dim = p.root->AddComponent<engine::Image>();
   dim->color = {0, 0, 0, 0.55f};  // also keeps presses away from the farm behind it
-  GameObject* card = UiObject("Card", p.root->transform(), Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1000}));
+  GameObject* card = UiObject("Card", p.root->transform(),
+                              Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1000}));
   AddImage(card, "ui/panel.svg")->preserveAspect = false;
   p.card = card->transform();
-  GameObject* heading = UiObject("Title", p.card, Anchored({0.5f, 1}, {0.5f, 1}, {0, -38}, {700, 110}));
+  GameObject* heading =
+      UiObject("Title", p.card, Anchored({0.5f, 1}, {0.5f, 1}, {0, -38}, {700, 110}));
   AddText(heading, title, 64, Color::White())->outline = kShadow;
-  engine::Button* close =
-      RoundButton("Close", p.card, Anchored({1, 1}, {0.5f, 0.5f}, {-30, -30}, {130, 130}), "", "ui/close.svg");
+  engine::Button* close = RoundButton(
+      "Close", p.card, Anchored({1, 1}, {0.5f, 0.5f}, {-30, -30}, {130, 130}), "", "ui/close.svg");
   engine::Ref<GameObject> self(p.root);
   close->onClick = [self] {
     if (self) self->SetActive(false);
@@ -217,7 +222,8 @@ void BuildGameScene() {
   Sprite("Barn", "scenes/game/barn.svg", {3.5f, 0.2f, 0}, 1, -70, {0.5f, 0});
   // Fence and farmer stand in the foreground below the close-up; the game hides them anyway.
   GameObject* fence = Sprite("Fence", "scenes/game/fence.svg", {0, -8.9f, 0}, 1, -20);
-  GameObject* cowboy = Sprite("Cowboy", "scenes/game/cowboy.svg", {-4.1f, -9.9f, 0}, 1, -10, {0.5f, 0});
+  GameObject* cowboy =
+      Sprite("Cowboy", "scenes/game/cowboy.svg", {-4.1f, -9.9f, 0}, 1, -10, {0.5f, 0});
 
   // --- [SECTION] Cow --------------------------------------------------------------------------
   // The cow's art has its origin where the world's is: the udder bag's bottom edge is at -3.3.
@@ -227,7 +233,8 @@ void BuildGameScene() {
   // pail's front hides the milk below the rim, so the surface rises into view as it fills.
   const float pailX = GameManager::kGamePosition.x;
   Sprite("PailBack", "scenes/game/bucket_back.svg", {pailX, -6.55f, 0}, 1, 20);
-  GameObject* milk = Sprite("Milk", "scenes/game/milk.svg", {pailX, GameManager::kEndPositionMilk, 0}, 1, 21);
+  GameObject* milk =
+      Sprite("Milk", "scenes/game/milk.svg", {pailX, GameManager::kEndPositionMilk, 0}, 1, 21);
   Sprite("PailFront", "scenes/game/bucket_front.svg", {pailX, -6.55f, 0}, 1, 23);
 
   // Four teats under the bag, 0.5 apart around the close-up's centre, drawn in front of the cow
@@ -254,7 +261,8 @@ void BuildGameScene() {
   // --- [SECTION] Hints, title -----------------------------------------------------------------
   // The hint: a ring on the second teat and a hand whose fingertip touches it and wiggles.
   const Vector3 hintPoint{udderX[1], -3.7f, 0};
-  GameObject* handCircle = Sprite("HandCircle", "scenes/game/hand_circle.svg", hintPoint, 0.85f, 30);
+  GameObject* handCircle =
+      Sprite("HandCircle", "scenes/game/hand_circle.svg", hintPoint, 0.85f, 30);
   handCircle->AddComponent<HandIcon>();
   handCircle->SetActive(false);
   GameObject* hand = Sprite("Hand", "scenes/game/hand.svg", hintPoint, 0.85f, 31, {0.317f, 0.97f});
@@ -266,7 +274,8 @@ void BuildGameScene() {
 
   // Both logos stand on the same bottom line, so the master's crowned letters cover the plain ones.
   Sprite("Title", "scenes/game/title.svg", {0, 5.5f, 0}, 0.85f, 40, {0.5f, 0});
-  GameObject* titleMaster = Sprite("TitleMaster", "scenes/game/title_master.svg", {0, 5.5f, 0}, 0.85f, 41, {0.5f, 0});
+  GameObject* titleMaster =
+      Sprite("TitleMaster", "scenes/game/title_master.svg", {0, 5.5f, 0}, 0.85f, 41, {0.5f, 0});
   titleMaster->SetActive(false);
   WorldText("TapToStart", "tap to start", {0, 5.3f, 0}, 0.6f, Color::White(), 45);
 
@@ -292,26 +301,30 @@ void BuildGameScene() {
   engine::Transform* ui = canvasObject->transform();
   engine::Ref<GameManager> manager(gm);
 
-  engine::Button* back = RoundButton("ButtonBack", ui, Anchored({0, 0}, {0, 0}, {40, 40}, {170, 170}), "ui/icon_back.svg");
+  engine::Button* back = RoundButton(
+      "ButtonBack", ui, Anchored({0, 0}, {0, 0}, {40, 40}, {170, 170}), "ui/icon_back.svg");
   back->onClick = [manager] {
     if (manager) manager->OnButtonBackToMainScreen();
   };
   back->gameObject()->SetActive(false);
 
   engine::Button* settings =
-      RoundButton("ButtonSettings", ui, Anchored({0, 1}, {0, 1}, {36, -36}, {130, 130}), "ui/icon_settings.svg");
+      RoundButton("ButtonSettings", ui, Anchored({0, 1}, {0, 1}, {36, -36}, {130, 130}),
+                  "ui/icon_settings.svg");
   settings->onClick = [manager] {
     if (manager) manager->OnButtonSettings();
   };
   engine::Button* scores =
-      RoundButton("ButtonHighScores", ui, Anchored({0, 1}, {0, 1}, {186, -36}, {130, 130}), "ui/icon_trophy.svg");
+      RoundButton("ButtonHighScores", ui, Anchored({0, 1}, {0, 1}, {186, -36}, {130, 130}),
+                  "ui/icon_trophy.svg");
   scores->onClick = [manager] {
     if (manager) manager->OnHighScore();
   };
 
   // The sound switch: "on" means muted, and then its check mark (a crossed-out speaker on its
   // own disc) covers the speaker.
-  GameObject* soundObject = UiObject("ButtonSound", ui, Anchored({1, 1}, {1, 1}, {-36, -36}, {130, 130}));
+  GameObject* soundObject =
+      UiObject("ButtonSound", ui, Anchored({1, 1}, {1, 1}, {-36, -36}, {130, 130}));
   AddImage(soundObject, "ui/button_round.svg");
   GameObject* soundIcon = UiObject("Icon", soundObject->transform(), Stretched());
   soundIcon->transform()->localScale = {0.62f, 0.62f, 1};
@@ -328,7 +341,8 @@ void BuildGameScene() {
 
   // In-game texts on dark pills, clear of the teats: the time at the top between the buttons,
   // the milk at the bottom across from the back button.
-  GameObject* timeObject = UiObject("TimeText", ui, Anchored({0.5f, 1}, {0.5f, 1}, {30, -46}, {480, 110}));
+  GameObject* timeObject =
+      UiObject("TimeText", ui, Anchored({0.5f, 1}, {0.5f, 1}, {30, -46}, {480, 110}));
   auto* timePill = timeObject->AddComponent<engine::Image>();
   timePill->color = kPill;
   timePill->cornerRadius = 50;
@@ -337,7 +351,8 @@ void BuildGameScene() {
   timeText->outline = kShadow;
   timeObject->SetActive(false);
 
-  GameObject* milkObject = UiObject("MilkText", ui, Anchored({1, 0}, {1, 0}, {-40, 70}, {260, 110}));
+  GameObject* milkObject =
+      UiObject("MilkText", ui, Anchored({1, 0}, {1, 0}, {-40, 70}, {260, 110}));
   auto* milkPill = milkObject->AddComponent<engine::Image>();
   milkPill->color = kPill;
   milkPill->cornerRadius = 50;
@@ -347,13 +362,15 @@ void BuildGameScene() {
   milkObject->SetActive(false);
 
   // Main screen: last and best time over the fence rails, right of the farmer.
-  GameObject* lastObject = UiObject("LastTimeText", ui, Anchored({0.46f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
-  engine::Text* lastText =
-      AddText(lastObject, "Last time:\n--", 46, Color::White(), true, engine::TextAnchor::UpperCenter);
+  GameObject* lastObject =
+      UiObject("LastTimeText", ui, Anchored({0.46f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
+  engine::Text* lastText = AddText(lastObject, "Last time:\n--", 46, Color::White(), true,
+                                   engine::TextAnchor::UpperCenter);
   lastText->outline = kInk;
-  GameObject* bestObject = UiObject("BestTimeText", ui, Anchored({0.8f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
-  engine::Text* bestText =
-      AddText(bestObject, "Best time:\n", 46, Color::White(), true, engine::TextAnchor::UpperCenter);
+  GameObject* bestObject =
+      UiObject("BestTimeText", ui, Anchored({0.8f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
+  engine::Text* bestText = AddText(bestObject, "Best time:\n", 46, Color::White(), true,
+                                   engine::TextAnchor::UpperCenter);
   bestText->outline = kInk;
 
   // The four panels, closed.
@@ -363,11 +380,13 @@ void BuildGameScene() {
   Panel status = MakePanel("GameEndPanel", ui, "Well milked!");
   for (Panel* end : {&record, &status}) {
     engine::Button* again =
-        WideButton("ButtonPlayAgain", end->card, Anchored({0.5f, 0}, {0.5f, 0}, {-190, 70}, {340, 120}), "Play again");
+        WideButton("ButtonPlayAgain", end->card,
+                   Anchored({0.5f, 0}, {0.5f, 0}, {-190, 70}, {340, 120}), "Play again");
     again->onClick = [manager] {
       if (manager) manager->OnButtonPlayAgain();
     };
-    engine::Button* ok = WideButton("ButtonOK", end->card, Anchored({0.5f, 0}, {0.5f, 0}, {190, 70}, {340, 120}), "OK");
+    engine::Button* ok = WideButton("ButtonOK", end->card,
+                                    Anchored({0.5f, 0}, {0.5f, 0}, {190, 70}, {340, 120}), "OK");
     engine::Ref<GameObject> self(end->root);
     ok->onClick = [manager, self] {
       if (manager) manager->OnButtonOK();

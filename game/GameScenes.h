@@ -6,7 +6,8 @@ namespace game {
 /// Registers "IntroScene", "LoadingScene" and "GameScene" with the scene manager.
 void RegisterGameScenes();
 
-/// Builds the farm: camera, scenery, the cow and its udders, the pail, hints, texts, buttons, panels.
+/// Builds the farm: camera, scenery, the cow and its udders, the pail, hints, texts, buttons,
+/// panels.
 void BuildGameScene();
 /// Builds the intro: a black camera and the player of the intro clip.
 void BuildIntroScene();

@@ -40,7 +40,8 @@ engine::Routine LoadingBarScript::LoadNewScene(std::string sceneName) {
     if (op->isDone()) break;
     const float p = std::clamp(op->progress() / 0.9f, 0.0f, 1.0f);
     if (sliderBar) sliderBar->set_value(p);
-    if (loadingText) loadingText->text = BaseService::Utils::Culture::FormatPattern(p * 100.0f, 2) + "%";
+    if (loadingText)
+      loadingText->text = BaseService::Utils::Culture::FormatPattern(p * 100.0f, 2) + "%";
   }
 }
 

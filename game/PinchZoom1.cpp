@@ -46,7 +46,8 @@ void PinchZoom1::Update() {
   if (cam->orthographic) {
     cam->orthographicSize = std::max(cam->orthographicSize + deltaMagnitude * orthoZoomSpeed, 0.1f);
   } else {
-    cam->fieldOfView = std::clamp(cam->fieldOfView + deltaMagnitude * perspectiveZoomSpeed, 0.1f, 179.9f);
+    cam->fieldOfView =
+        std::clamp(cam->fieldOfView + deltaMagnitude * perspectiveZoomSpeed, 0.1f, 179.9f);
   }
 }
 

@@ -15,7 +15,8 @@ void ResolutionFix::Start() {
   ratiox = static_cast<float>(WidthStore * WorkingYorRatio);
   ratioy = static_cast<float>(HeightStore * WorkingXorRatio);
   if (!MainCamera) {
-    engine::Debug::LogWarning("ResolutionFix on '" + gameObject()->name + "': no camera set; nothing adjusted");
+    engine::Debug::LogWarning("ResolutionFix on '" + gameObject()->name +
+                              "': no camera set; nothing adjusted");
     return;
   }
   if (ratiox == 0 || ratioy == 0) return;  // no screen yet: an adjustment would collapse the object

@@ -25,7 +25,8 @@ void ShakeObject::Update() {
     const float dy = engine::Random::Range(-i, i) * 0.2f;
     const float dz = engine::Random::Range(-i, i) * 0.2f;
     const float dw = engine::Random::Range(-i, i) * 0.2f;
-    t->set_rotation({originRotation.x + dx, originRotation.y + dy, originRotation.z + dz, originRotation.w + dw});
+    t->set_rotation({originRotation.x + dx, originRotation.y + dy, originRotation.z + dz,
+                     originRotation.w + dw});
     temp_shake_intensity -= shake_decay;
   } else {
     temp_shake_intensity = shake_intensity;

@@ -17,9 +17,10 @@ void VideoControler::OnEnable() {
     engine::SceneManager::LoadScene(kGameScene);
     return;
   }
-  m_endToken = player->loopPointReached.Subscribe([this](engine::VideoPlayer& p) { EndReached(p); });
-  m_errorToken =
-      player->errorReceived.Subscribe([this](engine::VideoPlayer& p, const std::string& m) { ErrorReceived(p, m); });
+  m_endToken =
+      player->loopPointReached.Subscribe([this](engine::VideoPlayer& p) { EndReached(p); });
+  m_errorToken = player->errorReceived.Subscribe(
+      [this](engine::VideoPlayer& p, const std::string& m) { ErrorReceived(p, m); });
 }
 
 void VideoControler::OnDisable() {
@@ -31,7 +32,9 @@ void VideoControler::OnDisable() {
   m_endToken = m_errorToken = 0;
 }
 
-void VideoControler::EndReached(engine::VideoPlayer&) { engine::SceneManager::LoadScene(kGameScene); }
+void VideoControler::EndReached(engine::VideoPlayer&) {
+  engine::SceneManager::LoadScene(kGameScene);
+}
 
 void VideoControler::ErrorReceived(engine::VideoPlayer& player, const std::string&) {
   player.errorReceived.Unsubscribe(m_errorToken);

@@ -21,7 +21,8 @@ constinit std::atomic<Kept*> g_kept{nullptr};  // every model ever published, ne
 
 void Keep(Kept* node) noexcept {
   node->next = g_kept.load(std::memory_order_relaxed);
-  while (!g_kept.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+  while (!g_kept.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                       std::memory_order_relaxed)) {
   }
 }
 
@@ -39,7 +40,9 @@ void Publish(std::unique_ptr<const Config> config) {
 
 const Config* AppConfig::CurrentConfig() { return g_current.load(std::memory_order_acquire); }
 
-void AppConfig::SetCurrentConfig(std::unique_ptr<const Config> config) { Publish(std::move(config)); }
+void AppConfig::SetCurrentConfig(std::unique_ptr<const Config> config) {
+  Publish(std::move(config));
+}
 
 void AppConfig::Initialize(bool reinitialize) { Initialize(std::nullopt, reinitialize); }
 

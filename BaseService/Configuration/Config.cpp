@@ -1,16 +1,15 @@
 // The tolerant configuration reader: every unreadable value takes its fixed fallback, and any
 // failure stops the reading quietly, keeping what was read up to there.
 #include "BaseService/Configuration/Config.h"
-#include "BaseService/Utils/FileText.h"
-
-#include <pugixml.hpp>
 
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <pugixml.hpp>
 #include <utility>
 
 #include "BaseService/Configuration/XmlWellFormed.h"
+#include "BaseService/Utils/FileText.h"
 
 namespace BaseService::Configuration {
 namespace {
@@ -28,12 +27,14 @@ struct EnumNames;
 template <>
 struct EnumNames<GameInfo::TypeHighScore> {
   using E = GameInfo::TypeHighScore;
-  static constexpr std::pair<std::string_view, E> kAll[] = {{"Local", E::Local}, {"Remote", E::Remote}};
+  static constexpr std::pair<std::string_view, E> kAll[] = {{"Local", E::Local},
+                                                            {"Remote", E::Remote}};
 };
 template <>
 struct EnumNames<AdsInfo::TypeAds> {
   using E = AdsInfo::TypeAds;
-  static constexpr std::pair<std::string_view, E> kAll[] = {{"FBAudience", E::FBAudience}, {"AdMob", E::AdMob}};
+  static constexpr std::pair<std::string_view, E> kAll[] = {{"FBAudience", E::FBAudience},
+                                                            {"AdMob", E::AdMob}};
 };
 template <>
 struct EnumNames<MonetizationProvider::Platform> {
@@ -44,16 +45,22 @@ struct EnumNames<MonetizationProvider::Platform> {
 template <>
 struct EnumNames<Banner::BannerType> {
   using E = Banner::BannerType;
-  static constexpr std::pair<std::string_view, E> kAll[] = {
-      {"Banner", E::Banner}, {"Interstitial", E::Interstitial}, {"Rewarded", E::Rewarded}, {"Native", E::Native}};
+  static constexpr std::pair<std::string_view, E> kAll[] = {{"Banner", E::Banner},
+                                                            {"Interstitial", E::Interstitial},
+                                                            {"Rewarded", E::Rewarded},
+                                                            {"Native", E::Native}};
 };
 template <>
 struct EnumNames<Banner::BannerPosition> {
   using E = Banner::BannerPosition;
-  static constexpr std::pair<std::string_view, E> kAll[] = {
-      {"None", E::None},         {"Top", E::Top},               {"Bottom", E::Bottom},
-      {"TopLeft", E::TopLeft},   {"TopRight", E::TopRight},     {"BottomLeft", E::BottomLeft},
-      {"BottomRight", E::BottomRight}, {"Center", E::Center}};
+  static constexpr std::pair<std::string_view, E> kAll[] = {{"None", E::None},
+                                                            {"Top", E::Top},
+                                                            {"Bottom", E::Bottom},
+                                                            {"TopLeft", E::TopLeft},
+                                                            {"TopRight", E::TopRight},
+                                                            {"BottomLeft", E::BottomLeft},
+                                                            {"BottomRight", E::BottomRight},
+                                                            {"Center", E::Center}};
 };
 template <>
 struct EnumNames<Banner::BannerEvent> {
@@ -158,13 +165,21 @@ std::string InnerText(const pugi::xml_node& element) {
 
 // [SECTION] Enumerator names, public
 
-std::optional<std::string_view> EnumeratorName(GameInfo::TypeHighScore value) { return NameOf(value); }
+std::optional<std::string_view> EnumeratorName(GameInfo::TypeHighScore value) {
+  return NameOf(value);
+}
 std::optional<std::string_view> EnumeratorName(AdsInfo::TypeAds value) { return NameOf(value); }
-std::optional<std::string_view> EnumeratorName(MonetizationProvider::Platform value) { return NameOf(value); }
+std::optional<std::string_view> EnumeratorName(MonetizationProvider::Platform value) {
+  return NameOf(value);
+}
 std::optional<std::string_view> EnumeratorName(Banner::BannerType value) { return NameOf(value); }
-std::optional<std::string_view> EnumeratorName(Banner::BannerPosition value) { return NameOf(value); }
+std::optional<std::string_view> EnumeratorName(Banner::BannerPosition value) {
+  return NameOf(value);
+}
 std::optional<std::string_view> EnumeratorName(Banner::BannerEvent value) { return NameOf(value); }
-std::optional<std::string_view> EnumeratorName(WebServices::EnumServices value) { return NameOf(value); }
+std::optional<std::string_view> EnumeratorName(WebServices::EnumServices value) {
+  return NameOf(value);
+}
 
 // [SECTION] Equality (declared where the record types were still incomplete)
 
@@ -211,7 +226,8 @@ void Config::LoadConfiguration(std::optional<std::string_view> text) {
     if (!IsWellFormedXml(source)) return;
 
     pugi::xml_document document;
-    if (!document.load_buffer(source.data(), source.size(), kParseOptions, pugi::encoding_utf8)) return;
+    if (!document.load_buffer(source.data(), source.size(), kParseOptions, pugi::encoding_utf8))
+      return;
 
     for (pugi::xml_node section : document.document_element().children()) {
       if (section.type() != pugi::node_element) continue;
@@ -247,8 +263,8 @@ void Config::FillGameInfo(const pugi::xml_node& node) {
     } else if (name == "Nickname") {
       GameInfo.Nickname = InnerText(child);
     } else if (name == "HighScoresType") {
-      GameInfo.HighScoresType =
-          ReadEnum<GameInfo::TypeHighScore>(InnerText(child)).value_or(GameInfo::TypeHighScore::Local);
+      GameInfo.HighScoresType = ReadEnum<GameInfo::TypeHighScore>(InnerText(child))
+                                    .value_or(GameInfo::TypeHighScore::Local);
     } else if (name == "MaxHighScores") {
       GameInfo.MaxHighScores = ReadInt(InnerText(child)).value_or(5);
     } else if (name == "ShowAds") {
@@ -259,8 +275,10 @@ void Config::FillGameInfo(const pugi::xml_node& node) {
 
 void Config::FillAdsInfo(const pugi::xml_node& node) {
   for (pugi::xml_node child : node.children()) {
-    if (child.type() != pugi::node_element || std::string_view(child.name()) != "AdProvider") continue;
-    AdsInfo.AdProvider = ReadEnum<AdsInfo::TypeAds>(InnerText(child)).value_or(AdsInfo::TypeAds::AdMob);
+    if (child.type() != pugi::node_element || std::string_view(child.name()) != "AdProvider")
+      continue;
+    AdsInfo.AdProvider =
+        ReadEnum<AdsInfo::TypeAds>(InnerText(child)).value_or(AdsInfo::TypeAds::AdMob);
   }
 }
 
@@ -285,12 +303,14 @@ void Config::FillMonetizationProvider(const pugi::xml_node& node) {
         if (attributeName == "platform") {
           banner.Platform = ReadEnum<Platform>(attribute.value()).value_or(Platform::Android);
         } else if (attributeName == "type") {
-          banner.Type = ReadEnum<Banner::BannerType>(attribute.value()).value_or(Banner::BannerType::Banner);
+          banner.Type =
+              ReadEnum<Banner::BannerType>(attribute.value()).value_or(Banner::BannerType::Banner);
         } else if (attributeName == "position") {
-          banner.Position =
-              ReadEnum<Banner::BannerPosition>(attribute.value()).value_or(Banner::BannerPosition::None);
+          banner.Position = ReadEnum<Banner::BannerPosition>(attribute.value())
+                                .value_or(Banner::BannerPosition::None);
         } else if (attributeName == "event") {
-          banner.Event = ReadEnum<Banner::BannerEvent>(attribute.value()).value_or(Banner::BannerEvent::None);
+          banner.Event =
+              ReadEnum<Banner::BannerEvent>(attribute.value()).value_or(Banner::BannerEvent::None);
         }
       }
       banner.BannerID = InnerText(child);

@@ -22,15 +22,15 @@ struct GameInfo {
   /// Where high scores are kept.
   enum class TypeHighScore : std::int32_t { Local = 0, Remote = 1 };
 
-  std::optional<std::string> Pid;               ///< product id used by the score service; unset when missing
-  bool GlobalSound = false;                     ///< sound on at first run
-  bool Sound = false;                           ///< read but unused by the game
-  bool Music = false;                           ///< read but unused by the game
-  bool ResetSettings = false;                   ///< wipe the preference store at every start
-  std::optional<std::string> Nickname;          ///< default player nickname; unset when missing
+  std::optional<std::string> Pid;  ///< product id used by the score service; unset when missing
+  bool GlobalSound = false;        ///< sound on at first run
+  bool Sound = false;              ///< read but unused by the game
+  bool Music = false;              ///< read but unused by the game
+  bool ResetSettings = false;      ///< wipe the preference store at every start
+  std::optional<std::string> Nickname;  ///< default player nickname; unset when missing
   TypeHighScore HighScoresType = TypeHighScore::Local;  ///< high-score mode
-  std::int32_t MaxHighScores = 0;               ///< size of the high-score table
-  bool ShowAds = false;                         ///< whether ads are shown at all
+  std::int32_t MaxHighScores = 0;                       ///< size of the high-score table
+  bool ShowAds = false;                                 ///< whether ads are shown at all
 
   bool operator==(const GameInfo&) const = default;
 };
@@ -58,8 +58,9 @@ struct MonetizationProvider {
 
 /// The ad network's application id for one platform.
 struct AppID {
-  MonetizationProvider::Platform Platform = MonetizationProvider::Platform::None;  ///< platform of the id
-  std::optional<std::string> ID;  ///< the application id (the element's text)
+  MonetizationProvider::Platform Platform =
+      MonetizationProvider::Platform::None;  ///< platform of the id
+  std::optional<std::string> ID;             ///< the application id (the element's text)
 
   bool operator==(const AppID&) const = default;
 };
@@ -83,10 +84,10 @@ struct Banner {
   enum class BannerEvent : std::int32_t { None = -1, InGame = 0, AfterGameEnd = 1 };
 
   MonetizationProvider::Platform Platform = MonetizationProvider::Platform::None;  ///< platform
-  BannerType Type = BannerType::Banner;               ///< kind of ad
-  BannerPosition Position = BannerPosition::Top;      ///< where it shows
-  BannerEvent Event = BannerEvent::InGame;            ///< when it shows
-  std::optional<std::string> BannerID;                ///< the ad unit id (the element's text)
+  BannerType Type = BannerType::Banner;                                            ///< kind of ad
+  BannerPosition Position = BannerPosition::Top;  ///< where it shows
+  BannerEvent Event = BannerEvent::InGame;        ///< when it shows
+  std::optional<std::string> BannerID;            ///< the ad unit id (the element's text)
 
   bool operator==(const Banner&) const = default;
 };
@@ -157,7 +158,7 @@ std::optional<std::string_view> EnumeratorName(WebServices::EnumServices value);
 /// The enumerator's name, or the value in decimal when it names none (as instance keys and
 /// service names are written).
 template <class E>
-  requires requires(E e) { EnumeratorName(e); }
+requires requires(E e) { EnumeratorName(e); }
 std::string ToString(E value) {
   if (auto name = EnumeratorName(value)) return std::string(*name);
   return std::to_string(static_cast<std::int32_t>(value));

@@ -55,16 +55,18 @@ bool HasOnlyXmlChars(std::string_view s) {
 }
 
 constexpr bool IsXmlChar(std::uint32_t cp) {
-  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-         (cp >= 0x10000 && cp <= 0x10FFFF);
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 constexpr bool IsNameStartChar(std::uint32_t cp) {
-  return cp == ':' || (cp >= 'A' && cp <= 'Z') || cp == '_' || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp <= 0xD6) ||
-         (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) || (cp >= 0x370 && cp <= 0x37D) ||
-         (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) || (cp >= 0x2070 && cp <= 0x218F) ||
-         (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFDCF) ||
-         (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
+  return cp == ':' || (cp >= 'A' && cp <= 'Z') || cp == '_' || (cp >= 'a' && cp <= 'z') ||
+         (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
+         (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) ||
+         (cp >= 0x200C && cp <= 0x200D) || (cp >= 0x2070 && cp <= 0x218F) ||
+         (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) ||
+         (cp >= 0xF900 && cp <= 0xFDCF) || (cp >= 0xFDF0 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0xEFFFF);
 }
 
 constexpr bool IsNameChar(std::uint32_t cp) {
@@ -130,7 +132,9 @@ class Checker {
 
  private:
   bool AtEnd() const { return m_i >= m_s.size(); }
-  bool Ahead(std::string_view p) const { return m_s.size() - m_i >= p.size() && m_s.compare(m_i, p.size(), p) == 0; }
+  bool Ahead(std::string_view p) const {
+    return m_s.size() - m_i >= p.size() && m_s.compare(m_i, p.size(), p) == 0;
+  }
   bool Expect(std::string_view p) {
     if (!Ahead(p)) return false;
     m_i += p.size();
@@ -206,7 +210,8 @@ class Checker {
         } else {
           break;
         }
-        cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
+        cp =
+            std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
         ++digits;
         ++m_i;
       }
@@ -231,7 +236,8 @@ class Checker {
   bool Comment() {
     m_i += 4;
     const std::size_t dashes = m_s.find("--", m_i);
-    if (dashes == std::string_view::npos || dashes + 2 >= m_s.size() || m_s[dashes + 2] != '>') return false;
+    if (dashes == std::string_view::npos || dashes + 2 >= m_s.size() || m_s[dashes + 2] != '>')
+      return false;
     m_i = dashes + 3;
     return true;
   }
@@ -240,7 +246,8 @@ class Checker {
     m_i += 2;
     std::string_view target;
     if (!Name(&target)) return false;
-    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+        (target[2] | 0x20) == 'l') {
       return false;  // the declaration belongs at the very start, nowhere else
     }
     if (Expect("?>")) return true;
@@ -343,7 +350,8 @@ class Checker {
       auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
       if (!isAlpha(value[0])) return false;
       for (char c : value) {
-        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-') return false;
+        if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+          return false;
       }
       spaced = SkipSpace();
     }
@@ -391,7 +399,9 @@ class Checker {
       } else if (Expect("<!")) {
         std::string_view keyword;
         if (!Name(&keyword)) return false;
-        if (keyword != "ELEMENT" && keyword != "ATTLIST" && keyword != "ENTITY" && keyword != "NOTATION") return false;
+        if (keyword != "ELEMENT" && keyword != "ATTLIST" && keyword != "ENTITY" &&
+            keyword != "NOTATION")
+          return false;
         if (!MarkupDeclBody()) return false;
       } else {
         return false;

@@ -10,19 +10,22 @@ std::string Constants::ClientWebServiceUrl() {
 }
 
 std::string Constants::ProductResulServiceUrl() {
-  return pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL", pailtap::settings::kProductServiceUrl);
+  return pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL",
+                                pailtap::settings::kProductServiceUrl);
 }
 
 std::string Constants::ClientWebServiceUserName() { return "clientservice"; }
 
 std::string Constants::ClientWebServicePassword() {
-  return pailtap::settings::Get("PAILTAP_CLIENT_SERVICE_PASSWORD", pailtap::settings::kClientServicePassword);
+  return pailtap::settings::Get("PAILTAP_CLIENT_SERVICE_PASSWORD",
+                                pailtap::settings::kClientServicePassword);
 }
 
 std::string Constants::UserProductServiceAuthentication() { return "gameservice"; }
 
 std::string Constants::PasswordProductServiceAuthentication() {
-  return pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_PASSWORD", pailtap::settings::kProductServicePassword);
+  return pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_PASSWORD",
+                                pailtap::settings::kProductServicePassword);
 }
 
 const char* ToString(Constants::NetworkCredentialAuthentificationType type) {

@@ -1,4 +1,5 @@
-// The service library's shared constants: the built-in endpoints and HTTP logins of the two web services.
+// The service library's shared constants: the built-in endpoints and HTTP logins of the two web
+// services.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +12,8 @@ class Constants {
  public:
   Constants() = delete;
 
-  /// HTTP authentication schemes a web-service credential may use; 10 so that an unset value is no member.
+  /// HTTP authentication schemes a web-service credential may use; 10 so that an unset value is no
+  /// member.
   enum class NetworkCredentialAuthentificationType : std::int32_t { Basic = 10 };
 
   /// Default endpoint of the client service.

@@ -73,7 +73,8 @@ std::unique_ptr<CultureData> MakeCulture(const std::string& posixOrBcp47) {
   }
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
-  if (U_FAILURE(status) || locale.isBogus() || *locale.getLanguage() == '\0') return MakeInvariant();
+  if (U_FAILURE(status) || locale.isBogus() || *locale.getLanguage() == '\0')
+    return MakeInvariant();
 
   auto data = std::make_unique<CultureData>();
   status = U_ZERO_ERROR;
@@ -87,7 +88,8 @@ std::unique_ptr<CultureData> MakeCulture(const std::string& posixOrBcp47) {
   status = U_ZERO_ERROR;
   icu::DecimalFormatSymbols symbols(latn, status);
   if (U_FAILURE(status)) return MakeInvariant();
-  data->decimal = ToUtf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+  data->decimal =
+      ToUtf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
   data->group = ToUtf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
   data->minus = ToUtf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
   data->plus = ToUtf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol));
@@ -143,15 +145,16 @@ struct Digits {
 
 Digits ScientificDigits(double v, int count) {
   std::array<char, 64> buf{};
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::scientific,
-                           count - 1);
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v),
+                           std::chars_format::scientific, count - 1);
   std::string_view text(buf.data(), static_cast<size_t>(res.ptr - buf.data()));
   Digits d;
   size_t e = text.find('e');
   for (size_t i = 0; i < e; ++i) {
     if (IsDigit(text[i])) d.digits.push_back(text[i]);
   }
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), d.exponent);
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                  d.exponent);
   return d;
 }
 
@@ -285,7 +288,7 @@ std::optional<double> Culture::ParseFloat(std::string_view text) {
 
   std::string canonical = negative ? "-" : "";
   bool sawDigit = false, sawDecimal = false;
-  long long intDigits = 0;       // digits before the separator, leading zeros included
+  long long intDigits = 0;          // digits before the separator, leading zeros included
   long long firstSignificant = -1;  // index among all digits of the first non-zero one
   long long digitCount = 0;
   while (pos < text.size()) {

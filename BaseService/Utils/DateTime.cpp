@@ -45,23 +45,29 @@ constexpr int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-Civil CivilOf(std::int64_t ticks) { return CivilFromDays(ticks / DateTime::kTicksPerDay + kDaysTo0001); }
+Civil CivilOf(std::int64_t ticks) {
+  return CivilFromDays(ticks / DateTime::kTicksPerDay + kDaysTo0001);
+}
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 // The system zone's offset (whole minutes) at the universal instant `utcTicks`.
 int SystemOffsetAtUtc(std::int64_t utcTicks) {
-  const std::time_t seconds =
-      static_cast<std::time_t>(FloorDiv(utcTicks - DateTime::kUnixEpochTicks, DateTime::kTicksPerSecond));
+  const std::time_t seconds = static_cast<std::time_t>(
+      FloorDiv(utcTicks - DateTime::kUnixEpochTicks, DateTime::kTicksPerSecond));
   std::tm tm{};
   if (localtime_r(&seconds, &tm) == nullptr) return 0;
   return static_cast<int>(tm.tm_gmtoff / 60);
 }
 
-// The system zone's offset for a local wall-clock time; the zone decides ambiguous and skipped hours.
+// The system zone's offset for a local wall-clock time; the zone decides ambiguous and skipped
+// hours.
 int SystemOffsetAtLocal(std::int64_t localTicks) {
   const Civil c = CivilOf(localTicks);
-  const std::int64_t secondOfDay = (localTicks % DateTime::kTicksPerDay) / DateTime::kTicksPerSecond;
+  const std::int64_t secondOfDay =
+      (localTicks % DateTime::kTicksPerDay) / DateTime::kTicksPerSecond;
   std::tm tm{};
   tm.tm_year = c.year - 1900;
   tm.tm_mon = c.month - 1;
@@ -100,24 +106,27 @@ DateTime DateTime::FromTicks(std::int64_t ticks, DateTimeKind kind, int offsetMi
   return DateTime(ticks, kind, offsetMinutes);
 }
 
-DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second, std::int64_t fractionTicks,
-                             DateTimeKind kind, int offsetMinutes) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
-      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || fractionTicks < 0 ||
-      fractionTicks >= kTicksPerSecond)
+DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second,
+                             std::int64_t fractionTicks, DateTimeKind kind, int offsetMinutes) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59 || fractionTicks < 0 || fractionTicks >= kTicksPerSecond)
     throw std::out_of_range("invalid date or time");
-  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDaysTo0001;
-  const std::int64_t ticks = days * kTicksPerDay +
-                             (static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second) * kTicksPerSecond +
-                             fractionTicks;
+  const std::int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDaysTo0001;
+  const std::int64_t ticks =
+      days * kTicksPerDay +
+      (static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second) * kTicksPerSecond +
+      fractionTicks;
   return FromTicks(ticks, kind, offsetMinutes);
 }
 
 DateTime DateTime::UtcNow() {
   std::timespec ts{};
   std::timespec_get(&ts, TIME_UTC);
-  return DateTime(kUnixEpochTicks + static_cast<std::int64_t>(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec / 100,
-                  DateTimeKind::Utc, 0);
+  return DateTime(
+      kUnixEpochTicks + static_cast<std::int64_t>(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec / 100,
+      DateTimeKind::Utc, 0);
 }
 
 DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
@@ -125,9 +134,15 @@ DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
 int DateTime::Year() const { return CivilOf(m_ticks).year; }
 int DateTime::Month() const { return CivilOf(m_ticks).month; }
 int DateTime::Day() const { return CivilOf(m_ticks).day; }
-int DateTime::Hour() const { return static_cast<int>(m_ticks % kTicksPerDay / (3600 * kTicksPerSecond)); }
-int DateTime::Minute() const { return static_cast<int>(m_ticks % (3600 * kTicksPerSecond) / kTicksPerMinute); }
-int DateTime::Second() const { return static_cast<int>(m_ticks % kTicksPerMinute / kTicksPerSecond); }
+int DateTime::Hour() const {
+  return static_cast<int>(m_ticks % kTicksPerDay / (3600 * kTicksPerSecond));
+}
+int DateTime::Minute() const {
+  return static_cast<int>(m_ticks % (3600 * kTicksPerSecond) / kTicksPerMinute);
+}
+int DateTime::Second() const {
+  return static_cast<int>(m_ticks % kTicksPerMinute / kTicksPerSecond);
+}
 
 DateTime DateTime::ToUniversalTime() const {
   switch (m_kind) {
@@ -198,9 +213,9 @@ void DateTime::AppendXmlString(std::string& out) const {
 
 std::optional<DateTime> DateTime::ParseXml(std::string_view s) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!Digits(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !Digits(s, 5, 2, month) || s[7] != '-' ||
-      !Digits(s, 8, 2, day) || s[10] != 'T' || !Digits(s, 11, 2, hour) || s[13] != ':' || !Digits(s, 14, 2, minute) ||
-      s[16] != ':' || !Digits(s, 17, 2, second))
+  if (!Digits(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !Digits(s, 5, 2, month) ||
+      s[7] != '-' || !Digits(s, 8, 2, day) || s[10] != 'T' || !Digits(s, 11, 2, hour) ||
+      s[13] != ':' || !Digits(s, 14, 2, minute) || s[16] != ':' || !Digits(s, 17, 2, second))
     return std::nullopt;
   std::size_t pos = 19;
   std::int64_t fraction = 0;
@@ -234,10 +249,11 @@ std::optional<DateTime> DateTime::ParseXml(std::string_view s) {
   }
   // XML Schema lets 24:00:00 stand for midnight at the end of the day.
   const bool endOfDay = hour == 24 && minute == 0 && second == 0 && fraction == 0;
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || (hour > 23 && !endOfDay) ||
-      minute > 59 || second > 59)
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+      (hour > 23 && !endOfDay) || minute > 59 || second > 59)
     return std::nullopt;
-  const DateTime base = FromParts(year, month, day, endOfDay ? 0 : hour, minute, second, fraction, kind, offset);
+  const DateTime base =
+      FromParts(year, month, day, endOfDay ? 0 : hour, minute, second, fraction, kind, offset);
   if (!endOfDay) return base;
   if (base.m_ticks > kMaxTicks - kTicksPerDay) return std::nullopt;
   return DateTime(base.m_ticks + kTicksPerDay, kind, offset);

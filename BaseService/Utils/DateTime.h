@@ -1,4 +1,5 @@
-// Our date-time value: 100 ns ticks since 0001-01-01 00:00, a kind, and the UTC offset of a local value.
+// Our date-time value: 100 ns ticks since 0001-01-01 00:00, a kind, and the UTC offset of a local
+// value.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -7,11 +8,13 @@
 
 namespace BaseService::Utils {
 
-/// What the ticks of a DateTime count from: the universal clock, the local wall clock, or nobody knows.
+/// What the ticks of a DateTime count from: the universal clock, the local wall clock, or nobody
+/// knows.
 enum class DateTimeKind : std::uint8_t { Unspecified = 0, Utc = 1, Local = 2 };
 
 /// A calendar date and time with 100 ns resolution, years 1 to 9999.
-/// A Local value keeps the UTC offset it had, so it can be written with that offset and converted without guessing.
+/// A Local value keeps the UTC offset it had, so it can be written with that offset and converted
+/// without guessing.
 class DateTime {
  public:
   static constexpr std::int64_t kTicksPerMillisecond = 10'000;
@@ -28,12 +31,14 @@ class DateTime {
   /// 0001-01-01 00:00:00, unspecified kind.
   constexpr DateTime() = default;
 
-  /// A value from ticks; throws std::out_of_range for ticks or an offset outside the supported range.
-  static DateTime FromTicks(std::int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified, int offsetMinutes = 0);
-  /// A value from calendar fields; throws std::out_of_range for an impossible date or time.
-  static DateTime FromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                            std::int64_t fractionTicks = 0, DateTimeKind kind = DateTimeKind::Unspecified,
+  /// A value from ticks; throws std::out_of_range for ticks or an offset outside the supported
+  /// range.
+  static DateTime FromTicks(std::int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified,
                             int offsetMinutes = 0);
+  /// A value from calendar fields; throws std::out_of_range for an impossible date or time.
+  static DateTime FromParts(int year, int month, int day, int hour = 0, int minute = 0,
+                            int second = 0, std::int64_t fractionTicks = 0,
+                            DateTimeKind kind = DateTimeKind::Unspecified, int offsetMinutes = 0);
   /// The wall clock now, universal time.
   static DateTime UtcNow();
   /// The wall clock now, local time with the system zone's current offset.
@@ -55,20 +60,24 @@ class DateTime {
   /// The sub-second part in ticks, 0 to 9,999,999.
   [[nodiscard]] std::int64_t FractionTicks() const { return m_ticks % kTicksPerSecond; }
 
-  /// The same instant in universal time; an Unspecified value counts as local time of the system zone.
+  /// The same instant in universal time; an Unspecified value counts as local time of the system
+  /// zone.
   [[nodiscard]] DateTime ToUniversalTime() const;
-  /// The same instant as local time of the system zone; an Unspecified value counts as universal time.
+  /// The same instant as local time of the system zone; an Unspecified value counts as universal
+  /// time.
   [[nodiscard]] DateTime ToLocalTime() const;
-  /// The value moved by `ticks`, kind and offset kept; throws std::out_of_range past the supported range.
+  /// The value moved by `ticks`, kind and offset kept; throws std::out_of_range past the supported
+  /// range.
   [[nodiscard]] DateTime AddTicks(std::int64_t ticks) const;
 
-  /// XML Schema dateTime text: "2026-12-22T23:25:10.1234567+01:00" (local), "...Z" (UTC), no suffix (unspecified);
-  /// at most 7 fraction digits, trailing zeros and a bare point dropped.
+  /// XML Schema dateTime text: "2026-12-22T23:25:10.1234567+01:00" (local), "...Z" (UTC), no suffix
+  /// (unspecified); at most 7 fraction digits, trailing zeros and a bare point dropped.
   [[nodiscard]] std::string ToXmlString() const;
   /// Appends ToXmlString() to `out` without a temporary.
   void AppendXmlString(std::string& out) const;
-  /// Reads XML Schema dateTime text (no surrounding blanks); digits past the seventh fraction digit are cut off.
-  /// "Z" gives a Utc value, an offset gives a Local value with that offset, neither an Unspecified value.
+  /// Reads XML Schema dateTime text (no surrounding blanks); digits past the seventh fraction digit
+  /// are cut off. "Z" gives a Utc value, an offset gives a Local value with that offset, neither an
+  /// Unspecified value.
   static std::optional<DateTime> ParseXml(std::string_view text);
 
   /// Same ticks, kind and offset.
@@ -84,6 +93,8 @@ class DateTime {
 };
 
 /// Wall-clock distance a − b in ticks, ignoring kinds (both are expected on the same clock).
-inline std::int64_t operator-(const DateTime& a, const DateTime& b) { return a.Ticks() - b.Ticks(); }
+inline std::int64_t operator-(const DateTime& a, const DateTime& b) {
+  return a.Ticks() - b.Ticks();
+}
 
 }  // namespace BaseService::Utils

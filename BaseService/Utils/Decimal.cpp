@@ -1,4 +1,5 @@
-// Decimal text forms, the 15-digit conversion from double and numeric comparison, over 128-bit integer arithmetic.
+// Decimal text forms, the 15-digit conversion from double and numeric comparison, over 128-bit
+// integer arithmetic.
 #include "BaseService/Utils/Decimal.h"
 
 #include <charconv>
@@ -68,7 +69,8 @@ Decimal Decimal::FromDouble(double value) {
   for (; pos < text.size() && text[pos] != 'e'; ++pos)
     if (text[pos] != '.') mantissa = mantissa * 10 + static_cast<unsigned>(text[pos] - '0');
   int exponent = 0;
-  std::from_chars(text.data() + pos + 1 + (text[pos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  std::from_chars(text.data() + pos + 1 + (text[pos + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                  exponent);
   // value = mantissa × 10^(exponent − 14)
   int scale = 14 - exponent;
   if (scale < 0) {
@@ -112,7 +114,8 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
         break;
       }
     }
-    if (i == text.size() && digits > 0 && digits <= 18) return A::Make(mantissa, scale < 0 ? 0 : scale, negative);
+    if (i == text.size() && digits > 0 && digits <= 18)
+      return A::Make(mantissa, scale < 0 ? 0 : scale, negative);
   }
   std::size_t pos = 0;
   bool negative = false;

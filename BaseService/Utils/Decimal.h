@@ -8,8 +8,9 @@
 
 namespace BaseService::Utils {
 
-/// An exact decimal number with up to 29 significant digits, as the score and client services exchange them.
-/// The scale is kept ("1.50" stays "1.50"); equality and ordering compare the numbers (1.5 == 1.50).
+/// An exact decimal number with up to 29 significant digits, as the score and client services
+/// exchange them. The scale is kept ("1.50" stays "1.50"); equality and ordering compare the
+/// numbers (1.5 == 1.50).
 class Decimal {
  public:
   /// Largest scale (digits after the point).
@@ -22,12 +23,13 @@ class Decimal {
   static Decimal FromInt64(std::int64_t value);
   /// unscaled × 10^−scale; throws std::out_of_range for a scale outside 0 to 28.
   static Decimal FromScaled(std::int64_t unscaled, int scale);
-  /// A double rounded to 15 significant digits, trailing fraction zeros dropped (1000 − 25.5 gives 974.5, 0.1 + 0.2
-  /// gives 0.3); values below 1e−28 in magnitude give 0. Throws std::overflow_error for NaN, infinities and magnitudes
-  /// beyond the 96-bit range.
+  /// A double rounded to 15 significant digits, trailing fraction zeros dropped (1000 − 25.5 gives
+  /// 974.5, 0.1 + 0.2 gives 0.3); values below 1e−28 in magnitude give 0. Throws
+  /// std::overflow_error for NaN, infinities and magnitudes beyond the 96-bit range.
   static Decimal FromDouble(double value);
-  /// Reads XML Schema decimal text: optional sign, digits, optional point and digits, no exponent, no blanks.
-  /// Fraction digits beyond what fits are rounded half away from zero; an integer part too large gives none.
+  /// Reads XML Schema decimal text: optional sign, digits, optional point and digits, no exponent,
+  /// no blanks. Fraction digits beyond what fits are rounded half away from zero; an integer part
+  /// too large gives none.
   static std::optional<Decimal> Parse(std::string_view text);
 
   /// Text with a point and no exponent, scale kept: "974.5", "-0.25", "12.00".
@@ -45,7 +47,9 @@ class Decimal {
   [[nodiscard]] Decimal Normalized() const;
 
   friend bool operator==(const Decimal& a, const Decimal& b) { return Compare(a, b) == 0; }
-  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) { return Compare(a, b) <=> 0; }
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
+    return Compare(a, b) <=> 0;
+  }
 
  private:
   static int Compare(const Decimal& a, const Decimal& b);

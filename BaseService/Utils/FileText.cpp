@@ -7,7 +7,8 @@
 namespace BaseService::Utils {
 
 std::optional<std::string> ReadFileText(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
   if (!file) return std::nullopt;
   std::string content;
   char buffer[1 << 16];

@@ -39,8 +39,9 @@ BaseWebService::BaseWebService(std::string serviceName) : ServiceName(std::move(
   SetUptServiceFromConfig();
 }
 
-BaseWebService::BaseWebService(std::string serviceUrl, std::string serviceUserName, std::string password,
-                               bool useAuthentificatin, AuthType authentificationType)
+BaseWebService::BaseWebService(std::string serviceUrl, std::string serviceUserName,
+                               std::string password, bool useAuthentificatin,
+                               AuthType authentificationType)
     : ServiceUrl(std::move(serviceUrl)),
       ServiceUseAuthentification(useAuthentificatin),
       ServiceUserName(std::move(serviceUserName)),
@@ -61,7 +62,8 @@ void BaseWebService::SetUptServiceFromConfig() {
   }
 }
 
-void BaseWebService::ApplyDefaultsWhenNoUrl(std::string url, std::string userName, std::string password) {
+void BaseWebService::ApplyDefaultsWhenNoUrl(std::string url, std::string userName,
+                                            std::string password) {
   if (!ServiceUrl.empty()) return;
   ServiceUrl = std::move(url);
   ServiceUserName = std::move(userName);
@@ -72,7 +74,8 @@ void BaseWebService::ApplyDefaultsWhenNoUrl(std::string url, std::string userNam
 
 std::optional<HttpCredential> BaseWebService::GetNetworkCredentials() const {
   if (!ServiceUseAuthentification) return std::nullopt;
-  if (!IsAbsoluteUri(ServiceUrl)) throw std::invalid_argument("the service URL is not an absolute URI");
+  if (!IsAbsoluteUri(ServiceUrl))
+    throw std::invalid_argument("the service URL is not an absolute URI");
   // Basic is the only scheme there is; a value that names none cannot be answered.
   if (std::string_view(Utils::ToString(ServiceAuthentificationType)) != "Basic")
     throw std::invalid_argument("the service's authentication type names no scheme");
@@ -84,12 +87,12 @@ AuthObject BaseWebService::ReturnAuthObject(std::string_view userName, std::stri
 }
 
 ClientDetailRequest BaseWebService::ReturnClientDetailRequest(std::string_view userName,
-                                                                              std::string_view password) {
+                                                              std::string_view password) {
   return AuthRequest<ClientDetailRequest>(userName, password);
 }
 
 ClientFullDetailRequest BaseWebService::ReturnClientFullDetailRequest(std::string_view userName,
-                                                                                      std::string_view password) {
+                                                                      std::string_view password) {
   return AuthRequest<ClientFullDetailRequest>(userName, password);
 }
 
@@ -99,17 +102,17 @@ ClientProductRevenueBaseStatsRequest BaseWebService::ReturnClientProductRevenueB
 }
 
 CountriesRequest BaseWebService::ReturnCountriesRequest(std::string_view userName,
-                                                                        std::string_view password) {
+                                                        std::string_view password) {
   return AuthRequest<CountriesRequest>(userName, password);
 }
 
 ClientGroupsRequest BaseWebService::ReturnClientGroupsRequest(std::string_view userName,
-                                                                              std::string_view password) {
+                                                              std::string_view password) {
   return AuthRequest<ClientGroupsRequest>(userName, password);
 }
 
 TopResultsForProductRequest BaseWebService::ReturnTopResultsForProductRequest(std::string_view pid,
-                                                                                              std::int32_t top) {
+                                                                              std::int32_t top) {
   TopResultsForProductRequest r;
   r.Pid = std::string(pid);
   r.Top = top;
@@ -147,9 +150,10 @@ SettingsForProductAndClientRequest BaseWebService::ReturnSettingsForProductAndCl
 }
 
 SaveResultRequest BaseWebService::ReturnSaveResultRequest(
-    std::string_view cid, std::string_view cidE, const Utils::DateTime& endTime, const Utils::DateTime& startTime,
-    std::int32_t deviceType, std::string_view deviceDesc, const Utils::Decimal& duration, std::string_view did,
-    std::string_view nickname, const Utils::Decimal& result, std::string_view pid, std::int32_t top) {
+    std::string_view cid, std::string_view cidE, const Utils::DateTime& endTime,
+    const Utils::DateTime& startTime, std::int32_t deviceType, std::string_view deviceDesc,
+    const Utils::Decimal& duration, std::string_view did, std::string_view nickname,
+    const Utils::Decimal& result, std::string_view pid, std::int32_t top) {
   SaveResultRequest r;
   r.Cid = std::string(cid);
   r.CidE = std::string(cidE);

@@ -21,12 +21,12 @@ class BaseWebService {
   using AuthType = Utils::Constants::NetworkCredentialAuthentificationType;
 
   /// Stores the five values unchanged; no configuration lookup, `ServiceName` stays empty.
-  BaseWebService(std::string serviceUrl, std::string serviceUserName, std::string password, bool useAuthentificatin,
-                 AuthType authentificationType);
+  BaseWebService(std::string serviceUrl, std::string serviceUserName, std::string password,
+                 bool useAuthentificatin, AuthType authentificationType);
   virtual ~BaseWebService() = 0;
 
-  std::string ServiceName;                  ///< "ClientService" or "ProductResultService"; fixed by the wrapper
-  std::string ServiceUrl;                   ///< endpoint every request is posted to
+  std::string ServiceName;  ///< "ClientService" or "ProductResultService"; fixed by the wrapper
+  std::string ServiceUrl;   ///< endpoint every request is posted to
   bool ServiceUseAuthentification = false;  ///< whether the credential goes with the requests
   std::string ServiceUserName;              ///< HTTP user
   std::string ServicePassword;              ///< HTTP password; never logged
@@ -35,39 +35,42 @@ class BaseWebService {
   /// Takes URL, user and password from the first configuration entry named `ServiceName`, if any;
   /// the authentication switch and scheme stay as they are.
   void SetUptServiceFromConfig();
-  /// The credential for `ServiceUrl`, or none while authentication is off. Throws std::invalid_argument
-  /// when the URL is not absolute or the scheme names no member.
+  /// The credential for `ServiceUrl`, or none while authentication is off. Throws
+  /// std::invalid_argument when the URL is not absolute or the scheme names no member.
   [[nodiscard]] std::optional<HttpCredential> GetNetworkCredentials() const;
 
   /// `UserName` and the hash of `password`.
   static AuthObject ReturnAuthObject(std::string_view userName, std::string_view password);
   static ClientDetailRequest ReturnClientDetailRequest(std::string_view userName,
-                                                                       std::string_view password);
+                                                       std::string_view password);
   static ClientFullDetailRequest ReturnClientFullDetailRequest(std::string_view userName,
-                                                                               std::string_view password);
+                                                               std::string_view password);
   static ClientProductRevenueBaseStatsRequest ReturnClientProductRevenueBaseStatsRequest(
       std::string_view userName, std::string_view password);
-  static CountriesRequest ReturnCountriesRequest(std::string_view userName, std::string_view password);
+  static CountriesRequest ReturnCountriesRequest(std::string_view userName,
+                                                 std::string_view password);
   static ClientGroupsRequest ReturnClientGroupsRequest(std::string_view userName,
-                                                                       std::string_view password);
+                                                       std::string_view password);
   /// `Pid` and `Top` (flag set).
   static TopResultsForProductRequest ReturnTopResultsForProductRequest(std::string_view pid,
-                                                                                       std::int32_t top);
+                                                                       std::int32_t top);
   /// `Pid`, `Top` and `From` (both flags set).
   static PagedResultsForProductRequest ReturnPagedResultsForProductRequest(std::string_view pid,
-                                                                                           std::int32_t top,
-                                                                                           std::int32_t from);
+                                                                           std::int32_t top,
+                                                                           std::int32_t from);
   /// `Cid`, `Pid` and `Top` (flag set).
   static TopResultsForProductAndClientRequest ReturnTopResultsForProductAndClientRequest(
       std::string_view cid, std::string_view pid, std::int32_t top);
   /// `Cid` and `Pid`.
   static SettingsForProductAndClientRequest ReturnSettingsForProductAndClientRequest(
       std::string_view cid, std::string_view pid);
-  /// All twelve members with their six flags set; the arguments come in the operation's order, not the record's.
+  /// All twelve members with their six flags set; the arguments come in the operation's order, not
+  /// the record's.
   static SaveResultRequest ReturnSaveResultRequest(
-      std::string_view cid, std::string_view cidE, const Utils::DateTime& endTime, const Utils::DateTime& startTime,
-      std::int32_t deviceType, std::string_view deviceDesc, const Utils::Decimal& duration, std::string_view did,
-      std::string_view nickname, const Utils::Decimal& result, std::string_view pid, std::int32_t top);
+      std::string_view cid, std::string_view cidE, const Utils::DateTime& endTime,
+      const Utils::DateTime& startTime, std::int32_t deviceType, std::string_view deviceDesc,
+      const Utils::Decimal& duration, std::string_view did, std::string_view nickname,
+      const Utils::Decimal& result, std::string_view pid, std::int32_t top);
 
  protected:
   /// Runs one service call; the game treats a missing answer and a failed one alike, so every
@@ -80,8 +83,8 @@ class BaseWebService {
       return std::nullopt;
     }
   }
-  /// The wrappers' constructor: makes sure a configuration exists, then looks `serviceName` up in it.
-  /// The wrapper applies its built-in defaults afterwards when no URL was found.
+  /// The wrappers' constructor: makes sure a configuration exists, then looks `serviceName` up in
+  /// it. The wrapper applies its built-in defaults afterwards when no URL was found.
   explicit BaseWebService(std::string serviceName);
   /// Built-in endpoint, login and Basic authentication, when the configuration gave no URL.
   void ApplyDefaultsWhenNoUrl(std::string url, std::string userName, std::string password);

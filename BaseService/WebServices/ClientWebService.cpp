@@ -1,11 +1,13 @@
-// Client-service wrapper operations: hash, one blocking call on a fresh proxy, nothing (or "ERROR") on failure.
+// Client-service wrapper operations: hash, one blocking call on a fresh proxy, nothing (or "ERROR")
+// on failure.
 #include "BaseService/WebServices/ClientWebService.h"
 
 #include "BaseService/WebServices/ClientServices/ClientWebServiceInvoker.h"
 
 namespace BaseService::WebServices {
 ClientWebService::ClientWebService() : BaseWebService("ClientService") {
-  ApplyDefaultsWhenNoUrl(Utils::Constants::ClientWebServiceUrl(), Utils::Constants::ClientWebServiceUserName(),
+  ApplyDefaultsWhenNoUrl(Utils::Constants::ClientWebServiceUrl(),
+                         Utils::Constants::ClientWebServiceUserName(),
                          Utils::Constants::ClientWebServicePassword());
 }
 
@@ -18,8 +20,8 @@ std::unique_ptr<ClientWebServiceInvoker> ClientWebService::CreateClientService()
   return proxy;
 }
 
-std::optional<ClientContactInfoResponse> ClientWebService::GetClientContactInfo(const std::string& userName,
-                                                                                const std::string& password) {
+std::optional<ClientContactInfoResponse> ClientWebService::GetClientContactInfo(
+    const std::string& userName, const std::string& password) {
   return NoneOnFailure([&] {
     auto proxy = CreateClientService();
     return proxy->GetClientContactInfo(ReturnClientDetailRequest(userName, password));
@@ -34,19 +36,21 @@ std::optional<ClientDetailResponse> ClientWebService::GetClientDetail(const std:
   });
 }
 
-std::optional<ClientFullDetailResponse> ClientWebService::GetClientFullDetail(const std::string& userName,
-                                                                              const std::string& password) {
+std::optional<ClientFullDetailResponse> ClientWebService::GetClientFullDetail(
+    const std::string& userName, const std::string& password) {
   return NoneOnFailure([&] {
     auto proxy = CreateClientService();
     return proxy->GetClientFullDetail(ReturnClientFullDetailRequest(userName, password));
   });
 }
 
-std::optional<ClientProductRevenueBaseStatsResponse> ClientWebService::GetClientProductRevenueBaseStats(
-    const std::string& userName, const std::string& password) {
+std::optional<ClientProductRevenueBaseStatsResponse>
+ClientWebService::GetClientProductRevenueBaseStats(const std::string& userName,
+                                                   const std::string& password) {
   return NoneOnFailure([&] {
     auto proxy = CreateClientService();
-    return proxy->GetClientProductRevenueBaseStats(ReturnClientProductRevenueBaseStatsRequest(userName, password));
+    return proxy->GetClientProductRevenueBaseStats(
+        ReturnClientProductRevenueBaseStatsRequest(userName, password));
   });
 }
 
@@ -58,15 +62,16 @@ std::optional<CountriesResponse> ClientWebService::GetCountries(const std::strin
   });
 }
 
-std::optional<ClientGroupsResponse> ClientWebService::GetListOfClientGroups(const std::string& userName,
-                                                                            const std::string& password) {
+std::optional<ClientGroupsResponse> ClientWebService::GetListOfClientGroups(
+    const std::string& userName, const std::string& password) {
   return NoneOnFailure([&] {
     auto proxy = CreateClientService();
     return proxy->GetListOfClientGroups(ReturnClientGroupsRequest(userName, password));
   });
 }
 
-std::string ClientWebService::ValidateUsernamePassword(const std::string& userName, const std::string& password,
+std::string ClientWebService::ValidateUsernamePassword(const std::string& userName,
+                                                       const std::string& password,
                                                        const std::string& passwordHash) {
   try {
     auto proxy = CreateClientService();

@@ -13,7 +13,6 @@
 #include "BaseService/WebServices/HttpTransport.h"
 
 #include <curl/curl.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <pugixml.hpp>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -54,7 +54,9 @@ class CurlShare {
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<CurlShare*>(self)->MutexFor(data).lock();
   }
-  static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<CurlShare*>(self)->MutexFor(data).unlock(); }
+  static void Unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<CurlShare*>(self)->MutexFor(data).unlock();
+  }
   std::mutex& MutexFor(curl_lock_data data) {
     auto index = static_cast<std::size_t>(data);
     return m_locks[index < m_locks.size() ? index : 0];
@@ -131,7 +133,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 bool IEqualsPrefix(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
       return false;
   return true;
 }
@@ -141,9 +144,11 @@ bool IEqualsPrefix(std::string_view text, std::string_view prefix) {
 bool OffersBasic(std::string_view value) {
   size_t pos = 0;
   while (pos <= value.size()) {
-    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t' || value[pos] == ',')) ++pos;
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t' || value[pos] == ','))
+      ++pos;
     std::string_view rest = value.substr(pos);
-    if (IEqualsPrefix(rest, "basic") && (rest.size() == 5 || rest[5] == ' ' || rest[5] == '\t' || rest[5] == ','))
+    if (IEqualsPrefix(rest, "basic") &&
+        (rest.size() == 5 || rest[5] == ' ' || rest[5] == '\t' || rest[5] == ','))
       return true;
     size_t comma = value.find(',', pos);
     if (comma == std::string_view::npos) break;
@@ -167,7 +172,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 // A 500 is an answer to read only when it is a SOAP envelope with a fault in its body.
 bool IsSoapFault(const std::string& body) {
   pugi::xml_document doc;
-  if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) return false;
+  if (!doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8))
+    return false;
   auto localName = [](const pugi::xml_node& n) {
     std::string_view name = n.name();
     auto colon = name.find(':');
@@ -186,20 +192,23 @@ struct CurlSlist {
   curl_slist* list = nullptr;
   ~CurlSlist() { curl_slist_free_all(list); }
   void Add(const std::string& line) {
-    if (curl_slist* next = curl_slist_append(list, line.c_str())) list = next;
-    else throw TransportError("out of memory building the request headers");
+    if (curl_slist* next = curl_slist_append(list, line.c_str()))
+      list = next;
+    else
+      throw TransportError("out of memory building the request headers");
   }
 };
 
 using Clock = std::chrono::steady_clock;
 
 /// Runs one request on `h`; returns the HTTP status.
-long Perform(CURL* h, const SoapPost& post, std::string_view envelope, const curl_slist* headers, bool withCredential,
-             Exchange& ex, Clock::time_point deadline) {
+long Perform(CURL* h, const SoapPost& post, std::string_view envelope, const curl_slist* headers,
+             bool withCredential, Exchange& ex, Clock::time_point deadline) {
   const long connectMs = static_cast<long>(
       std::max<long long>(1, pailtap::settings::GetInt("PAILTAP_HTTP_CONNECT_TIMEOUT_MS",
-                                                        pailtap::settings::kHttpConnectTimeoutMs)));
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                                                       pailtap::settings::kHttpConnectTimeoutMs)));
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) throw TransportError("time-out before the request could be sent");
   const std::string caFile = pailtap::settings::Get("PAILTAP_CA_FILE", pailtap::settings::kCaFile);
 
@@ -239,7 +248,8 @@ long Perform(CURL* h, const SoapPost& post, std::string_view envelope, const cur
     curl_easy_setopt(h, CURLOPT_PASSWORD, nullptr);
   }
   if (rc != CURLE_OK) {
-    if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) throw TransportError("the answer exceeds the size limit");
+    if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+      throw TransportError("the answer exceeds the size limit");
     if (rc == CURLE_OPERATION_TIMEDOUT) throw TransportError("time-out waiting for the server");
     throw TransportError(std::string("transfer failed: ") + curl_easy_strerror(rc));
   }
@@ -267,16 +277,19 @@ SoapReply PostSoap(const SoapPost& post, std::string_view envelope) {
   headers.Add("Expect:");  // no 100-continue round trip before the envelope
 
   Exchange ex;
-  ex.maxBytes = static_cast<std::size_t>(std::max<long long>(
-      0, pailtap::settings::GetInt("PAILTAP_HTTP_MAX_RESPONSE_BYTES", pailtap::settings::kHttpMaxResponseBytes)));
-  const long long totalMs =
-      std::max<long long>(1, pailtap::settings::GetInt("PAILTAP_HTTP_TIMEOUT_MS", pailtap::settings::kHttpTimeoutMs));
+  ex.maxBytes = static_cast<std::size_t>(
+      std::max<long long>(0, pailtap::settings::GetInt("PAILTAP_HTTP_MAX_RESPONSE_BYTES",
+                                                       pailtap::settings::kHttpMaxResponseBytes)));
+  const long long totalMs = std::max<long long>(
+      1, pailtap::settings::GetInt("PAILTAP_HTTP_TIMEOUT_MS", pailtap::settings::kHttpTimeoutMs));
   const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
 
   const bool haveCredential = post.credential.has_value();
-  long status = Perform(h.get(), post, envelope, headers.list, haveCredential && post.preAuthenticate, ex, deadline);
+  long status = Perform(h.get(), post, envelope, headers.list,
+                        haveCredential && post.preAuthenticate, ex, deadline);
   if (status == 401 && haveCredential && !post.preAuthenticate) {
-    if (!ex.basicChallenge) throw StatusError(status, "the server asked for an authentication we do not speak");
+    if (!ex.basicChallenge)
+      throw StatusError(status, "the server asked for an authentication we do not speak");
     status = Perform(h.get(), post, envelope, headers.list, true, ex, deadline);
   }
 

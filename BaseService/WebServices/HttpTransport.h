@@ -18,7 +18,8 @@ struct SoapPost {
   std::string url;                           ///< endpoint
   std::string soapAction;                    ///< unquoted; the transport adds the quotes
   std::optional<HttpCredential> credential;  ///< none: no Authorization ever
-  bool preAuthenticate = false;  ///< true: send Basic with the first request; false: only after a 401 challenge
+  bool preAuthenticate =
+      false;  ///< true: send Basic with the first request; false: only after a 401 challenge
 };
 
 /// A failed exchange: connection, time-out, unexpected status or an over-size answer.
@@ -33,8 +34,9 @@ struct SoapReply {
   std::string body;
 };
 
-/// One POST of a SOAP 1.1 envelope; returns the body on HTTP 200, or the body of a 500 that carries a SOAP fault
-/// (the caller detects the fault); throws TransportError on connection failure, time-out, other status, or an over-size answer.
+/// One POST of a SOAP 1.1 envelope; returns the body on HTTP 200, or the body of a 500 that carries
+/// a SOAP fault (the caller detects the fault); throws TransportError on connection failure,
+/// time-out, other status, or an over-size answer.
 SoapReply PostSoap(const SoapPost& post, std::string_view envelope);
 
 }  // namespace BaseService::WebServices

@@ -54,7 +54,8 @@ std::string MD5Hash::GetMD5hashFromString(std::string_view input) {
   const std::string ascii = ToAscii(input);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(ascii.data(), ascii.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16)
+  if (EVP_Digest(ascii.data(), ascii.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
+      length != 16)
     throw std::runtime_error("MD5 digest failed");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;

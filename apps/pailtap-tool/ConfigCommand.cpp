@@ -7,10 +7,9 @@
 
 #include "BaseService/Configuration/Config.h"
 #include "BaseService/Configuration/ConfigJson.h"
+#include "BaseService/Utils/FileText.h"
 #include "BuildSettings.h"
 #include "apps/pailtap-tool/ToolCommands.h"
-
-#include "BaseService/Utils/FileText.h"
 
 namespace {
 
@@ -21,7 +20,8 @@ using BaseService::Configuration::ConfigJson;
 // defaults); only a file that cannot be read at all is an error.
 int ShowConfig(const std::string& file) {
   const std::string path =
-      file.empty() ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) + "/text/AppConfig.xml"
+      file.empty() ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) +
+                         "/text/AppConfig.xml"
                    : file;
   const auto text = BaseService::Utils::ReadFileText(path);
   if (!text) {
@@ -38,7 +38,8 @@ void RegisterConfigCommands(CLI::App& app, ToolContext& ctx) {
   CLI::App* config = app.add_subcommand("config", "the packaged application configuration");
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
-      "show", "print the configuration model read from FILE (default: the packaged AppConfig) as JSON");
+      "show",
+      "print the configuration model read from FILE (default: the packaged AppConfig) as JSON");
   auto file = std::make_shared<std::string>();
   show->add_option("FILE", *file, "configuration document to read");
   show->callback([&ctx, file] { ctx.exitCode = ShowConfig(*file); });

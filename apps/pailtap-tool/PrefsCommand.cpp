@@ -29,11 +29,20 @@ std::string Escape(const std::string& s) {
   out.reserve(s.size());
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -51,7 +60,8 @@ bool OpenStore(const ToolContext& ctx) {
   if (!ctx.dataDir.empty()) engine::Paths::SetDataDir(ctx.dataDir);
   engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultFile());
   if (!engine::PlayerPrefs::IsPersistent()) {
-    std::cerr << "prefs: cannot use the store at " << engine::PlayerPrefs::DefaultFile().string() << "\n";
+    std::cerr << "prefs: cannot use the store at " << engine::PlayerPrefs::DefaultFile().string()
+              << "\n";
     engine::PlayerPrefs::Close();
     return false;
   }
@@ -85,7 +95,8 @@ void RegisterPrefsCommands(CLI::App& app, ToolContext& ctx) {
     });
   });
 
-  CLI::App* get = prefs->add_subcommand("get", "print the value under KEY (exit 1 when there is none)");
+  CLI::App* get =
+      prefs->add_subcommand("get", "print the value under KEY (exit 1 when there is none)");
   get->add_option("KEY", args->key)->required();
   get->callback([&ctx, args] {
     Run(ctx, [&] {
@@ -108,8 +119,10 @@ void RegisterPrefsCommands(CLI::App& app, ToolContext& ctx) {
   });
 
   CLI::App* dump = prefs->add_subcommand(
-      "dump", "print every entry deciphered as KEY<TAB>VALUE, sorted by key (\\t \\n \\r \\\\ escaped)");
-  dump->add_flag("--raw", args->raw, "print the stored, enciphered pairs as the platform store holds them");
+      "dump",
+      "print every entry deciphered as KEY<TAB>VALUE, sorted by key (\\t \\n \\r \\\\ escaped)");
+  dump->add_flag("--raw", args->raw,
+                 "print the stored, enciphered pairs as the platform store holds them");
   dump->callback([&ctx, args] {
     Run(ctx, [&] {
       PrintSorted(args->raw ? engine::PlayerPrefs::Entries() : EncryptedPrefs::Dump());
@@ -117,7 +130,8 @@ void RegisterPrefsCommands(CLI::App& app, ToolContext& ctx) {
     });
   });
 
-  CLI::App* setRaw = prefs->add_subcommand("set-raw", "write STOREDVALUE under STOREDKEY as-is, without enciphering");
+  CLI::App* setRaw = prefs->add_subcommand(
+      "set-raw", "write STOREDVALUE under STOREDKEY as-is, without enciphering");
   setRaw->add_option("STOREDKEY", args->key)->required();
   setRaw->add_option("STOREDVALUE", args->value)->required();
   setRaw->callback([&ctx, args] {

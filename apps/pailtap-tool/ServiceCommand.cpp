@@ -1,16 +1,17 @@
-// `service NAME OPERATION [ARG=VALUE …]`: one call of a score or client service wrapper, its answer as JSON.
+// `service NAME OPERATION [ARG=VALUE …]`: one call of a score or client service wrapper, its answer
+// as JSON.
 //
-// The endpoints come from a configuration document exactly as in the game (an entry with a URL, else the
-// built-in defaults), so this is how we try a server by hand. A portal password never appears on the
-// command line, where other users could read it: it comes from PAILTAP_PORTAL_PASSWORD or standard input.
-#include <nlohmann/json.hpp>
-
+// The endpoints come from a configuration document exactly as in the game (an entry with a URL,
+// else the built-in defaults), so this is how we try a server by hand. A portal password never
+// appears on the command line, where other users could read it: it comes from
+// PAILTAP_PORTAL_PASSWORD or standard input.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -18,12 +19,11 @@
 #include <vector>
 
 #include "BaseService/Configuration/AppConfig.h"
+#include "BaseService/Utils/FileText.h"
 #include "BaseService/WebServices/ClientWebService.h"
 #include "BaseService/WebServices/ProductWebService.h"
 #include "BuildSettings.h"
 #include "apps/pailtap-tool/ToolCommands.h"
-
-#include "BaseService/Utils/FileText.h"
 
 namespace {
 
@@ -38,11 +38,13 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// ---- Records as JSON ------------------------------------------------------------------------------------------
+// ---- Records as JSON
+// ------------------------------------------------------------------------------------------
 
 template <class T>
 Json ValueJson(const T& value) {
-  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>) {
+  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int32_t> ||
+                std::is_same_v<T, std::int64_t>) {
     return Json(value);
   } else if constexpr (std::is_same_v<T, ws::Decimal>) {
     return Json(value.ToString());  // text keeps every digit a double would lose
@@ -91,7 +93,8 @@ void AddMember(Json& out, const R& record, const M& member) {
 template <ws::Record T>
 Json RecordJson(const T& record) {
   Json out = Json::object();
-  ws::ForEachMember<T>([&](const auto& member, std::string_view) { AddMember(out, record, member); });
+  ws::ForEachMember<T>(
+      [&](const auto& member, std::string_view) { AddMember(out, record, member); });
   return out;
 }
 
@@ -101,7 +104,8 @@ std::optional<Json> AnswerJson(const std::optional<T>& response) {
   return RecordJson(*response);
 }
 
-// ---- Arguments ------------------------------------------------------------------------------------------------
+// ---- Arguments
+// ------------------------------------------------------------------------------------------------
 
 /// The named arguments of one call, read and type-checked on demand.
 class Arguments {
@@ -118,7 +122,8 @@ class Arguments {
     try {
       size_t used = 0;
       const long long v = std::stoll(text, &used, 10);
-      if (used == text.size() && v >= INT32_MIN && v <= INT32_MAX) return static_cast<std::int32_t>(v);
+      if (used == text.size() && v >= INT32_MIN && v <= INT32_MAX)
+        return static_cast<std::int32_t>(v);
     } catch (const std::exception&) {
     }
     throw UsageError(name + ": not a 32-bit integer: " + text);
@@ -154,25 +159,27 @@ OperationTable ProductOperations() {
                                       return AnswerJson(wrapper()->GetPagedResultsForProduct(
                                           a.Text("pid"), a.Int("top"), a.Int("from")));
                                     }};
-  t["GetTopResultsForProduct"] = {{"pid", "top"}, [=](const Arguments& a) {
-                                    return AnswerJson(wrapper()->GetTopResultsForProduct(a.Text("pid"), a.Int("top")));
-                                  }};
-  t["GetTopResultsForProductAndClient"] = {{"cid", "pid", "top"}, [=](const Arguments& a) {
-                                             return AnswerJson(wrapper()->GetTopResultsForProductAndClient(
-                                                 a.Text("cid"), a.Text("pid"), a.Int("top")));
-                                           }};
-  t["GetSettingsForProductAndClient"] = {{"cid", "pid"}, [=](const Arguments& a) {
-                                           return AnswerJson(
-                                               wrapper()->GetSettingsForProductAndClient(a.Text("cid"), a.Text("pid")));
-                                         }};
+  t["GetTopResultsForProduct"] = {
+      {"pid", "top"}, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetTopResultsForProduct(a.Text("pid"), a.Int("top")));
+      }};
+  t["GetTopResultsForProductAndClient"] = {
+      {"cid", "pid", "top"}, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetTopResultsForProductAndClient(a.Text("cid"), a.Text("pid"),
+                                                                      a.Int("top")));
+      }};
+  t["GetSettingsForProductAndClient"] = {
+      {"cid", "pid"}, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetSettingsForProductAndClient(a.Text("cid"), a.Text("pid")));
+      }};
   t["PutResultForProductAndClient"] = {
-      {"cid", "cidE", "endTime", "startTime", "deviceType", "deviceDesc", "duration", "did", "nickname", "result", "pid",
-       "top"},
+      {"cid", "cidE", "endTime", "startTime", "deviceType", "deviceDesc", "duration", "did",
+       "nickname", "result", "pid", "top"},
       [=](const Arguments& a) {
         return AnswerJson(wrapper()->PutResultForProductAndClient(
-            a.Text("cid"), a.Text("cidE"), a.Date("endTime"), a.Date("startTime"), a.Int("deviceType"),
-            a.Text("deviceDesc"), a.Dec("duration"), a.Text("did"), a.Text("nickname"), a.Dec("result"),
-            a.Text("pid"), a.Int("top")));
+            a.Text("cid"), a.Text("cidE"), a.Date("endTime"), a.Date("startTime"),
+            a.Int("deviceType"), a.Text("deviceDesc"), a.Dec("duration"), a.Text("did"),
+            a.Text("nickname"), a.Dec("result"), a.Text("pid"), a.Int("top")));
       }};
   return t;
 }
@@ -181,33 +188,37 @@ OperationTable ClientOperations() {
   auto wrapper = [] { return std::make_unique<ws::ClientWebService>(); };
   const std::vector<std::string> login{"userName", "password"};
   OperationTable t;
-  t["GetClientContactInfo"] = {login, [=](const Arguments& a) {
-                                 return AnswerJson(wrapper()->GetClientContactInfo(a.Text("userName"),
-                                                                                   a.Text("password")));
-                               }};
-  t["GetClientDetail"] = {login, [=](const Arguments& a) {
-                            return AnswerJson(wrapper()->GetClientDetail(a.Text("userName"), a.Text("password")));
-                          }};
-  t["GetClientFullDetail"] = {login, [=](const Arguments& a) {
-                                return AnswerJson(
-                                    wrapper()->GetClientFullDetail(a.Text("userName"), a.Text("password")));
-                              }};
-  t["GetClientProductRevenueBaseStats"] = {login, [=](const Arguments& a) {
-                                             return AnswerJson(wrapper()->GetClientProductRevenueBaseStats(
-                                                 a.Text("userName"), a.Text("password")));
-                                           }};
-  t["GetCountries"] = {login, [=](const Arguments& a) {
-                         return AnswerJson(wrapper()->GetCountries(a.Text("userName"), a.Text("password")));
-                       }};
-  t["GetListOfClientGroups"] = {login, [=](const Arguments& a) {
-                                  return AnswerJson(
-                                      wrapper()->GetListOfClientGroups(a.Text("userName"), a.Text("password")));
-                                }};
+  t["GetClientContactInfo"] = {
+      login, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetClientContactInfo(a.Text("userName"), a.Text("password")));
+      }};
+  t["GetClientDetail"] = {
+      login, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetClientDetail(a.Text("userName"), a.Text("password")));
+      }};
+  t["GetClientFullDetail"] = {
+      login, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetClientFullDetail(a.Text("userName"), a.Text("password")));
+      }};
+  t["GetClientProductRevenueBaseStats"] = {
+      login, [=](const Arguments& a) {
+        return AnswerJson(
+            wrapper()->GetClientProductRevenueBaseStats(a.Text("userName"), a.Text("password")));
+      }};
+  t["GetCountries"] = {
+      login, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetCountries(a.Text("userName"), a.Text("password")));
+      }};
+  t["GetListOfClientGroups"] = {
+      login, [=](const Arguments& a) {
+        return AnswerJson(wrapper()->GetListOfClientGroups(a.Text("userName"), a.Text("password")));
+      }};
   // The wrapper answers "ERROR" for every failure, which cannot be told from the server saying so.
-  t["ValidateUsernamePassword"] = {{"userName", "password", "passwordHash"}, [=](const Arguments& a) {
-                                     return std::optional<Json>(Json(wrapper()->ValidateUsernamePassword(
-                                         a.Text("userName"), a.Text("password"), a.Text("passwordHash"))));
-                                   }};
+  t["ValidateUsernamePassword"] = {
+      {"userName", "password", "passwordHash"}, [=](const Arguments& a) {
+        return std::optional<Json>(Json(wrapper()->ValidateUsernamePassword(
+            a.Text("userName"), a.Text("password"), a.Text("passwordHash"))));
+      }};
   return t;
 }
 
@@ -221,7 +232,8 @@ std::string ReadPassword() {
   if (const char* env = std::getenv("PAILTAP_PORTAL_PASSWORD")) return env;
   std::string line;
   if (!std::getline(std::cin, line))
-    throw UsageError("password: set PAILTAP_PORTAL_PASSWORD or give it as one line on standard input");
+    throw UsageError(
+        "password: set PAILTAP_PORTAL_PASSWORD or give it as one line on standard input");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -235,13 +247,17 @@ struct ServiceRequest {
 
 int RunService(const ServiceRequest& req) {
   OperationTable table;
-  if (req.name == "ProductResultService") table = ProductOperations();
-  else if (req.name == "ClientService") table = ClientOperations();
-  else throw UsageError("unknown service " + req.name + " (ProductResultService, ClientService)");
+  if (req.name == "ProductResultService")
+    table = ProductOperations();
+  else if (req.name == "ClientService")
+    table = ClientOperations();
+  else
+    throw UsageError("unknown service " + req.name + " (ProductResultService, ClientService)");
 
   const auto op = table.find(req.operation);
   if (op == table.end())
-    throw UsageError("unknown operation " + req.operation + " of " + req.name + " (" + Names(table) + ")");
+    throw UsageError("unknown operation " + req.operation + " of " + req.name + " (" +
+                     Names(table) + ")");
   const std::set<std::string> params(op->second.params.begin(), op->second.params.end());
 
   std::map<std::string, std::string> values;
@@ -250,16 +266,21 @@ int RunService(const ServiceRequest& req) {
     if (eq == std::string::npos || eq == 0) throw UsageError("expected ARG=VALUE, got " + arg);
     const std::string key = arg.substr(0, eq);
     if (key == "password")
-      throw UsageError("password is never taken from the command line: set PAILTAP_PORTAL_PASSWORD or pipe it in");
+      throw UsageError(
+          "password is never taken from the command line: set PAILTAP_PORTAL_PASSWORD or pipe it "
+          "in");
     if (!params.count(key)) throw UsageError("unknown argument " + key + " of " + req.operation);
-    if (!values.emplace(key, arg.substr(eq + 1)).second) throw UsageError("argument given twice: " + key);
+    if (!values.emplace(key, arg.substr(eq + 1)).second)
+      throw UsageError("argument given twice: " + key);
   }
   for (const std::string& p : op->second.params)
-    if (p != "password" && !values.count(p)) throw UsageError("missing argument " + p + " of " + req.operation);
+    if (p != "password" && !values.count(p))
+      throw UsageError("missing argument " + p + " of " + req.operation);
 
   const std::string configPath =
       req.configFile.empty()
-          ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) + "/text/AppConfig.xml"
+          ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) +
+                "/text/AppConfig.xml"
           : req.configFile;
   const auto configText = BaseService::Utils::ReadFileText(configPath);
   if (!configText) throw UsageError("cannot read configuration " + configPath);
@@ -268,9 +289,12 @@ int RunService(const ServiceRequest& req) {
   Arguments args(values, std::nullopt);
   for (const std::string& p : op->second.params) {
     if (p == "password") continue;
-    if (p == "top" || p == "from" || p == "deviceType") args.Int(p);
-    else if (p == "endTime" || p == "startTime") args.Date(p);
-    else if (p == "duration" || p == "result") args.Dec(p);
+    if (p == "top" || p == "from" || p == "deviceType")
+      args.Int(p);
+    else if (p == "endTime" || p == "startTime")
+      args.Date(p);
+    else if (p == "duration" || p == "result")
+      args.Dec(p);
   }
   std::optional<std::string> password;
   if (params.count("password")) password = ReadPassword();
@@ -289,17 +313,22 @@ int RunService(const ServiceRequest& req) {
 
 void RegisterServiceCommands(CLI::App& app, ToolContext& ctx) {
   auto req = std::make_shared<ServiceRequest>();
-  CLI::App* service = app.add_subcommand(
-      "service",
-      "call a service operation: service NAME OPERATION [ARG=VALUE ...]; prints the answer as JSON or \"no "
-      "response\" (exit 2)");
+  CLI::App* service = app.add_subcommand("service",
+                                         "call a service operation: service NAME OPERATION "
+                                         "[ARG=VALUE ...]; prints the answer as JSON or \"no "
+                                         "response\" (exit 2)");
   service->add_option("NAME", req->name, "ProductResultService or ClientService")->required();
-  service->add_option("OPERATION", req->operation, "the wrapper operation, e.g. GetPagedResultsForProduct")->required();
-  service->add_option("ARGS", req->args,
-                      "named arguments, e.g. pid=... top=10 from=11; date-times in ISO 8601; the password comes "
-                      "from PAILTAP_PORTAL_PASSWORD or standard input");
-  service->add_option("--config", req->configFile,
-                      "configuration document with the service endpoints (default: the packaged AppConfig)");
+  service
+      ->add_option("OPERATION", req->operation,
+                   "the wrapper operation, e.g. GetPagedResultsForProduct")
+      ->required();
+  service->add_option(
+      "ARGS", req->args,
+      "named arguments, e.g. pid=... top=10 from=11; date-times in ISO 8601; the password comes "
+      "from PAILTAP_PORTAL_PASSWORD or standard input");
+  service->add_option(
+      "--config", req->configFile,
+      "configuration document with the service endpoints (default: the packaged AppConfig)");
   service->callback([req, &ctx] {
     try {
       ctx.exitCode = RunService(*req);

@@ -1,14 +1,17 @@
-// pailtap-tool: developer command line for the preference store, the configuration and the services.
-#include "apps/pailtap-tool/ToolCommands.h"
-
+// pailtap-tool: developer command line for the preference store, the configuration and the
+// services.
 #include <cstdlib>
+
+#include "apps/pailtap-tool/ToolCommands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Pailtap developer tool"};
   app.require_subcommand(1);
   ToolContext ctx;
   if (const char* env = std::getenv("PAILTAP_DATA_DIR")) ctx.dataDir = env;
-  app.add_option("--data-dir", ctx.dataDir, "folder of the preference store (default: PAILTAP_DATA_DIR or the user's data folder)");
+  app.add_option(
+      "--data-dir", ctx.dataDir,
+      "folder of the preference store (default: PAILTAP_DATA_DIR or the user's data folder)");
   RegisterPrefsCommands(app, ctx);
   RegisterConfigCommands(app, ctx);
   RegisterServiceCommands(app, ctx);

@@ -1,6 +1,5 @@
 // The game's entry point: reads the command line, registers the scenes and runs the host.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,8 +22,8 @@
 namespace {
 
 // "FRAME:FILE" options into the host's list; a malformed one stops start-up with a message.
-bool AddFrameFiles(const std::vector<std::string>& in, std::vector<std::pair<int64_t, std::string>>& out,
-                   const char* option) {
+bool AddFrameFiles(const std::vector<std::string>& in,
+                   std::vector<std::pair<int64_t, std::string>>& out, const char* option) {
   for (const std::string& s : in) {
     auto parsed = engine::ParseFrameFile(s);
     if (!parsed) {
@@ -57,7 +56,8 @@ int main(int argc, char** argv) {
   app.add_option("--scene", o.scene, "scene to start in");
   auto* seedOpt = app.add_option("--seed", seed, "random seed");
   app.add_flag("--list-scenes", listScenes, "print the registered scenes and exit");
-  app.add_flag("--probe-window", probeWindow, "exit 0 when a window can be opened here, 1 otherwise");
+  app.add_flag("--probe-window", probeWindow,
+               "exit 0 when a window can be opened here, 1 otherwise");
   CLI11_PARSE(app, argc, argv);
 
   if (probeWindow) return engine::Host::CanOpenWindow() ? 0 : 1;
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     o.width = wh->first;
     o.height = wh->second;
   }
-  if (!AddFrameFiles(screenshots, o.screenshots, "--screenshot") || !AddFrameFiles(dumps, o.dumps, "--dump-scene"))
+  if (!AddFrameFiles(screenshots, o.screenshots, "--screenshot") ||
+      !AddFrameFiles(dumps, o.dumps, "--dump-scene"))
     return 2;
   if (*seedOpt) o.seed = seed;
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     for (const std::string& n : engine::SceneManager::Names()) std::cout << n << '\n';
     return 0;
   }
-  if (o.scene.empty()) o.scene = engine::SceneManager::Exists("IntroScene") ? "IntroScene" : engine::kDemoSceneName;
+  if (o.scene.empty())
+    o.scene = engine::SceneManager::Exists("IntroScene") ? "IntroScene" : engine::kDemoSceneName;
 
   engine::Host host(std::move(o));
   return host.Run();

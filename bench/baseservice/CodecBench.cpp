@@ -1,6 +1,7 @@
-// Record codec speed: a 1,000-row page decoded next to a bare pugixml parse of the same text, and the upload encoded.
-// Most of a bare parse is the allocator fetching fresh pages; run with
-// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456 to see the CPU work alone.
+// Record codec speed: a 1,000-row page decoded next to a bare pugixml parse of the same text, and
+// the upload encoded. Most of a bare parse is the allocator fetching fresh pages; run with
+// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456 to see
+// the CPU work alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,7 +16,8 @@ namespace {
 using namespace BaseService::WebServices;
 using BaseService::Utils::DateTimeKind;
 
-constexpr const char* kOperationNamespace = "http://services.pailtap-portal.example/productresultservice.svc";
+constexpr const char* kOperationNamespace =
+    "http://services.pailtap-portal.example/productresultservice.svc";
 
 // A page answer the way WCF writes it, with `rows` rows.
 std::string PageAnswer(int rows) {
@@ -29,13 +31,15 @@ std::string PageAnswer(int rows) {
       R"(<a:Data xmlns:b="http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.ProductResult.Export">)";
   for (int i = 1; i <= rows; ++i) {
     const std::string n = std::to_string(i);
-    s += "<b:ProductResultExport><b:Cid>client-" + n + "</b:Cid><b:Country>SK</b:Country><b:DateCreated>2026-12-" +
-         std::to_string(10 + i % 18) + "T23:25:10." + std::to_string(1000000 + i) +
-         "+01:00</b:DateCreated><b:Duration>" + std::to_string(20000 + i) + ".125</b:Duration><b:NickName>Player " + n +
-         "</b:NickName><b:Result>" + std::to_string(980 - i % 900) + ".875</b:Result><b:RowNum>" + n +
-         "</b:RowNum></b:ProductResultExport>";
+    s += "<b:ProductResultExport><b:Cid>client-" + n +
+         "</b:Cid><b:Country>SK</b:Country><b:DateCreated>2026-12-" + std::to_string(10 + i % 18) +
+         "T23:25:10." + std::to_string(1000000 + i) + "+01:00</b:DateCreated><b:Duration>" +
+         std::to_string(20000 + i) + ".125</b:Duration><b:NickName>Player " + n +
+         "</b:NickName><b:Result>" + std::to_string(980 - i % 900) + ".875</b:Result><b:RowNum>" +
+         n + "</b:RowNum></b:ProductResultExport>";
   }
-  s += "</a:Data></GetPagedResultsForProductResult></GetPagedResultsForProductResponse></s:Body></s:Envelope>";
+  s += "</a:Data></GetPagedResultsForProductResult></GetPagedResultsForProductResponse></s:Body></"
+       "s:Envelope>";
   return s;
 }
 
@@ -48,14 +52,16 @@ void BM_BarePugixmlParse_1000Rows(benchmark::State& state) {
   const std::string& text = Page1000();
   for (auto _ : state) {
     pugi::xml_document doc;
-    auto r = doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    auto r = doc.load_buffer(text.data(), text.size(),
+                             pugi::parse_default | pugi::parse_ws_pcdata_single);
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BarePugixmlParse_1000Rows);
 
-// The least any reader over pugixml's DOM pays: every node visited once, its name or text looked at.
+// The least any reader over pugixml's DOM pays: every node visited once, its name or text looked
+// at.
 std::size_t TouchEveryNode(pugi::xml_node node) {
   std::size_t acc = 0;
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
@@ -84,7 +90,8 @@ void BM_DecodePagedResults_1000Rows(benchmark::State& state) {
   for (auto _ : state) {
     SoapResponseReader reader(text, "GetPagedResultsForProduct", kOperationNamespace);
     auto page = reader.Result<TopResultsForProductResponse>();
-    if (!page || !page->Data || page->Data->size() != 1000) state.SkipWithError("decoding lost rows");
+    if (!page || !page->Data || page->Data->size() != 1000)
+      state.SkipWithError("decoding lost rows");
     benchmark::DoNotOptimize(page);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

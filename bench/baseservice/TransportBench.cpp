@@ -13,8 +13,8 @@
 
 #include "BaseService/Configuration/AppConfig.h"
 #include "BaseService/WebServices/HttpTransport.h"
-#include "BaseService/WebServices/ProductWebService.h"
 #include "BaseService/WebServices/ProductService/ProductResultService.h"
+#include "BaseService/WebServices/ProductWebService.h"
 #include "tests/support/LoopbackHttpsServer.h"
 
 namespace {
@@ -22,7 +22,8 @@ namespace {
 using pailtap::test::LoopbackHttpsServer;
 
 constexpr const char* kSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
-constexpr const char* kAction = "http://bench.example/productresultservice.svc/IProductResultService/GetTopResultsForProduct";
+constexpr const char* kAction =
+    "http://bench.example/productresultservice.svc/IProductResultService/GetTopResultsForProduct";
 
 const char* kRequest =
     R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)"
@@ -39,7 +40,8 @@ std::string Answer() {
       R"(<a:Data i:nil="true"/></GetTopResultsForProductResult></GetTopResultsForProductResponse>)");
 }
 
-/// The loopback server and a bundle of the system's authorities plus its own, shared by every benchmark.
+/// The loopback server and a bundle of the system's authorities plus its own, shared by every
+/// benchmark.
 struct Bench {
   LoopbackHttpsServer server;
   std::string bundle;
@@ -55,7 +57,8 @@ struct Bench {
     ::setenv("PAILTAP_CA_FILE", bundle.c_str(), 1);
     ::setenv("PAILTAP_SOAP_ACTION_BASE", "http://bench.example/", 1);
     BaseService::Configuration::AppConfig::Initialize(
-        std::string_view("<AppConfig><Services><S name=\"ProductResultService\" url=\"" + url + "\"/></Services></AppConfig>"),
+        std::string_view("<AppConfig><Services><S name=\"ProductResultService\" url=\"" + url +
+                         "\"/></Services></AppConfig>"),
         true);
   }
   ~Bench() { std::remove(bundle.c_str()); }
@@ -128,23 +131,27 @@ BENCHMARK(BM_NaiveFreshHandle)->Unit(benchmark::kMicrosecond);
 void BM_TransportPost(benchmark::State& state) {
   Bench& b = Shared();
   BaseService::WebServices::SoapPost post{b.url, kAction, std::nullopt, false};
-  for (auto _ : state) benchmark::DoNotOptimize(BaseService::WebServices::PostSoap(post, kRequest).body.size());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BaseService::WebServices::PostSoap(post, kRequest).body.size());
 }
 BENCHMARK(BM_TransportPost)->Unit(benchmark::kMicrosecond);
 
-// Our transport on a thread of its own each time, as the game's upload runs: the pool still hands it a live
-// connection.
+// Our transport on a thread of its own each time, as the game's upload runs: the pool still hands
+// it a live connection.
 void BM_TransportPostFromNewThread(benchmark::State& state) {
   Bench& b = Shared();
   BaseService::WebServices::SoapPost post{b.url, kAction, std::nullopt, false};
   for (auto _ : state) {
-    std::thread t([&] { benchmark::DoNotOptimize(BaseService::WebServices::PostSoap(post, kRequest).body.size()); });
+    std::thread t([&] {
+      benchmark::DoNotOptimize(BaseService::WebServices::PostSoap(post, kRequest).body.size());
+    });
     t.join();
   }
 }
 BENCHMARK(BM_TransportPostFromNewThread)->Unit(benchmark::kMicrosecond);
 
-// The full call as the game makes it: a new proxy, the request encoded, posted and the answer decoded.
+// The full call as the game makes it: a new proxy, the request encoded, posted and the answer
+// decoded.
 void BM_FreshProxyCall(benchmark::State& state) {
   Bench& b = Shared();
   BaseService::WebServices::TopResultsForProductRequest request;

@@ -7,8 +7,8 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -80,10 +80,13 @@ struct BareFrame {
     Tri(shapes, {q.x + rad, q.y}, {q.x + q.w - rad, q.y + q.h}, {q.x + rad, q.y + q.h}, col);
     Tri(shapes, {q.x, q.y + rad}, {q.x + rad, q.y + rad}, {q.x + rad, q.y + q.h - rad}, col);
     Tri(shapes, {q.x, q.y + rad}, {q.x + rad, q.y + q.h - rad}, {q.x, q.y + q.h - rad}, col);
-    Tri(shapes, {q.x + q.w - rad, q.y + rad}, {q.x + q.w, q.y + rad}, {q.x + q.w, q.y + q.h - rad}, col);
-    Tri(shapes, {q.x + q.w - rad, q.y + rad}, {q.x + q.w, q.y + q.h - rad}, {q.x + q.w - rad, q.y + q.h - rad}, col);
-    for (SDL_FPoint c : {SDL_FPoint{q.x + rad, q.y + rad}, SDL_FPoint{q.x + q.w - rad, q.y + rad},
-                         SDL_FPoint{q.x + q.w - rad, q.y + q.h - rad}, SDL_FPoint{q.x + rad, q.y + q.h - rad}})
+    Tri(shapes, {q.x + q.w - rad, q.y + rad}, {q.x + q.w, q.y + rad}, {q.x + q.w, q.y + q.h - rad},
+        col);
+    Tri(shapes, {q.x + q.w - rad, q.y + rad}, {q.x + q.w, q.y + q.h - rad},
+        {q.x + q.w - rad, q.y + q.h - rad}, col);
+    for (SDL_FPoint c :
+         {SDL_FPoint{q.x + rad, q.y + rad}, SDL_FPoint{q.x + q.w - rad, q.y + rad},
+          SDL_FPoint{q.x + q.w - rad, q.y + q.h - rad}, SDL_FPoint{q.x + rad, q.y + q.h - rad}})
       Disc(shapes, c, rad, col);
   }
   void Text(TTF_Font* f, const char* s, float cx, float cy, SDL_Color col) {

@@ -78,4 +78,7 @@ void BM_GameFrameDuringStroke(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GameFrameDuringStroke)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameDuringStroke)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond);

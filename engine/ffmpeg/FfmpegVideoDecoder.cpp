@@ -1,4 +1,5 @@
-// The FFmpeg clip decoder, built as a module of its own: the engine loads it only while a clip plays.
+// The FFmpeg clip decoder, built as a module of its own: the engine loads it only while a clip
+// plays.
 #include <cstring>
 #include <new>
 #include <string>
@@ -119,8 +120,8 @@ class FfmpegVideoDecoder : public IVideoDecoder {
       error = "decoded an empty picture";
       return false;
     }
-    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h, AV_PIX_FMT_RGBA,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_sws = sws_getCachedContext(m_sws, w, h, static_cast<AVPixelFormat>(m_frame->format), w, h,
+                                 AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws) {
       error = "cannot convert the picture format";
       return false;
@@ -144,7 +145,8 @@ class FfmpegVideoDecoder : public IVideoDecoder {
     const size_t row = static_cast<size_t>(w) * 4;
     out.rgba.resize(row * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
-      std::memcpy(out.rgba.data() + row * static_cast<size_t>(y), m_rgba[0] + static_cast<ptrdiff_t>(y) * m_rgbaStride[0], row);
+      std::memcpy(out.rgba.data() + row * static_cast<size_t>(y),
+                  m_rgba[0] + static_cast<ptrdiff_t>(y) * m_rgbaStride[0], row);
     return true;
   }
 
@@ -166,6 +168,7 @@ class FfmpegVideoDecoder : public IVideoDecoder {
 
 // The module's only visible symbol; engine/VideoModule.cpp looks it up by this name. A C++
 // exception must not cross dlsym's plain function pointer, so running out of memory answers null.
-extern "C" __attribute__((visibility("default"))) engine::IVideoDecoder* PailtapCreateVideoDecoder() noexcept {
+extern "C" __attribute__((visibility("default"))) engine::IVideoDecoder*
+PailtapCreateVideoDecoder() noexcept {
   return new (std::nothrow) engine::FfmpegVideoDecoder();
 }

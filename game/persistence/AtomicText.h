@@ -22,7 +22,8 @@ class AtomicText {
   /// Publishes `text` (nothing happens when it is already the current text).
   void Store(std::string text) {
     std::lock_guard lock(m_writeMutex);  // writers only; readers never wait
-    if (const std::string* now = m_current.load(std::memory_order_relaxed); now && *now == text) return;
+    if (const std::string* now = m_current.load(std::memory_order_relaxed); now && *now == text)
+      return;
     m_versions.push_back(std::make_unique<const std::string>(std::move(text)));
     m_current.store(m_versions.back().get(), std::memory_order_release);
   }

@@ -7,10 +7,12 @@ namespace game {
 
 DerivedKeyCache::DerivedKeyCache(size_t capacity) : m_capacity(std::max<size_t>(capacity, 1)) {}
 
-std::optional<DesKey> DerivedKeyCache::Find(std::string_view password, std::span<const uint8_t> salt) {
+std::optional<DesKey> DerivedKeyCache::Find(std::string_view password,
+                                            std::span<const uint8_t> salt) {
   std::lock_guard lock(m_mutex);
   for (Entry& e : m_entries) {
-    if (e.password == password && std::equal(e.salt.begin(), e.salt.end(), salt.begin(), salt.end())) {
+    if (e.password == password &&
+        std::equal(e.salt.begin(), e.salt.end(), salt.begin(), salt.end())) {
       e.lastUse = ++m_clock;
       return e.key;
     }
@@ -18,22 +20,26 @@ std::optional<DesKey> DerivedKeyCache::Find(std::string_view password, std::span
   return std::nullopt;
 }
 
-void DerivedKeyCache::Put(std::string_view password, std::span<const uint8_t> salt, const DesKey& key) {
+void DerivedKeyCache::Put(std::string_view password, std::span<const uint8_t> salt,
+                          const DesKey& key) {
   std::lock_guard lock(m_mutex);
   for (Entry& e : m_entries) {
-    if (e.password == password && std::equal(e.salt.begin(), e.salt.end(), salt.begin(), salt.end())) {
+    if (e.password == password &&
+        std::equal(e.salt.begin(), e.salt.end(), salt.begin(), salt.end())) {
       e.key = key;
       e.lastUse = ++m_clock;
       return;
     }
   }
-  Entry fresh{std::string(password), std::vector<uint8_t>(salt.begin(), salt.end()), key, ++m_clock};
+  Entry fresh{std::string(password), std::vector<uint8_t>(salt.begin(), salt.end()), key,
+              ++m_clock};
   if (m_entries.size() < m_capacity) {
     m_entries.push_back(std::move(fresh));
     return;
   }
-  auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
-                                 [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+  auto oldest =
+      std::min_element(m_entries.begin(), m_entries.end(),
+                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
   *oldest = std::move(fresh);
 }
 

@@ -16,7 +16,8 @@ namespace game {
 /// A small least-recently-used map from (password, salt bytes) to the derived key. Thread-safe.
 class DerivedKeyCache {
  public:
-  /// Keeps at most `capacity` keys; a stored value with a foreign salt must not flush the game's own.
+  /// Keeps at most `capacity` keys; a stored value with a foreign salt must not flush the game's
+  /// own.
   explicit DerivedKeyCache(size_t capacity = 8);
   /// The key remembered for this pair, if any.
   std::optional<DesKey> Find(std::string_view password, std::span<const uint8_t> salt);

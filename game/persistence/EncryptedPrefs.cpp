@@ -25,9 +25,13 @@ struct EncryptedPrefs::Secrets {
 
 namespace {
 
-std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
-std::string Text(std::span<const uint8_t> b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
+std::string Text(std::span<const uint8_t> b) {
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
 
 DerivedKeyCache& Cache() {
   static DerivedKeyCache* cache = new DerivedKeyCache(8);  // never destroyed, like the store
@@ -59,8 +63,9 @@ CipherResult<DesKey> Derive(std::string_view password, std::span<const uint8_t> 
     std::lock_guard lock(d.mutex);
     custom = d.override;
   }
-  CipherResult<DesKey> result = custom ? CipherResult<DesKey>::Ok(custom(password, salt))
-                                       : PrefsCipher::DeriveKey(password, salt, EncryptedPrefs::Iterations);
+  CipherResult<DesKey> result =
+      custom ? CipherResult<DesKey>::Ok(custom(password, salt))
+             : PrefsCipher::DeriveKey(password, salt, EncryptedPrefs::Iterations);
   if (useCache && result.value) Cache().Put(password, salt, *result.value);
   return result;
 }
@@ -69,17 +74,20 @@ CipherResult<DesKey> Derive(std::string_view password, std::span<const uint8_t> 
 // it can fill the facade's private record without naming it.)
 template <typename SecretsT>
 void FillConfigured(SecretsT& s) {
-  s.strPassword = pailtap::settings::Get("PAILTAP_PREFS_PASSWORD", pailtap::settings::kPrefsPassword);
+  s.strPassword =
+      pailtap::settings::Get("PAILTAP_PREFS_PASSWORD", pailtap::settings::kPrefsPassword);
   s.strSalt = pailtap::settings::Get("PAILTAP_PREFS_SALT", pailtap::settings::kPrefsSalt);
   s.hasSetPassword = !s.strPassword.empty() && !s.strSalt.empty();
 }
 
-// Largest magnitude that still rounds to a finite float (FLT_MAX plus half a unit in the last place).
+// Largest magnitude that still rounds to a finite float (FLT_MAX plus half a unit in the last
+// place).
 constexpr double kFloatOverflow = 0x1.ffffffp127;
 
 }  // namespace
 
-std::shared_ptr<const EncryptedPrefs::Secrets> EncryptedPrefs::Exchange(std::shared_ptr<const Secrets> replacement) {
+std::shared_ptr<const EncryptedPrefs::Secrets> EncryptedPrefs::Exchange(
+    std::shared_ptr<const Secrets> replacement) {
   static std::mutex* mutex = new std::mutex;
   static std::shared_ptr<const Secrets>* current = new std::shared_ptr<const Secrets>;
   std::lock_guard lock(*mutex);
@@ -155,7 +163,9 @@ void EncryptedPrefs::SetString(std::string_view key, std::string_view value) {
   engine::PlayerPrefs::SetString(Encrypt(key, *s), Encrypt(value, *s));
 }
 
-std::string EncryptedPrefs::GetString(std::string_view key) { return Decrypt(GetRowString(key), *Exchange(nullptr)); }
+std::string EncryptedPrefs::GetString(std::string_view key) {
+  return Decrypt(GetRowString(key), *Exchange(nullptr));
+}
 
 std::string EncryptedPrefs::GetString(std::string_view key, std::string_view defaultValue) {
   return Decrypt(GetRowString(key, defaultValue), *Exchange(nullptr));
@@ -174,7 +184,9 @@ std::string EncryptedPrefs::GetRowString(std::string_view key, std::string_view 
   return Encrypt(defaultValue, *s);
 }
 
-void EncryptedPrefs::SetInt(std::string_view key, int32_t value) { SetString(key, Culture::FormatInt(value)); }
+void EncryptedPrefs::SetInt(std::string_view key, int32_t value) {
+  SetString(key, Culture::FormatInt(value));
+}
 
 int32_t EncryptedPrefs::GetInt(std::string_view key) { return GetInt(key, 0, false); }
 
@@ -182,7 +194,9 @@ int32_t EncryptedPrefs::GetInt(std::string_view key, int32_t defaultValue, bool 
   return Culture::ParseInt(GetString(key)).value_or(defaultValue);
 }
 
-void EncryptedPrefs::SetFloat(std::string_view key, float value) { SetString(key, Culture::FormatGeneralFloat(value)); }
+void EncryptedPrefs::SetFloat(std::string_view key, float value) {
+  SetString(key, Culture::FormatGeneralFloat(value));
+}
 
 float EncryptedPrefs::GetFloat(std::string_view key) { return GetFloat(key, 0, false); }
 
@@ -200,7 +214,9 @@ bool EncryptedPrefs::HasKey(std::string_view key) {
   return engine::PlayerPrefs::HasKey(Encrypt(key, *s));
 }
 
-void EncryptedPrefs::DeleteKey(std::string_view key) { engine::PlayerPrefs::DeleteKey(Encrypt(key, *Exchange(nullptr))); }
+void EncryptedPrefs::DeleteKey(std::string_view key) {
+  engine::PlayerPrefs::DeleteKey(Encrypt(key, *Exchange(nullptr)));
+}
 
 void EncryptedPrefs::DeleteAll() { engine::PlayerPrefs::DeleteAll(); }
 
@@ -220,7 +236,8 @@ void EncryptedPrefs::Initialize(const std::string& newPassword, const std::strin
 std::vector<std::pair<std::string, std::string>> EncryptedPrefs::Dump() {
   auto s = Exchange(nullptr);
   std::vector<std::pair<std::string, std::string>> out;
-  for (auto& [k, v] : engine::PlayerPrefs::Entries()) out.emplace_back(Decrypt(k, *s), Decrypt(v, *s));
+  for (auto& [k, v] : engine::PlayerPrefs::Entries())
+    out.emplace_back(Decrypt(k, *s), Decrypt(v, *s));
   return out;
 }
 

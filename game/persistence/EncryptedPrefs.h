@@ -61,7 +61,8 @@ class EncryptedPrefs {
 
   // --- our additions: tools, tests and benchmarks ---
 
-  /// Every stored entry deciphered, in storage order (entries that are not ours come back as stored).
+  /// Every stored entry deciphered, in storage order (entries that are not ours come back as
+  /// stored).
   static std::vector<std::pair<std::string, std::string>> Dump();
   /// Goes back to the configured password and salt (PAILTAP_PREFS_PASSWORD / PAILTAP_PREFS_SALT).
   static void ResetToConfigured();
@@ -69,7 +70,8 @@ class EncryptedPrefs {
   static void SetKeyCacheEnabled(bool enabled);
   /// A replacement for the key derivation, so tests can reach keys no password would give in a
   /// lifetime of searching; an empty function restores PBKDF2. Clears the cache.
-  using KeyDerivation = std::function<DesKey(std::string_view password, std::span<const uint8_t> salt)>;
+  using KeyDerivation =
+      std::function<DesKey(std::string_view password, std::span<const uint8_t> salt)>;
   static void SetKeyDerivationForTesting(KeyDerivation derivation);
 
  private:

@@ -7,7 +7,6 @@
 #include <openssl/provider.h>
 #include <unicode/unistr.h>
 
-
 namespace game {
 namespace {
 
@@ -68,11 +67,13 @@ struct ThreadCipher {
   ~ThreadCipher() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-CipherResult<std::vector<uint8_t>> RunDes(bool encrypt, const DesKey& key, std::span<const uint8_t> iv,
+CipherResult<std::vector<uint8_t>> RunDes(bool encrypt, const DesKey& key,
+                                          std::span<const uint8_t> iv,
                                           std::span<const uint8_t> input) {
   using Result = CipherResult<std::vector<uint8_t>>;
   if (iv.size() < 8) return Result::Fail("the initialisation vector is shorter than 8 bytes");
-  if (PrefsCipher::IsWeakKey(key)) return Result::Fail("the key is a known weak or semi-weak DES key");
+  if (PrefsCipher::IsWeakKey(key))
+    return Result::Fail("the key is a known weak or semi-weak DES key");
   if (!encrypt && (input.empty() || input.size() % 8 != 0)) {
     return Result::Fail("the ciphertext is not a whole number of 8-byte blocks");
   }
@@ -84,8 +85,8 @@ CipherResult<std::vector<uint8_t>> RunDes(bool encrypt, const DesKey& key, std::
   if (!tc.ctx) return Result::Fail(OpenSslError("cannot start DES-CBC"));
   bool sameKey = tc.keyed && tc.key == key;
   tc.keyed = false;  // until this run has set it up again
-  if (!EVP_CipherInit_ex2(tc.ctx, sameKey ? nullptr : des.cipher, sameKey ? nullptr : key.data(), iv.data(),
-                          encrypt ? 1 : 0, nullptr)) {
+  if (!EVP_CipherInit_ex2(tc.ctx, sameKey ? nullptr : des.cipher, sameKey ? nullptr : key.data(),
+                          iv.data(), encrypt ? 1 : 0, nullptr)) {
     return Result::Fail(OpenSslError("cannot start DES-CBC"));
   }
   tc.key = key;
@@ -160,14 +161,16 @@ std::optional<std::vector<uint8_t>> PrefsCipher::Base64Decode(std::string_view t
   return out;
 }
 
-CipherResult<DesKey> PrefsCipher::DeriveKey(std::string_view password, std::span<const uint8_t> salt, int iterations) {
+CipherResult<DesKey> PrefsCipher::DeriveKey(std::string_view password,
+                                            std::span<const uint8_t> salt, int iterations) {
   using Result = CipherResult<DesKey>;
   if (salt.size() < 8) return Result::Fail("the salt is shorter than 8 bytes");
   DesKey key{};
   // An empty password still needs a valid pointer.
   const char* pass = password.data() ? password.data() : "";
-  if (!PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()), iterations,
-                         EVP_sha1(), static_cast<int>(key.size()), key.data())) {
+  if (!PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.data(),
+                         static_cast<int>(salt.size()), iterations, EVP_sha1(),
+                         static_cast<int>(key.size()), key.data())) {
     return Result::Fail(OpenSslError("PBKDF2 failed"));
   }
   return Result::Ok(key);
@@ -191,12 +194,14 @@ bool PrefsCipher::IsWeakKey(const DesKey& key) {
   return false;
 }
 
-CipherResult<std::vector<uint8_t>> PrefsCipher::Encrypt(const DesKey& key, std::span<const uint8_t> iv,
+CipherResult<std::vector<uint8_t>> PrefsCipher::Encrypt(const DesKey& key,
+                                                        std::span<const uint8_t> iv,
                                                         std::span<const uint8_t> plain) {
   return RunDes(true, key, iv, plain);
 }
 
-CipherResult<std::vector<uint8_t>> PrefsCipher::Decrypt(const DesKey& key, std::span<const uint8_t> iv,
+CipherResult<std::vector<uint8_t>> PrefsCipher::Decrypt(const DesKey& key,
+                                                        std::span<const uint8_t> iv,
                                                         std::span<const uint8_t> cipher) {
   return RunDes(false, key, iv, cipher);
 }
@@ -212,7 +217,8 @@ std::string PrefsCipher::ToValidUtf8(std::string_view bytes) {
   }
   if (ascii) return std::string(bytes);
   std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
+  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())))
+      .toUTF8String(out);
   return out;
 }
 

@@ -32,13 +32,16 @@ class PrefsCipher {
   /// skipped, the length must be a multiple of four and '=' may only end the text.
   static std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text);
 
-  /// First 8 bytes of PBKDF2-HMAC-SHA1 over the password's bytes; the salt must be at least 8 bytes.
-  static CipherResult<DesKey> DeriveKey(std::string_view password, std::span<const uint8_t> salt, int iterations);
+  /// First 8 bytes of PBKDF2-HMAC-SHA1 over the password's bytes; the salt must be at least 8
+  /// bytes.
+  static CipherResult<DesKey> DeriveKey(std::string_view password, std::span<const uint8_t> salt,
+                                        int iterations);
 
   /// Whether `key` is one of DES's 4 weak or 12 semi-weak keys, parity bits ignored.
   static bool IsWeakKey(const DesKey& key);
 
-  /// DES-CBC with PKCS #7 padding; refuses weak keys and IVs shorter than 8 bytes (extra bytes ignored).
+  /// DES-CBC with PKCS #7 padding; refuses weak keys and IVs shorter than 8 bytes (extra bytes
+  /// ignored).
   static CipherResult<std::vector<uint8_t>> Encrypt(const DesKey& key, std::span<const uint8_t> iv,
                                                     std::span<const uint8_t> plain);
   /// The reverse; fails on a ciphertext that is empty, not whole blocks, or badly padded.

@@ -112,7 +112,8 @@ bool SettingsStorage::IsTablet() {
   const engine::ScreenFacts screen = engine::SystemInfo::screen();
   const RuntimePlatform platform = engine::SystemInfo::platform();
   const int longest = std::max(screen.width, screen.height);
-  if (longest < 800 || (platform != RuntimePlatform::Android && platform != RuntimePlatform::IPhonePlayer)) {
+  if (longest < 800 ||
+      (platform != RuntimePlatform::Android && platform != RuntimePlatform::IPhonePlayer)) {
     return false;
   }
   // Single precision on purpose; a density of 0 makes the diagonal infinite, so such a large
@@ -131,8 +132,9 @@ void SettingsStorage::SetInfoAboutDevice() {
                                    : platform == RuntimePlatform::IPhonePlayer ? "20"
                                                                                : "00";
   deviceType.Store(platformCode + (IsTablet() ? "20" : "10"));
-  deviceDescription.Store("[" + engine::DeviceTypeName(SystemInfo::deviceType()) + "]-[" + SystemInfo::deviceName() +
-                          "]-[" + SystemInfo::deviceModel() + "]-[" + SystemInfo::operatingSystem() + "]");
+  deviceDescription.Store("[" + engine::DeviceTypeName(SystemInfo::deviceType()) + "]-[" +
+                          SystemInfo::deviceName() + "]-[" + SystemInfo::deviceModel() + "]-[" +
+                          SystemInfo::operatingSystem() + "]");
 }
 
 void SettingsStorage::SetDefaultAll() {
@@ -173,7 +175,8 @@ void SettingsStorage::SetDefaultAll() {
   useMonetize.store(EncryptedPrefs::GetInt("useMonetize"), std::memory_order_release);
   maxHighScores.store(EncryptedPrefs::GetInt("maxHighScores"), std::memory_order_release);
   lastGameDate.Store(EncryptedPrefs::GetString("lastGameDate"));
-  playCountsForReward.store(EncryptedPrefs::GetInt("PlayCountsForReward"), std::memory_order_release);
+  playCountsForReward.store(EncryptedPrefs::GetInt("PlayCountsForReward"),
+                            std::memory_order_release);
 }
 
 void SettingsStorage::PrintAllSettings() const {

@@ -59,7 +59,9 @@ class SettingsStorage : public engine::ComponentT<SettingsStorage> {
   /// The high-score mode (0 local, 1 remote).
   int32_t UseServer() const { return useServer.load(std::memory_order_acquire); }
   /// Games played towards a reward.
-  int32_t PlayCountsForReward() const { return playCountsForReward.load(std::memory_order_acquire); }
+  int32_t PlayCountsForReward() const {
+    return playCountsForReward.load(std::memory_order_acquire);
+  }
   /// Stores the value under "PlayCountsForReward".
   void SetPlayCountsForReward(int32_t value);
   /// The date of the last game, as the game wrote it.

@@ -1,10 +1,10 @@
-// `pailtap-tool service …` run as a program against the loopback server: arguments to the call, the answer to JSON,
-// "no response" with status 2, and the password kept off the command line.
+// `pailtap-tool service …` run as a program against the loopback server: arguments to the call, the
+// answer to JSON, "no response" with status 2, and the password kept off the command line.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/support/LoopbackHttpsServer.h"
@@ -55,8 +55,10 @@ class ServiceCommandTest : public ::testing::Test {
 
   void SetUp() override {
     std::ofstream(config) << "<AppConfig><Services><S name=\"ProductResultService\" url=\""
-                          << server.Url("/service/ProductResultService.svc") << "\"/><S name=\"ClientService\" url=\""
-                          << server.Url("/service/ClientService.svc") << "\"/></Services></AppConfig>";
+                          << server.Url("/service/ProductResultService.svc")
+                          << "\"/><S name=\"ClientService\" url=\""
+                          << server.Url("/service/ClientService.svc")
+                          << "\"/></Services></AppConfig>";
   }
 
   RunResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
@@ -77,27 +79,32 @@ class ServiceCommandTest : public ::testing::Test {
 
 TEST_F(ServiceCommandTest, CallsTheOperationWithNamedArgumentsAndPrintsTheAnswerAsJson) {
   server.Answer(
-      {200, pailtap::test::WcfEnvelope(
-                "<GetPagedResultsForProductResponse xmlns=\"" + kScoreNs +
-                "\"><GetPagedResultsForProductResult xmlns:a=\"" + kBoPr + "\" xmlns:i=\"" + kXsi +
-                "\"><Message i:nil=\"true\" xmlns=\"" + kBo + "\"/><Status xmlns=\"" + kBo +
-                "\">OK</Status><a:Data xmlns:b=\"" + kRowNs +
-                "\"><b:ProductResultExport><b:Cid>c-11</b:Cid><b:Country i:nil=\"true\"/>"
-                "<b:DateCreated>2026-12-20T10:00:00Z</b:DateCreated><b:NickName>Eleven</b:NickName>"
-                "<b:Result>938.7655</b:Result><b:RowNum>11</b:RowNum></b:ProductResultExport></a:Data>"
-                "</GetPagedResultsForProductResult></GetPagedResultsForProductResponse>")});
+      {200,
+       pailtap::test::WcfEnvelope(
+           "<GetPagedResultsForProductResponse xmlns=\"" + kScoreNs +
+           "\"><GetPagedResultsForProductResult xmlns:a=\"" + kBoPr + "\" xmlns:i=\"" + kXsi +
+           "\"><Message i:nil=\"true\" xmlns=\"" + kBo + "\"/><Status xmlns=\"" + kBo +
+           "\">OK</Status><a:Data xmlns:b=\"" + kRowNs +
+           "\"><b:ProductResultExport><b:Cid>c-11</b:Cid><b:Country i:nil=\"true\"/>"
+           "<b:DateCreated>2026-12-20T10:00:00Z</b:DateCreated><b:NickName>Eleven</b:NickName>"
+           "<b:Result>938.7655</b:Result><b:RowNum>11</b:RowNum></b:ProductResultExport></a:Data>"
+           "</GetPagedResultsForProductResult></GetPagedResultsForProductResponse>")});
 
-  const RunResult r = Run({"ProductResultService", "GetPagedResultsForProduct", "pid=p-1", "top=10", "from=11"});
+  const RunResult r =
+      Run({"ProductResultService", "GetPagedResultsForProduct", "pid=p-1", "top=10", "from=11"});
   ASSERT_EQ(r.status, 0) << r.err;
 
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_TRUE(pailtap::test::XmlEquivalent(
-      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><GetPagedResultsForProduct xmlns=\"" +
-          kScoreNs + "\"><request xmlns:a=\"" + kBoPr +
-          "\"><a:From>11</a:From><a:Pid>p-1</a:Pid><a:Top>10</a:Top></request></GetPagedResultsForProduct></s:Body>"
-          "</s:Envelope>",
-      requests[0].body));
+  EXPECT_TRUE(
+      pailtap::test::XmlEquivalent("<s:Envelope "
+                                   "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/"
+                                   "\"><s:Body><GetPagedResultsForProduct xmlns=\"" +
+                                       kScoreNs + "\"><request xmlns:a=\"" + kBoPr +
+                                       "\"><a:From>11</a:From><a:Pid>p-1</a:Pid><a:Top>10</a:Top></"
+                                       "request></GetPagedResultsForProduct></s:Body>"
+                                       "</s:Envelope>",
+                                   requests[0].body));
 
   const auto json = nlohmann::ordered_json::parse(r.out);
   const nlohmann::ordered_json expected = {
@@ -117,24 +124,26 @@ TEST_F(ServiceCommandTest, CallsTheOperationWithNamedArgumentsAndPrintsTheAnswer
 
 TEST_F(ServiceCommandTest, ReadsDateTimesInIso8601AndSendsAllTwelveUploadValues) {
   server.Answer({500, pailtap::test::SoapFaultEnvelope("stored nothing")});
-  const RunResult r = Run({"ProductResultService", "PutResultForProductAndClient", "cid=c", "cidE=e",
-                           "endTime=2026-12-22T23:25:10.5+01:00", "startTime=2026-12-22T22:24:00Z", "deviceType=2",
-                           "deviceDesc=Pixel 9", "duration=70500", "did=d", "nickname=Mia", "result=929.5", "pid=p",
-                           "top=10"});
+  const RunResult r =
+      Run({"ProductResultService", "PutResultForProductAndClient", "cid=c", "cidE=e",
+           "endTime=2026-12-22T23:25:10.5+01:00", "startTime=2026-12-22T22:24:00Z", "deviceType=2",
+           "deviceDesc=Pixel 9", "duration=70500", "did=d", "nickname=Mia", "result=929.5", "pid=p",
+           "top=10"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "no response\n");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   const auto canonical = pailtap::test::CanonicalXml(requests[0].body);
   ASSERT_TRUE(canonical);
-  for (const char* text : {"\"2026-12-22T23:25:10.5+01:00\"", "\"2026-12-22T22:24:00Z\"", "\"Pixel 9\"", "\"70500\"",
-                           "\"929.5\"", "\"Mia\""})
+  for (const char* text : {"\"2026-12-22T23:25:10.5+01:00\"", "\"2026-12-22T22:24:00Z\"",
+                           "\"Pixel 9\"", "\"70500\"", "\"929.5\"", "\"Mia\""})
     EXPECT_NE(canonical->find(text), std::string::npos) << text << "\n" << *canonical;
 }
 
 TEST_F(ServiceCommandTest, ThePasswordComesFromTheEnvironmentOrStandardInputOnly) {
   const std::string answer = pailtap::test::WcfEnvelope(
-      "<GetClientContactInfoResponse xmlns=\"" + kClientNs + "\"><GetClientContactInfoResult xmlns:a=\"" + kBo +
+      "<GetClientContactInfoResponse xmlns=\"" + kClientNs +
+      "\"><GetClientContactInfoResult xmlns:a=\"" + kBo +
       "\"><a:Status>OK</a:Status><a:ClientId>4711</a:ClientId></GetClientContactInfoResult>"
       "</GetClientContactInfoResponse>");
   server.Answer({200, answer});
@@ -152,15 +161,18 @@ TEST_F(ServiceCommandTest, ThePasswordComesFromTheEnvironmentOrStandardInputOnly
   server.ClearRequests();
   {
     ScopedEnv env("PAILTAP_PORTAL_PASSWORD", "secret");
-    RunResult fromEnv = Run({"ClientService", "GetClientContactInfo", "userName=mia"}, "not this\n");
+    RunResult fromEnv =
+        Run({"ClientService", "GetClientContactInfo", "userName=mia"}, "not this\n");
     ASSERT_EQ(fromEnv.status, 0) << fromEnv.err;
     EXPECT_TRUE(sentHash());
   }
 
   server.ClearRequests();
-  RunResult onCommandLine = Run({"ClientService", "GetClientContactInfo", "userName=mia", "password=secret"});
+  RunResult onCommandLine =
+      Run({"ClientService", "GetClientContactInfo", "userName=mia", "password=secret"});
   EXPECT_EQ(onCommandLine.status, 1);
-  EXPECT_NE(onCommandLine.err.find("never taken from the command line"), std::string::npos) << onCommandLine.err;
+  EXPECT_NE(onCommandLine.err.find("never taken from the command line"), std::string::npos)
+      << onCommandLine.err;
   EXPECT_EQ(onCommandLine.err.find("secret"), std::string::npos) << "the password is not echoed";
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -172,13 +184,16 @@ TEST_F(ServiceCommandTest, MistakesAreReportedBeforeAnythingIsSent) {
   };
   const Case cases[] = {
       {"unknown service", {"ScoreService", "GetTopResultsForProduct", "pid=p", "top=5"}},
-      {"unknown operation", {"ProductResultService", "GetTopResultsForProductNotGroupped", "pid=p", "top=5"}},
+      {"unknown operation",
+       {"ProductResultService", "GetTopResultsForProductNotGroupped", "pid=p", "top=5"}},
       {"missing argument", {"ProductResultService", "GetTopResultsForProduct", "pid=p"}},
-      {"unknown argument", {"ProductResultService", "GetTopResultsForProduct", "pid=p", "top=5", "from=1"}},
+      {"unknown argument",
+       {"ProductResultService", "GetTopResultsForProduct", "pid=p", "top=5", "from=1"}},
       {"not an int", {"ProductResultService", "GetTopResultsForProduct", "pid=p", "top=five"}},
-      {"not a date-time", {"ProductResultService", "PutResultForProductAndClient", "cid=c", "cidE=e", "endTime=today",
-                           "startTime=2026-12-22T22:24:00Z", "deviceType=2", "deviceDesc=x", "duration=1", "did=d",
-                           "nickname=n", "result=1", "pid=p", "top=1"}},
+      {"not a date-time",
+       {"ProductResultService", "PutResultForProductAndClient", "cid=c", "cidE=e", "endTime=today",
+        "startTime=2026-12-22T22:24:00Z", "deviceType=2", "deviceDesc=x", "duration=1", "did=d",
+        "nickname=n", "result=1", "pid=p", "top=1"}},
       {"no password anywhere", {"ClientService", "GetClientContactInfo", "userName=mia"}},
   };
   for (const Case& c : cases) {
@@ -196,7 +211,8 @@ TEST_F(ServiceCommandTest, AnUnreachableServiceIsNoResponseAndValidatePrintsErro
   const RunResult contact = Run({"ClientService", "GetCountries", "userName=mia"}, "pw\n");
   EXPECT_EQ(contact.status, 2);
   EXPECT_EQ(contact.out, "no response\n");
-  const RunResult validate = Run({"ClientService", "ValidateUsernamePassword", "userName=mia", "passwordHash=h"}, "pw\n");
+  const RunResult validate =
+      Run({"ClientService", "ValidateUsernamePassword", "userName=mia", "passwordHash=h"}, "pw\n");
   EXPECT_EQ(validate.status, 0);
   EXPECT_EQ(validate.out, "\"ERROR\"\n");
 }

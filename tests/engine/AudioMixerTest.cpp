@@ -1,7 +1,6 @@
 // The SDL_mixer backend on SDL's silent "dummy" device, which plays in real time without hardware.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -34,7 +33,8 @@ TEST_F(AudioMixerTest, OneShotVoiceEndsByItselfAndStaleIdsAreInert) {
   ASSERT_GE(voice, 0);
   EXPECT_TRUE(mixer->IsActive(voice));
   // The clip lasts a quarter of a second.
-  for (int i = 0; i < 200 && mixer->IsActive(voice); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && mixer->IsActive(voice); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(mixer->IsActive(voice));
 
   const int looped = mixer->Play("common/demo-beep.wav", true, 1);

@@ -40,9 +40,14 @@ TEST_P(CameraTest, OrthographicMapsViewportEdgesToTheVisibleWorld) {
   struct Probe {
     float fx, fy;  // fraction of the viewport
     float wx, wy;  // expected world point
-  } probes[] = {{0.5f, 0.5f, 1, 2}, {0.5f, 1, 1, 7}, {0, 0, 1 - halfW, -3}, {1, 0.5f, 1 + halfW, 2}, {0.25f, 0.75f, 1 - halfW / 2, 4.5f}};
+  } probes[] = {{0.5f, 0.5f, 1, 2},
+                {0.5f, 1, 1, 7},
+                {0, 0, 1 - halfW, -3},
+                {1, 0.5f, 1 + halfW, 2},
+                {0.25f, 0.75f, 1 - halfW / 2, 4.5f}};
   for (const Probe& p : probes) {
-    SCOPED_TRACE(std::string(c.name) + " probe " + std::to_string(p.fx) + "," + std::to_string(p.fy));
+    SCOPED_TRACE(std::string(c.name) + " probe " + std::to_string(p.fx) + "," +
+                 std::to_string(p.fy));
     const Vector3 screen{px.x + p.fx * px.width, px.y + p.fy * px.height, 10};
     const Vector3 w = cam->ScreenToWorldPoint(screen);
     EXPECT_NEAR(w.x, p.wx, 1e-3f);
@@ -74,11 +79,12 @@ TEST_P(CameraTest, PerspectiveWidensWithDistance) {
   EXPECT_NEAR(back.y, px.y, 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, CameraTest,
-                         ::testing::Values(ViewportCase{"full", 1080, 1920, {0, 0, 1, 1}},
-                                           ViewportCase{"letterbox", 1080, 2340, {0, (1 - 0.820513f) / 2, 1, 0.820513f}},
-                                           ViewportCase{"pillarbox", 1536, 2048, {0.125f, 0, 0.75f, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, CameraTest,
+    ::testing::Values(ViewportCase{"full", 1080, 1920, {0, 0, 1, 1}},
+                      ViewportCase{"letterbox", 1080, 2340, {0, (1 - 0.820513f) / 2, 1, 0.820513f}},
+                      ViewportCase{"pillarbox", 1536, 2048, {0.125f, 0, 0.75f, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CameraMainTest, MainIsTheEnabledMainCameraOnAnActiveObject) {
   Runtime rt;

@@ -55,8 +55,11 @@ TEST(DispatcherTest, ContinuationAfterTheRuntimeIsGoneIsDropped) {
   std::atomic<bool> release{false}, ran{false};
   {
     Runtime rt;
-    RunInBackground([&] { while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-                    [&] { ran = true; });
+    RunInBackground(
+        [&] {
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] { ran = true; });
     release = true;
     // Quit (in the destructor) waits for the worker; its continuation finds the queue closed.
   }

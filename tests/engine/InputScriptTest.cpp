@@ -11,8 +11,8 @@
 #include "engine/GameObject.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
-#include "engine/Runtime.h"
 #include "engine/Popup.h"
+#include "engine/Runtime.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
 
@@ -43,12 +43,18 @@ TEST(InputScriptPhasesTest, TouchesGetTheRightPhaseEachFrame) {
     Vector2 position, delta;
   };
   const std::vector<Expect> expected = {
-      {0, 1, TouchPhase::Began, {100, 200}, {0, 0}},     {1, 1, TouchPhase::Stationary, {100, 200}, {0, 0}},
-      {2, 1, TouchPhase::Moved, {110, 215}, {10, 15}},   {3, 1, TouchPhase::Stationary, {110, 215}, {0, 0}},
-      {4, 1, TouchPhase::Ended, {120, 220}, {10, 5}},    {5, 1, std::nullopt, {}, {}},
-      {6, 2, TouchPhase::Began, {50, 60}, {0, 0}},       {7, 2, TouchPhase::Ended, {55, 65}, {5, 5}},
-      {8, 2, std::nullopt, {}, {}},                      {8, 3, TouchPhase::Began, {10, 10}, {0, 0}},
-      {9, 3, TouchPhase::Canceled, {10, 10}, {0, 0}},    {10, 3, std::nullopt, {}, {}},
+      {0, 1, TouchPhase::Began, {100, 200}, {0, 0}},
+      {1, 1, TouchPhase::Stationary, {100, 200}, {0, 0}},
+      {2, 1, TouchPhase::Moved, {110, 215}, {10, 15}},
+      {3, 1, TouchPhase::Stationary, {110, 215}, {0, 0}},
+      {4, 1, TouchPhase::Ended, {120, 220}, {10, 5}},
+      {5, 1, std::nullopt, {}, {}},
+      {6, 2, TouchPhase::Began, {50, 60}, {0, 0}},
+      {7, 2, TouchPhase::Ended, {55, 65}, {5, 5}},
+      {8, 2, std::nullopt, {}, {}},
+      {8, 3, TouchPhase::Began, {10, 10}, {0, 0}},
+      {9, 3, TouchPhase::Canceled, {10, 10}, {0, 0}},
+      {10, 3, std::nullopt, {}, {}},
   };
   size_t next = 0;
   for (int frame = 0; frame <= 10; ++frame) {
@@ -95,17 +101,17 @@ TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
   const InputScript s = InputScript::Parse(
       "# a comment line\n"
       "\n"
-      "x down 0 1 2\n"           // 3: bad frame
-      "-1 click 1 2\n"           // 4: negative frame
-      "3 down 12 1 2\n"          // 5: finger out of range
-      "3 down 0 1\n"             // 6: missing coordinate
-      "3 fly 0 1 2\n"            // 7: unknown event
-      "3 text \"unclosed\n"      // 8: unclosed text
-      "3 key space\n"            // 9: unknown key
-      "3 click world 1\n"        // 10: world needs two numbers
-      "3 click 1 2 3\n"          // 11: extra word
-      "3 press\n"                // 12: no path
-      "4 click 10.5 20\n"        // good
+      "x down 0 1 2\n"       // 3: bad frame
+      "-1 click 1 2\n"       // 4: negative frame
+      "3 down 12 1 2\n"      // 5: finger out of range
+      "3 down 0 1\n"         // 6: missing coordinate
+      "3 fly 0 1 2\n"        // 7: unknown event
+      "3 text \"unclosed\n"  // 8: unclosed text
+      "3 key space\n"        // 9: unknown key
+      "3 click world 1\n"    // 10: world needs two numbers
+      "3 click 1 2 3\n"      // 11: extra word
+      "3 press\n"            // 12: no path
+      "4 click 10.5 20\n"    // good
       "5 text \"a # \\\"b\\\"\"  # typed text keeps its hash\n"
       "6 key back\n"
       "7 press Canvas/Some Button\n"
@@ -235,8 +241,9 @@ TEST_F(UiClickTest, APopupTakesEveryClickUntilItsOkButtonDismissesIt) {
   EXPECT_EQ(probe->worldPresses, 0);
   ASSERT_NE(MessagePopup::Top(), nullptr);
   const PopupLayout l = UILayout::Popup(540, 960);
-  const std::string okClick = std::to_string(rt.frameCount() + 1) + " click " + std::to_string(l.button.x + l.button.width / 2) +
-                              " " + std::to_string(l.button.y + l.button.height / 2) + "\n";
+  const std::string okClick = std::to_string(rt.frameCount() + 1) + " click " +
+                              std::to_string(l.button.x + l.button.width / 2) + " " +
+                              std::to_string(l.button.y + l.button.height / 2) + "\n";
   Run(okClick, 3);
   EXPECT_TRUE(closed);
   EXPECT_EQ(MessagePopup::Top(), nullptr);

@@ -55,16 +55,17 @@ TEST_P(Physics2DTest, PointQueryFindsTheColliderUnderThePoint) {
   EXPECT_EQ(Physics2D::OverlapPoint(c.point), hit.collider);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, Physics2DTest,
-                         ::testing::Values(PointCase{"box_top_after_rotation", {5, 0.9f}, "Box"},
-                                           PointCase{"box_side_after_rotation", {5.9f, 0}, ""},
-                                           PointCase{"circle_scaled_edge", {-5.95f, 0}, "Circle"},
-                                           PointCase{"circle_outside", {-5, 1.05f}, ""},
-                                           PointCase{"triangle_stretched", {1.5f, 5.2f}, "Triangle"},
-                                           PointCase{"triangle_beyond_hypotenuse", {1.5f, 5.4f}, ""},
-                                           PointCase{"offset_shape", {0.2f, -5.2f}, "Offset"},
-                                           PointCase{"offset_origin_empty", {0, 0}, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Physics2DTest,
+    ::testing::Values(PointCase{"box_top_after_rotation", {5, 0.9f}, "Box"},
+                      PointCase{"box_side_after_rotation", {5.9f, 0}, ""},
+                      PointCase{"circle_scaled_edge", {-5.95f, 0}, "Circle"},
+                      PointCase{"circle_outside", {-5, 1.05f}, ""},
+                      PointCase{"triangle_stretched", {1.5f, 5.2f}, "Triangle"},
+                      PointCase{"triangle_beyond_hypotenuse", {1.5f, 5.4f}, ""},
+                      PointCase{"offset_shape", {0.2f, -5.2f}, "Offset"},
+                      PointCase{"offset_origin_empty", {0, 0}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Physics2DQueryTest, RayAlongADirectionHitsTheNearestShapeAndIgnoresDisabledOnes) {
   Runtime rt;
@@ -80,7 +81,8 @@ TEST(Physics2DQueryTest, RayAlongADirectionHitsTheNearestShapeAndIgnoresDisabled
   EXPECT_EQ(hit.gameObject(), near);
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
   EXPECT_FALSE(Physics2D::Raycast({0, 0}, {1, 0}, 2.0f)) << "beyond the distance";
-  EXPECT_FALSE(Physics2D::Raycast({0, 0}, {0, 0})) << "a zero direction only finds a shape at the origin";
+  EXPECT_FALSE(Physics2D::Raycast({0, 0}, {0, 0}))
+      << "a zero direction only finds a shape at the origin";
 
   nearBox->set_enabled(false);
   hit = Physics2D::Raycast({0, 0}, {1, 0});

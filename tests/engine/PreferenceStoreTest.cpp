@@ -1,6 +1,4 @@
 // The preference store on disk: persistence, deletion, recovery from damage and from a bad folder.
-#include "engine/PreferenceStore.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -13,6 +11,7 @@
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +63,8 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 std::vector<fs::path> AsideFiles(const fs::path& dir) {
   std::vector<fs::path> out;
   for (auto& e : fs::directory_iterator(dir)) {
-    if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path());
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+      out.push_back(e.path());
   }
   return out;
 }
@@ -187,12 +187,15 @@ struct Damage {
   void (*make)(const fs::path& file);
 };
 
-void Garbage(const fs::path& file) { WriteFile(file, std::string(5000, '\x5A') + "not a database at all"); }
+void Garbage(const fs::path& file) {
+  WriteFile(file, std::string(5000, '\x5A') + "not a database at all");
+}
 
 void Truncated(const fs::path& file) {
   {
     auto store = PreferenceStore::Open(file);
-    for (int i = 0; i < 300; ++i) store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
+    for (int i = 0; i < 300; ++i)
+      store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
   }
   fs::resize_file(file, fs::file_size(file) / 2);
 }
@@ -210,11 +213,14 @@ void ForeignDatabase(const fs::path& file) {
   // Our table's name with another shape: a file of some other program.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE prefs; CREATE TABLE prefs (id INTEGER);", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE prefs; CREATE TABLE prefs (id INTEGER);", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 }
 
-class DamagedStoreTest : public PreferenceStoreTest, public ::testing::WithParamInterface<Damage> {};
+class DamagedStoreTest : public PreferenceStoreTest,
+                         public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
   GetParam().make(file);
@@ -236,7 +242,8 @@ TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
-                         ::testing::Values(Damage{"Garbage", Garbage}, Damage{"Truncated", Truncated},
+                         ::testing::Values(Damage{"Garbage", Garbage},
+                                           Damage{"Truncated", Truncated},
                                            Damage{"HeaderOnly", HeaderOnly},
                                            Damage{"ForeignDatabase", ForeignDatabase}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -329,8 +336,10 @@ class PathsTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& [name, v] : m_saved) {
-      if (v) setenv(name, v->c_str(), 1);
-      else unsetenv(name);
+      if (v)
+        setenv(name, v->c_str(), 1);
+      else
+        unsetenv(name);
     }
     engine::Paths::SetDataDir({});
   }

@@ -68,7 +68,8 @@ struct ClipCase {
   float drawnFirstAt;  // scale the raster was made at (same size bucket): copies are scaled
   float degrees;
   bool flipX;
-  int tolerance;  // turned copies resample about a pivot whose rounding differs by a fraction of a pixel
+  int tolerance;  // turned copies resample about a pivot whose rounding differs by a fraction of a
+                  // pixel
 };
 
 const ClipCase kCases[] = {
@@ -94,7 +95,8 @@ TEST_F(RendererClipTest, ClippedDrawMatchesTheWholeDrawAtTheVisibleRegion) {
     const PixelImage a = Draw(*small, kSmall);
     const PixelImage b = Draw(*large, kLarge);
     EXPECT_EQ(small->stats().sprites, 1);
-    EXPECT_LT(small->stats().svgRasterBytes, size_t{kSmall} * kSmall * 4 * 4) << "only about what shows is rasterised";
+    EXPECT_LT(small->stats().svgRasterBytes, size_t{kSmall} * kSmall * 4 * 4)
+        << "only about what shows is rasterised";
     EXPECT_EQ(Mismatches(a, b, kOffset, kOffset, c.tolerance), 0);
     // The comparison does see a picture that is out of place by a few pixels.
     EXPECT_GT(Mismatches(a, b, kOffset + 4, kOffset + 3, c.tolerance), 50);
@@ -196,7 +198,8 @@ TEST_F(RendererClipTest, APictureSharedBySpritesStaysUntilTheLastOfThemMovesOn) 
     SCOPED_TRACE(scale);
     moving->transform()->localScale = {scale, scale, 1};
     Draw(*r, kSmall);
-    EXPECT_EQ(r->stats().svgRasterisations, made + 1) << "only the moving sprite's new size is made";
+    EXPECT_EQ(r->stats().svgRasterisations, made + 1)
+        << "only the moving sprite's new size is made";
     EXPECT_EQ(r->stats().svgRasters, 2) << "the shared size and the moving sprite's current one";
     made = r->stats().svgRasterisations;
   }

@@ -4,8 +4,8 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/Rendering.h"
 #include "engine/Renderer.h"
+#include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Video.h"
 
@@ -51,7 +51,8 @@ TEST_F(RendererTest, SvgIsRasterisedAgainOnlyWhenItsSizeChangesNotably) {
     s->transform()->localScale = {k, k, 1};
     Frame();
   }
-  EXPECT_EQ(renderer->stats().svgRasterisations, first) << "a few per cent stays in the same raster";
+  EXPECT_EQ(renderer->stats().svgRasterisations, first)
+      << "a few per cent stays in the same raster";
   s->transform()->localScale = {3, 3, 1};
   Frame();
   EXPECT_EQ(renderer->stats().svgRasterisations, first + 1);
@@ -112,7 +113,9 @@ TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {
   PixelImage img = Frame();
   // At (-0.8, 0.8) world only Red and Green overlap: Red (order 5) wins. At (0.8, 0) all three
   // overlap: Yellow wins the tie with Red by coming later.
-  auto at = [&](float wx, float wy) { return img.AtBottomLeft(static_cast<int>(100 + wx * 20), static_cast<int>(100 + wy * 20)); };
+  auto at = [&](float wx, float wy) {
+    return img.AtBottomLeft(static_cast<int>(100 + wx * 20), static_cast<int>(100 + wy * 20));
+  };
   EXPECT_EQ(at(-0.8f, 0.5f)[0], 0xe8);
   EXPECT_EQ(at(-0.8f, 0.5f)[1], 0);
   EXPECT_EQ(at(0.8f, 0.5f)[1], 0x77);
@@ -153,7 +156,8 @@ TEST_F(RendererTest, VideoIsLetterboxedIntoTheCameraViewport) {
   Frame();
   PixelImage img = Frame();
   SetVideoDecoderFactory({});
-  // A 2:1 picture in a square viewport: 200 x 100 in the middle, bars of background above and below.
+  // A 2:1 picture in a square viewport: 200 x 100 in the middle, bars of background above and
+  // below.
   EXPECT_EQ(img.AtBottomLeft(100, 100)[1], 255);
   EXPECT_EQ(img.AtBottomLeft(100, 100)[2], 0);
   EXPECT_EQ(img.AtBottomLeft(100, 190)[2], 255);

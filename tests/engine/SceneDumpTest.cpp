@@ -5,8 +5,8 @@
 
 #include "engine/DemoScene.h"
 #include "engine/GameObject.h"
-#include "engine/UI.h"
 #include "engine/Host.h"
+#include "engine/UI.h"
 #include "support/HeadlessHarness.h"
 #include "support/TempDir.h"
 
@@ -33,7 +33,8 @@ TEST(SceneDumpTest, DumpDescribesObjectsComponentsAndTheMainCamera) {
 
   for (const auto& o : d["objects"]) {
     SCOPED_TRACE(o.dump());
-    for (const char* key : {"name", "path", "activeSelf", "activeInHierarchy", "position", "rotation", "scale", "components"})
+    for (const char* key : {"name", "path", "activeSelf", "activeInHierarchy", "position",
+                            "rotation", "scale", "components"})
       EXPECT_TRUE(o.contains(key)) << key;
     EXPECT_EQ(o["rotation"].size(), 4u);
   }
@@ -76,7 +77,8 @@ TEST(SceneDumpTest, InactiveObjectsAndPasswordFieldsAreDumpedAsSeen) {
   ASSERT_NE(o, nullptr);
   EXPECT_EQ((*o)["activeSelf"], false);
   EXPECT_FALSE(o->contains("screenRect")) << "not laid out while inactive";
-  EXPECT_EQ((*h.FindComponent(*o, "InputField"))["text"], "******") << "the dump shows the mask, not the secret";
+  EXPECT_EQ((*h.FindComponent(*o, "InputField"))["text"], "******")
+      << "the dump shows the mask, not the secret";
 }
 
 TEST(SceneDumpTest, HostWritesDumpsAndScreenshotsAtTheirFrames) {

@@ -38,7 +38,9 @@ class Recorder : public ComponentT<Recorder> {
   }
 };
 
-Recorder* Record(GameObject* o, Log& log, std::string tag) { return o->AddComponent<Recorder>(&log, std::move(tag)); }
+Recorder* Record(GameObject* o, Log& log, std::string tag) {
+  return o->AddComponent<Recorder>(&log, std::move(tag));
+}
 
 class SceneLifecycleTest : public ::testing::Test {
  protected:
@@ -71,7 +73,8 @@ TEST_F(SceneLifecycleTest, ActivationGoesParentFirstAndDeactivationChildrenFirst
 
   parent->SetActive(true);
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update"})) << "Awake and Start run once only";
+  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update"}))
+      << "Awake and Start run once only";
 }
 
 TEST_F(SceneLifecycleTest, DisabledComponentAndInactiveChildStayQuietThroughParentActivation) {
@@ -126,7 +129,8 @@ TEST_F(SceneLifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
   GameObject::Destroy(parent);
   EXPECT_TRUE(parentRef) << "still there until the frame ends";
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:Update", "C:Update", "C:OnDisable", "C:OnDestroy", "P:OnDisable", "P:OnDestroy"}));
+  EXPECT_EQ(log, (Log{"P:Update", "C:Update", "C:OnDisable", "C:OnDestroy", "P:OnDisable",
+                      "P:OnDestroy"}));
   EXPECT_FALSE(parentRef);
   EXPECT_FALSE(childRef) << "a destroyed object's children go with it";
   EXPECT_EQ(parentRef.get(), nullptr);

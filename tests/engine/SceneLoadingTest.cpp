@@ -20,11 +20,13 @@ class SceneLoadingTest : public ::testing::Test {
     rt.SetClockMode(ClockMode::FixedStep, 1.0 / 60);
     g_release = false;
     SceneManager::Register("LoadTestA", [] { GameObject::Create("FromA"); });
-    SceneManager::Register("LoadTestB", SceneDefinition{[] { GameObject::Create("FromB"); },
-                                                        [](const std::function<void(float)>& progress) {
-                                                          progress(0.5f);
-                                                          while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                                        }});
+    SceneManager::Register(
+        "LoadTestB", SceneDefinition{[] { GameObject::Create("FromB"); },
+                                     [](const std::function<void(float)>& progress) {
+                                       progress(0.5f);
+                                       while (!g_release)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     }});
     rt.scenes().LoadNow("LoadTestA");
   }
   // Runs frames until `done` or a bound passes.

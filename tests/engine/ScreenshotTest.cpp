@@ -35,7 +35,10 @@ int CountDifferent(const PixelImage& img, int x0, int y0, int x1, int y1, const 
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const Pixel p = img.AtBottomLeft(x, y);
-      if (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 60) ++n;
+      if (std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) +
+              std::abs(p[2] - background[2]) >
+          60)
+        ++n;
     }
   return n;
 }
@@ -72,7 +75,8 @@ TEST_F(ScreenshotTest, DemoSceneShowsSpriteLineTextAndUi) {
     ExpectNear(img.AtBottomLeft(Px(-1), Py(-2.25f)), 26, 38, 140);
     ExpectNear(img.AtBottomLeft(Px(0), Py(-1.9f) + 20), sky[0], sky[1], sky[2]);
   }
-  EXPECT_GT(CountDifferent(img, 60, Py(3.0f) - 25, 480, Py(3.0f) + 25, sky), 1000) << "world text drawn";
+  EXPECT_GT(CountDifferent(img, 60, Py(3.0f) - 25, 480, Py(3.0f) + 25, sky), 1000)
+      << "world text drawn";
   EXPECT_GT(CountDifferent(img, 150, 870, 390, 940, sky), 300) << "status text drawn";
   {
     SCOPED_TRACE("button body, red with white label");
@@ -99,12 +103,14 @@ TEST_F(ScreenshotTest, ButtonClickChangesTheStatusText) {
   EXPECT_EQ(h.FindComponent(*status, "Text")->value("text", ""), "Clicked 1");
   int changed = 0;
   for (int y = 870; y < 940; ++y)
-    for (int x = 100; x < 440; ++x) changed += before.AtBottomLeft(x, y) != after.AtBottomLeft(x, y);
+    for (int x = 100; x < 440; ++x)
+      changed += before.AtBottomLeft(x, y) != after.AtBottomLeft(x, y);
   EXPECT_GT(changed, 200) << "the new text is on screen";
 }
 
 TEST_F(ScreenshotTest, TouchOnTheSpriteChangesItsTint) {
-  pailtap::test::HeadlessHarness h({.scene = kDemoSceneName, .script = "3 down 0 world 0.5 1.5\n5 up 0 world 0.5 1.5\n"});
+  pailtap::test::HeadlessHarness h(
+      {.scene = kDemoSceneName, .script = "3 down 0 world 0.5 1.5\n5 up 0 world 0.5 1.5\n"});
   ASSERT_TRUE(h.ok());
   h.RunUntil(3);
   ExpectNear(h.Screenshot().AtBottomLeft(Px(0.7f), Py(1.2f)), 0xe8, 0x77, 0x2e);
@@ -138,10 +144,14 @@ TEST_F(ScreenshotTest, PopupOverlayIsDrawnOnTop) {
   h.RunUntil(3);
   const PixelImage img = h.Screenshot();
   const Pixel dimmed = img.AtBottomLeft(30, 450);
-  EXPECT_LT(dimmed[0] + dimmed[1] + dimmed[2], (plain[0] + plain[1] + plain[2]) / 2) << "the screen is dimmed";
+  EXPECT_LT(dimmed[0] + dimmed[1] + dimmed[2], (plain[0] + plain[1] + plain[2]) / 2)
+      << "the screen is dimmed";
   const PopupLayout l = UILayout::Popup(540, 960);
-  ExpectNear(img.AtBottomLeft(static_cast<int>(l.box.x + 6), static_cast<int>(l.box.y + l.box.height / 2)), 247, 247, 242);
-  EXPECT_GT(CountDifferent(img, static_cast<int>(l.text.x), static_cast<int>(l.text.y), static_cast<int>(l.text.x + l.text.width),
+  ExpectNear(
+      img.AtBottomLeft(static_cast<int>(l.box.x + 6), static_cast<int>(l.box.y + l.box.height / 2)),
+      247, 247, 242);
+  EXPECT_GT(CountDifferent(img, static_cast<int>(l.text.x), static_cast<int>(l.text.y),
+                           static_cast<int>(l.text.x + l.text.width),
                            static_cast<int>(l.text.y + l.text.height), Pixel{247, 247, 242, 255}),
             200)
       << "the message is written";

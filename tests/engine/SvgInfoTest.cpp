@@ -1,7 +1,5 @@
 // The SVG root-element reader: sizes as the rasteriser reads them, refusal of anything unsure,
 // and crops that rasterise to exactly the matching part of the whole picture.
-#include "engine/SvgInfo.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "engine/Resources.h"
+#include "engine/SvgInfo.h"
 
 namespace engine {
 namespace {
@@ -24,8 +23,13 @@ struct HeaderCase {
 };
 
 const HeaderCase kHeaders[] = {
-    {"plain", R"(<svg xmlns="http://www.w3.org/2000/svg" width="420" height="440" viewBox="0 0 420 440"><rect/></svg>)", true, 420, 440},
-    {"prolog, comment, doctype", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- art -->\n<!DOCTYPE svg [ <!ENTITY a \"b\"> ]>\n<svg width='12.5' height='7'>", true, 12.5f, 7},
+    {"plain",
+     R"(<svg xmlns="http://www.w3.org/2000/svg" width="420" height="440" viewBox="0 0 420 440"><rect/></svg>)",
+     true, 420, 440},
+    {"prolog, comment, doctype",
+     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- art -->\n<!DOCTYPE svg [ <!ENTITY a \"b\"> "
+     "]>\n<svg width='12.5' height='7'>",
+     true, 12.5f, 7},
     {"units", R"(<svg width="1in" height="72pt">)", true, 96, 96},
     {"millimetres", R"(<svg width="25.4mm" height="2.54cm">)", true, 96, 96},
     {"size from the viewBox", R"(<svg viewBox="-10,-20 300 150">)", true, 300, 150},
@@ -136,7 +140,8 @@ TEST(SvgInfoTest, ACropRasterisesToThatPartOfTheWholePicture) {
     int worst = 0;
     for (int y = 0; y < p.h; ++y)
       for (int x = 0; x < p.w; ++x) {
-        const auto* a = static_cast<const uint8_t*>(whole->pixels) + (p.y + y) * whole->pitch + (p.x + x) * 4;
+        const auto* a =
+            static_cast<const uint8_t*>(whole->pixels) + (p.y + y) * whole->pitch + (p.x + x) * 4;
         const auto* b = static_cast<const uint8_t*>(cut->pixels) + y * cut->pitch + x * 4;
         for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
       }
@@ -161,7 +166,9 @@ TEST(SvgInfoTest, ARootThatCannotBeRewrittenSafelyIsNotCropped) {
   const std::string plain = R"(<svg width="100" height="100" id="a"><g/></svg>)";
   const std::optional<std::string> cut = SvgInfo::Parse(plain)->Crop(plain, {10, 20, 30, 40});
   ASSERT_TRUE(cut.has_value());
-  EXPECT_EQ(*cut, R"(<svg id="a" width="30" height="40" viewBox="10 20 30 40" preserveAspectRatio="none"><g/></svg>)");
+  EXPECT_EQ(
+      *cut,
+      R"(<svg id="a" width="30" height="40" viewBox="10 20 30 40" preserveAspectRatio="none"><g/></svg>)");
 }
 
 }  // namespace

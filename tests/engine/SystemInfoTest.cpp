@@ -1,6 +1,5 @@
-// Device facts: the kept device id, platform and screen overrides, and opening web addresses safely.
-#include "engine/SystemInfo.h"
-
+// Device facts: the kept device id, platform and screen overrides, and opening web addresses
+// safely.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/SystemInfo.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -158,7 +158,8 @@ class OpenUrlTest : public ::testing::Test {
   void TearDown() override { setenv("PATH", m_oldPath.c_str(), 1); }
 
   std::string WaitForArgs() {
-    for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(dir / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return ReadFile(dir / "args");
   }
 
@@ -169,15 +170,17 @@ class OpenUrlTest : public ::testing::Test {
 TEST_F(OpenUrlTest, WebAddressReachesTheOpenerAsOneArgument) {
   // Were a shell involved, this would create the file.
   const fs::path pwned = dir / "pwned";
-  const std::string url = "https://www.pailtap-portal.example/a?b=1&c=$(touch${IFS}" + pwned.string() + ");d='e'`f`|g";
+  const std::string url =
+      "https://www.pailtap-portal.example/a?b=1&c=$(touch${IFS}" + pwned.string() + ");d='e'`f`|g";
   EXPECT_TRUE(engine::Application::OpenURL(url));
   EXPECT_EQ(WaitForArgs(), "1\n" + url + "\n");
   EXPECT_FALSE(fs::exists(pwned));
 }
 
 TEST_F(OpenUrlTest, OtherAddressesAreRefusedWithoutStartingAnything) {
-  for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://host/file", "http://", "https:///path",
-                          "https://host/a b", "https://host/\nrm", "-https://host", "mailto:x@y", "HTTPS:"}) {
+  for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://host/file",
+                          "http://", "https:///path", "https://host/a b", "https://host/\nrm",
+                          "-https://host", "mailto:x@y", "HTTPS:"}) {
     SCOPED_TRACE(url);
     EXPECT_FALSE(engine::Application::OpenURL(url));
   }

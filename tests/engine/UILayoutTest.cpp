@@ -29,9 +29,13 @@ TEST(UILayoutTest, AnchorsPivotAndSizeGiveTheChildRectangle) {
     RectLayout l;
     Rect expected;
   } cases[] = {
-      {"centred", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}}, {450, 925, 100, 50}},
+      {"centred",
+       {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}},
+       {450, 925, 100, 50}},
       {"top_left_pivot", {{0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100}}, {20, 1770, 200, 100}},
-      {"stretched_with_margin", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}}, {20, 20, 960, 1860}},
+      {"stretched_with_margin",
+       {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}},
+       {20, 20, 960, 1860}},
       {"bottom_strip", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 100}, {0, 150}}, {0, 100, 1000, 150}},
   };
   const Rect parent{0, 0, 1000, 1900};
@@ -94,9 +98,11 @@ TEST(UILayoutTest, LayoutLeavesOutInactiveObjectsAndAnOffTogglesCheckmark) {
     for (const UINode& node : UILayout::Layout()) n.push_back(node.transform->Path());
     return n;
   };
-  EXPECT_EQ(names(), (std::vector<std::string>{"Bottom", "Bottom/Toggle", "Top"})) << "canvases by sorting order";
+  EXPECT_EQ(names(), (std::vector<std::string>{"Bottom", "Bottom/Toggle", "Top"}))
+      << "canvases by sorting order";
   t->set_isOn(true);
-  EXPECT_EQ(names(), (std::vector<std::string>{"Bottom", "Bottom/Toggle", "Bottom/Toggle/Checkmark", "Top"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Bottom", "Bottom/Toggle", "Bottom/Toggle/Checkmark",
+                                               "Top"}));
 }
 
 }  // namespace

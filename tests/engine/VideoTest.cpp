@@ -26,10 +26,13 @@ constexpr bool kModuleStaysLoaded = kAddressSanitized;
 
 /// Whether the decoder module is mapped into this process now.
 bool ModuleMapped() {
-  const std::string name = std::filesystem::path(pailtap::settings::kVideoModule).filename().string();
+  const std::string name =
+      std::filesystem::path(pailtap::settings::kVideoModule).filename().string();
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);)
-    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) return true;
+    if (line.size() >= name.size() &&
+        line.compare(line.size() - name.size(), name.size(), name) == 0)
+      return true;
   return false;
 }
 
@@ -59,16 +62,15 @@ TEST(VideoDecoderTest, DecodesEveryPictureOfTheClipToRgba) {
   EXPECT_EQ(frames, 10);
   // The test pattern is colourful, so a conversion that lost the picture shows up here.
   std::set<uint32_t> colours;
-  for (size_t i = 0; i < f.rgba.size(); i += 4) colours.insert(f.rgba[i] << 16 | f.rgba[i + 1] << 8 | f.rgba[i + 2]);
+  for (size_t i = 0; i < f.rgba.size(); i += 4)
+    colours.insert(f.rgba[i] << 16 | f.rgba[i + 1] << 8 | f.rgba[i + 2]);
   EXPECT_GT(colours.size(), 8u);
   EXPECT_FALSE(dec->Next(f, error)) << "stays at the end";
 }
 
 TEST(VideoDecoderTest, MissingOrBrokenFilesFailToOpenWithAReason) {
   pailtap::test::TempDir dir("video");
-  {
-    std::ofstream(dir / "broken.mp4") << "this is not a video";
-  }
+  { std::ofstream(dir / "broken.mp4") << "this is not a video"; }
   for (const std::string& path : {(dir / "missing.mp4").string(), (dir / "broken.mp4").string()}) {
     SCOPED_TRACE(path);
     auto dec = MakeFfmpegVideoDecoder();
@@ -101,14 +103,12 @@ TEST(VideoDecoderTest, ModuleIsMappedOnlyWhileADecoderFromItExists) {
 
 TEST(VideoDecoderTest, ModuleThatCannotBeLoadedFailsOpenWithAWarning) {
   pailtap::test::TempDir dir("video-module");
-  {
-    std::ofstream(dir / "text.so") << "not a shared object";
-  }
+  { std::ofstream(dir / "text.so") << "not a shared object"; }
   // A real shared object without the factory: the C++ runtime this test already has loaded.
   Dl_info runtime{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::terminate), &runtime), 0);
-  for (const std::string& module :
-       {(dir / "missing.so").string(), (dir / "text.so").string(), std::string(runtime.dli_fname)}) {
+  for (const std::string& module : {(dir / "missing.so").string(), (dir / "text.so").string(),
+                                    std::string(runtime.dli_fname)}) {
     SCOPED_TRACE(module);
     pailtap::test::ScopedEnv env("PAILTAP_VIDEO_MODULE", module);
     std::vector<std::string> warnings;

@@ -1,7 +1,5 @@
 // The play cycle end to end: the game scene as built for players, driven by touches and clicks in
 // screen pixels through the engine's input and UI event pass, at a fixed 60 frames a second.
-#include "game/GameManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "engine/Rendering.h"
 #include "engine/UI.h"
 #include "game/FixedCamera.h"
+#include "game/GameManager.h"
 #include "tests/game/GameSceneRun.h"
 
 using namespace game;  // the game components under test
@@ -47,7 +46,9 @@ float Added(int udder, float y0, float y) {
   return a < y0 ? (std::fabs(a) - std::fabs(y0)) * (100.0f / 300.0f) : 0.0f;
 }
 
-bool MilkFlows(engine::GameObject* udder) { return udder->GetComponent<engine::LineRenderer>()->enabled(); }
+bool MilkFlows(engine::GameObject* udder) {
+  return udder->GetComponent<engine::LineRenderer>()->enabled();
+}
 
 class GameManagerTest : public ::testing::Test {
  protected:
@@ -168,7 +169,8 @@ TEST_F(GameManagerTest, WholeGameFromTheStartTapToTheGlideBack) {
   EXPECT_TRUE(gm().ZoomingToMain());
   EXPECT_FALSE(gm().GameIsStarted());
   EXPECT_TRUE(gm().GameIsPrepared());
-  EXPECT_EQ(gm().TouchedObject(0), run.udder(udder)) << "the slot keeps its udder until the next game";
+  EXPECT_EQ(gm().TouchedObject(0), run.udder(udder))
+      << "the slot keeps its udder until the next game";
 
   // The glide back ends on the main screen.
   ASSERT_TRUE(run.FrameUntil([&] { return !gm().ZoomingToMain(); }, 200));
@@ -186,12 +188,13 @@ struct NoStrokeCase {
   const char* name;
   void (*setup)(SceneRun& run);  // what happened before the touch
   int finger;
-  int udder;                     // the udder the touch lands on (or slides onto)
-  float downY;                   // where the finger lands; above the teats is the bare bag
+  int udder;    // the udder the touch lands on (or slides onto)
+  float downY;  // where the finger lands; above the teats is the bare bag
 };
 
 const NoStrokeCase kNoStroke[] = {
-    {"same udder twice in a row", [](SceneRun& run) { run.Stroke(0, 1, -3.45f, {-4.5f}); }, 0, 1, -3.5f},
+    {"same udder twice in a row", [](SceneRun& run) { run.Stroke(0, 1, -3.45f, {-4.5f}); }, 0, 1,
+     -3.5f},
     {"second finger during a stroke",
      [](SceneRun& run) {
        run.Down(0, run.ToScreen({run.udder(1)->transform()->position().x, -3.5f, 0}));
@@ -231,13 +234,12 @@ TEST_P(NoStrokeTest, TouchStretchesNothingAndAddsNothing) {
   EXPECT_EQ(gm().ActualUdderName(), stroking);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoStrokeTest, ::testing::ValuesIn(kNoStroke),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, NoStrokeTest, ::testing::ValuesIn(kNoStroke), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST_F(GameManagerTest, PlayerMustChangeUddersBetweenStrokes) {
   run.StartGame();
@@ -257,14 +259,18 @@ struct StrokeCase {
   const char* name;
   int udder;
   float from;
-  std::vector<float> path;       // moves; the last one is where the finger lifts
-  std::vector<bool> flows;       // milk stream after each move
+  std::vector<float> path;  // moves; the last one is where the finger lifts
+  std::vector<bool> flows;  // milk stream after each move
 };
 
 const StrokeCase kStrokes[] = {
     {"ends exactly at its start", 2, -3.5f, {-4.2f, -3.5f}, {true, false}},
     {"ends above its start", 3, -3.6f, {-4.0f, -3.3f}, {true, false}},
-    {"below the lower limit counts to the limit", 1, -3.5f, {-5.0f, -5.6f, -5.8f, -5.8f}, {true, true, false, false}},
+    {"below the lower limit counts to the limit",
+     1,
+     -3.5f,
+     {-5.0f, -5.6f, -5.8f, -5.8f},
+     {true, true, false, false}},
     {"short pull stays under the stretch cap", 2, -3.5f, {-3.8f, -3.8f}, {true, false}},
     {"long pull is capped", 4, -3.4f, {-4.6f, -5.0f}, {true, true}},
     {"moving back up stops the milk", 3, -3.4f, {-4.0f, -3.9f, -4.3f}, {true, false, true}},
@@ -374,7 +380,8 @@ TEST_P(BackButtonTest, GlidesBackToTheMainScreenWithoutAnEndPanel) {
 INSTANTIATE_TEST_SUITE_P(States, BackButtonTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Playing" : "Ready"; });
 
-// --- Play again -----------------------------------------------------------------------------------
+// --- Play again
+// -----------------------------------------------------------------------------------
 
 class PlayAgainTest : public GameManagerTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -404,7 +411,8 @@ TEST_P(PlayAgainTest, StartsTheNextGameStraightFromAnEndPanel) {
   ExpectGameObjects();
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, PlayAgainTest, ::testing::Values("GameEndRecordPanel", "GameEndPanel"));
+INSTANTIATE_TEST_SUITE_P(Panels, PlayAgainTest,
+                         ::testing::Values("GameEndRecordPanel", "GameEndPanel"));
 
 TEST_F(GameManagerTest, OkButtonClosesTheEndPanel) {
   run.Object("GameEndPanel")->SetActive(true);
@@ -414,7 +422,8 @@ TEST_F(GameManagerTest, OkButtonClosesTheEndPanel) {
   EXPECT_FALSE(gm().GameIsPrepared());
 }
 
-// --- The start tap ----------------------------------------------------------------------------------
+// --- The start tap
+// ----------------------------------------------------------------------------------
 
 struct StartTapCase {
   float x, y;
@@ -445,9 +454,11 @@ TEST_P(StartRegionTest, OnlyPressesStrictlyInsideTheTitleBandStartAGame) {
 INSTANTIATE_TEST_SUITE_P(Presses, StartRegionTest,
                          ::testing::Values(StartTapCase{0, 6, true}, StartTapCase{3, 6, false},
                                            StartTapCase{-3, 6, false}, StartTapCase{0, 5, false},
-                                           StartTapCase{0, 7, false}, StartTapCase{2.9921875f, 6.984375f, true},
+                                           StartTapCase{0, 7, false},
+                                           StartTapCase{2.9921875f, 6.984375f, true},
                                            StartTapCase{-2.9921875f, 5.015625f, true},
-                                           StartTapCase{0, 4.5f, false}, StartTapCase{3.5f, 6, false}));
+                                           StartTapCase{0, 4.5f, false},
+                                           StartTapCase{3.5f, 6, false}));
 
 TEST_F(GameManagerTest, PressesOnTheTitleBandDuringAGameRestartNothing) {
   run.Click(run.ToScreen({0, 6, 0}));
@@ -466,12 +477,13 @@ TEST_F(GameManagerTest, PressesOnTheTitleBandDuringAGameRestartNothing) {
   EXPECT_FALSE(gm().ZoomingToGame());
 }
 
-// --- Glide timing ---------------------------------------------------------------------------------
+// --- Glide timing
+// ---------------------------------------------------------------------------------
 
 struct GlideCase {
   float speed;
-  int arrivalFrame;    // frames after the one that started the glide
-  int sizeDoneFrame;   // first frame showing the final half-height (0: never reached)
+  int arrivalFrame;   // frames after the one that started the glide
+  int sizeDoneFrame;  // first frame showing the final half-height (0: never reached)
 };
 
 void PrintTo(const GlideCase& c, std::ostream* os) { *os << "speed " << c.speed; }
@@ -479,7 +491,8 @@ void PrintTo(const GlideCase& c, std::ostream* os) { *os << "speed " << c.speed;
 class GlideTest : public GameManagerTest, public ::testing::WithParamInterface<GlideCase> {};
 
 // The position glides at `_speed` units a second over 5.415025 units; the half-height changes at
-// 10 units a second (done after 0.791879 s) and keeps its arrival value when the position is faster.
+// 10 units a second (done after 0.791879 s) and keeps its arrival value when the position is
+// faster.
 TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
   const GlideCase c = GetParam();
   gm()._speed = c.speed;
@@ -502,7 +515,8 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
     if (c.sizeDoneFrame > 0 && k >= c.sizeDoneFrame)
       EXPECT_EQ(sizes[static_cast<size_t>(k - 1)], 2.5f);
     else
-      EXPECT_NEAR(sizes[static_cast<size_t>(k - 1)], 10.41879f - 10.0f * static_cast<float>(k) / 60.0f, 1e-4f);
+      EXPECT_NEAR(sizes[static_cast<size_t>(k - 1)],
+                  10.41879f - 10.0f * static_cast<float>(k) / 60.0f, 1e-4f);
   }
   const float arrived = run.camera().orthographicSize;
   run.Frame(20);
@@ -524,18 +538,23 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
   }
   EXPECT_EQ(frames, c.arrivalFrame);
   EXPECT_EQ(run.camera().transform()->position(), GameManager::kStartPosition);
-  if (c.sizeDoneFrame > 0) EXPECT_EQ(run.camera().orthographicSize, GameManager::kStartSize);
+  if (c.sizeDoneFrame > 0)
+    EXPECT_EQ(run.camera().orthographicSize, GameManager::kStartSize);
   else
-    EXPECT_NEAR(run.camera().orthographicSize, 2.5f + 10.0f * static_cast<float>(frames) / 60.0f, 1e-4f);
+    EXPECT_NEAR(run.camera().orthographicSize, 2.5f + 10.0f * static_cast<float>(frames) / 60.0f,
+                1e-4f);
 }
 
 // Defaults: 1.083005 s for the position (65 frames), 0.791879 s for the half-height (48 frames).
 // Ten times the speed: the position arrives after 0.1083 s (7 frames), long before the half-height.
 INSTANTIATE_TEST_SUITE_P(Speeds, GlideTest,
                          ::testing::Values(GlideCase{5, 65, 48}, GlideCase{50, 7, 0}),
-                         [](const auto& info) { return info.param.speed == 5 ? "Default" : "Fast"; });
+                         [](const auto& info) {
+                           return info.param.speed == 5 ? "Default" : "Fast";
+                         });
 
-// --- Panels ---------------------------------------------------------------------------------------
+// --- Panels
+// ---------------------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, OpenPanelFreezesClockAndTouchesButNotTheWallClock) {
   run.StartGame();

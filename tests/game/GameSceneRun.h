@@ -40,9 +40,8 @@ class SceneRun {
   explicit SceneRun(const std::string& scene = "GameScene", int width = 1080, int height = 1920,
                     bool withRenderer = false)
       : m_events(m_runtime) {
-    m_previousSink = engine::Debug::SetSink([this](engine::LogLevel, std::string_view line) {
-      log.emplace_back(line);
-    });
+    m_previousSink = engine::Debug::SetSink(
+        [this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     BaseService::Utils::Culture::SetCurrent("C");
     m_runtime.SetClockMode(engine::ClockMode::FixedStep, kStep);
     m_runtime.Seed(7);
@@ -73,7 +72,8 @@ class SceneRun {
   }
   /// Draw every frame (slow at phone resolutions; only for tests about drawing itself).
   bool drawFrames = false;
-  /// Runs frames until `done` holds (checked after each frame); false when `limit` frames pass first.
+  /// Runs frames until `done` holds (checked after each frame); false when `limit` frames pass
+  /// first.
   template <class Pred>
   bool FrameUntil(Pred done, int limit = 2000) {
     for (int i = 0; i < limit; ++i) {
@@ -140,7 +140,9 @@ class SceneRun {
     return {s.x, s.y};
   }
   /// The world point the game will compute for a screen pixel now.
-  engine::Vector3 ToWorld(engine::Vector2 px) const { return camera().ScreenToWorldPoint({px.x, px.y, 0}); }
+  engine::Vector3 ToWorld(engine::Vector2 px) const {
+    return camera().ScreenToWorldPoint({px.x, px.y, 0});
+  }
 
   void Push(engine::RawInputEvent::Kind kind, int finger, engine::Vector2 px) {
     engine::RawInputEvent e;
@@ -149,9 +151,15 @@ class SceneRun {
     e.position = px;
     m_runtime.input().Push(e);
   }
-  void Down(int finger, engine::Vector2 px) { Push(engine::RawInputEvent::Kind::TouchDown, finger, px); }
-  void Move(int finger, engine::Vector2 px) { Push(engine::RawInputEvent::Kind::TouchMove, finger, px); }
-  void Up(int finger, engine::Vector2 px) { Push(engine::RawInputEvent::Kind::TouchUp, finger, px); }
+  void Down(int finger, engine::Vector2 px) {
+    Push(engine::RawInputEvent::Kind::TouchDown, finger, px);
+  }
+  void Move(int finger, engine::Vector2 px) {
+    Push(engine::RawInputEvent::Kind::TouchMove, finger, px);
+  }
+  void Up(int finger, engine::Vector2 px) {
+    Push(engine::RawInputEvent::Kind::TouchUp, finger, px);
+  }
   void Cancel(int finger) { Push(engine::RawInputEvent::Kind::TouchCancel, finger, {}); }
 
   /// A mouse click at a pixel: pressed in the next frame, released in the one after.
@@ -180,7 +188,8 @@ class SceneRun {
 
   /// One stroke on an udder: down at `fromY` (world), one move per entry of `path`, lifted at the
   /// last point. Returns the world heights the game saw, down point first.
-  std::vector<float> Stroke(int finger, int udderIndex, float fromY, const std::vector<float>& path) {
+  std::vector<float> Stroke(int finger, int udderIndex, float fromY,
+                            const std::vector<float>& path) {
     const float x = udder(udderIndex)->transform()->position().x;
     std::vector<float> seen;
     engine::Vector2 px = ToScreen({x, fromY, 0});

@@ -45,7 +45,8 @@ TEST(GameSceneScreenshotTest, CloseUpShowsAStretchedTeatAndMilkFlowing) {
   ASSERT_GE(line->positions.size(), 2u);
   EXPECT_NEAR(line->positions.front().x, x, 1e-4f);
   EXPECT_NEAR(line->positions.front().y, -3.25f - 2.3f * sy, 1e-4f);
-  EXPECT_NEAR(line->positions.back().y, run.Object("Milk")->transform()->position().y + 0.04f, 1e-4f);
+  EXPECT_NEAR(line->positions.back().y, run.Object("Milk")->transform()->position().y + 0.04f,
+              1e-4f);
   ASSERT_TRUE(run.Screenshot("close_up_milking_1080x1920.png"));
   EXPECT_GE(run.renderer()->stats().lines, 1);
 }

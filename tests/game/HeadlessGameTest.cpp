@@ -22,7 +22,8 @@ GameManager* Manager(engine::Runtime& rt) {
 }
 
 int Count(const std::vector<std::string>& log, std::string_view prefix) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+  return static_cast<int>(std::count_if(
+      log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 TEST(HeadlessGameTest, ScriptedRoundFromTheStartTapToTheGlideBack) {

@@ -90,7 +90,8 @@ TEST(LoadingBarScriptTest, ProgressIsShownAsAPercentageOfNinetyPercent) {
   SlowScene::release = true;
   // The preparation finishes on its worker in its own time; frames go on meanwhile.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (engine::SceneManager::ActiveSceneName() != "LoadingBarTest.Slow" && std::chrono::steady_clock::now() < deadline) {
+  while (engine::SceneManager::ActiveSceneName() != "LoadingBarTest.Slow" &&
+         std::chrono::steady_clock::now() < deadline) {
     run.Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -132,8 +133,8 @@ class FakeDecoder : public engine::IVideoDecoder {
 
 struct IntroCase {
   const char* name;
-  int frames;   // pictures the clip has (-1: cannot be opened)
-  bool breaks;  // decoding fails after the last picture
+  int frames;                // pictures the clip has (-1: cannot be opened)
+  bool breaks;               // decoding fails after the last picture
   int minFrames, maxFrames;  // engine frames until the game scene is there
 };
 
@@ -201,10 +202,11 @@ TEST(VideoControlerTest, ShippedIntroClipPlaysThroughToTheGame) {
   ASSERT_NE(player, nullptr);
   EXPECT_TRUE(player->isPlaying()) << "the clip decodes";
   EXPECT_GT(player->currentFrame().width, 0);
-  ASSERT_TRUE(run.FrameUntil([] { return engine::SceneManager::ActiveSceneName() == "GameScene"; }, 60 * 30));
-  EXPECT_FALSE(std::any_of(run.log.begin(), run.log.end(),
-                           [](const std::string& l) { return l.rfind("VideoPlayer:", 0) == 0; }))
-      << "ended, not failed";
+  ASSERT_TRUE(run.FrameUntil([] { return engine::SceneManager::ActiveSceneName() == "GameScene"; },
+                             60 * 30));
+  EXPECT_FALSE(std::any_of(run.log.begin(), run.log.end(), [](const std::string& l) {
+    return l.rfind("VideoPlayer:", 0) == 0;
+  })) << "ended, not failed";
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST_P(ShakeTest, ShakesAroundItsRestPoseInCycles) {
       // Offsets are taken from the rest pose, never from the last frame.
       EXPECT_LE((p - Vector3{1, 2, 3}).Magnitude(), before + 1e-6f);
       const engine::Quaternion q = go->transform()->localRotation;
-      for (float d : {q.x - rest.x, q.y - rest.y, q.z - rest.z, q.w - rest.w}) EXPECT_LE(std::fabs(d), 0.2f * before + 1e-6f);
+      for (float d : {q.x - rest.x, q.y - rest.y, q.z - rest.z, q.w - rest.w})
+        EXPECT_LE(std::fabs(d), 0.2f * before + 1e-6f);
       EXPECT_FLOAT_EQ(shake->Intensity(), before - c.decay);
     } else {
       EXPECT_EQ(p, previous) << "the still frame does not move the object";
@@ -185,11 +186,12 @@ TEST_P(ShakeTest, ShakesAroundItsRestPoseInCycles) {
 // Single precision: 0.3 less 150 times 0.002 just reaches zero, less 30 times 0.01 stays a
 // crumb above it, so that cycle shakes once more.
 INSTANTIATE_TEST_SUITE_P(Decays, ShakeTest,
-                         ::testing::Values(ShakeCase{0.002f, 150}, ShakeCase{0.01f, 31}, ShakeCase{0, 0}),
+                         ::testing::Values(ShakeCase{0.002f, 150}, ShakeCase{0.01f, 31},
+                                           ShakeCase{0, 0}),
                          [](const auto& info) {
-                           return info.param.shakingFrames == 150  ? std::string("Default")
+                           return info.param.shakingFrames == 150 ? std::string("Default")
                                   : info.param.shakingFrames == 0 ? std::string("NoDecay")
-                                                                   : std::string("FastDecay");
+                                                                  : std::string("FastDecay");
                          });
 
 // --- Pinch zoom --------------------------------------------------------------------------------

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, FixedCameraTest,
                          ::testing::Values(ViewportCase{1080, 1920, {0, 0, 1, 1}},
                                            ViewportCase{1080, 2340, {0, 0.0897436f, 1, 0.8205128f}},
                                            ViewportCase{1536, 2048, {0.125f, 0, 0.75f, 1}},
-                                           ViewportCase{1920, 1080, {0.3417969f, 0, 0.3164063f, 1}}));
+                                           ViewportCase{
+                                               1920, 1080, {0.3417969f, 0, 0.3164063f, 1}}));
 
 TEST(FixedCameraTest, RefitsInTheFrameAfterTheScreenChanges) {
   SceneRun run("", 1080, 1920);
@@ -90,10 +91,10 @@ TEST(FixedCameraTest, BarsAreClearedBlackOverTheWholeScreenBeforeDrawing) {
 
 struct FixCase {
   const char* name;
-  int width, height;       // screen
-  int refX, refY;          // reference aspect
-  bool x, y, xRot, yRot;   // adjustments
-  Vector3 scale, position; // expected afterwards
+  int width, height;        // screen
+  int refX, refY;           // reference aspect
+  bool x, y, xRot, yRot;    // adjustments
+  Vector3 scale, position;  // expected afterwards
 };
 
 void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
@@ -102,12 +103,72 @@ void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 // On 1080 x 2340 against 9:16: ratiox = 1080 * 16 = 17280, ratioy = 2340 * 9 = 21060.
 constexpr float kR = 17280.0f / 21060.0f;  // 0.8205
 const FixCase kFixes[] = {
-    {"stretch x", 1080, 2340, 9, 16, true, false, false, false, {2 * 17280.0f / 21060.0f, 1.5f, 0}, {1 + 2 * kR, 2, 0}},
-    {"stretch y", 1080, 2340, 9, 16, false, true, false, false, {2, 1.5f * 21060.0f / 17280.0f, 0}, {3, -1 + 3 / kR, 0}},
-    {"rotated x", 1080, 2340, 9, 16, false, false, true, false, {2, 1.5f * 17280.0f / 21060.0f, 0}, {1 + 2 * kR, 2, 0}},
-    {"rotated y", 1080, 2340, 9, 16, false, false, false, true, {2 * 21060.0f / 17280.0f, 1.5f, 0}, {3, -1 + 3 / kR, 0}},
-    {"x then y", 1080, 2340, 9, 16, true, true, false, false, {2 * kR, 1.5f / kR, 0}, {1 + 2 * kR, -1 + 3 / kR, 0}},
-    {"reference resolution", 1080, 2340, 1080, 1920, true, false, false, false, {2 * kR, 1.5f, 0}, {1 + 2 * kR, 2, 0}},
+    {"stretch x",
+     1080,
+     2340,
+     9,
+     16,
+     true,
+     false,
+     false,
+     false,
+     {2 * 17280.0f / 21060.0f, 1.5f, 0},
+     {1 + 2 * kR, 2, 0}},
+    {"stretch y",
+     1080,
+     2340,
+     9,
+     16,
+     false,
+     true,
+     false,
+     false,
+     {2, 1.5f * 21060.0f / 17280.0f, 0},
+     {3, -1 + 3 / kR, 0}},
+    {"rotated x",
+     1080,
+     2340,
+     9,
+     16,
+     false,
+     false,
+     true,
+     false,
+     {2, 1.5f * 17280.0f / 21060.0f, 0},
+     {1 + 2 * kR, 2, 0}},
+    {"rotated y",
+     1080,
+     2340,
+     9,
+     16,
+     false,
+     false,
+     false,
+     true,
+     {2 * 21060.0f / 17280.0f, 1.5f, 0},
+     {3, -1 + 3 / kR, 0}},
+    {"x then y",
+     1080,
+     2340,
+     9,
+     16,
+     true,
+     true,
+     false,
+     false,
+     {2 * kR, 1.5f / kR, 0},
+     {1 + 2 * kR, -1 + 3 / kR, 0}},
+    {"reference resolution",
+     1080,
+     2340,
+     1080,
+     1920,
+     true,
+     false,
+     false,
+     false,
+     {2 * kR, 1.5f, 0},
+     {1 + 2 * kR, 2, 0}},
     {"equal aspect", 1080, 1920, 9, 16, true, true, true, true, {2, 1.5f, 0}, {3, 2, 0}},
 };
 
@@ -147,11 +208,12 @@ TEST_P(ResolutionFixTest, ScalesAndDistancesFollowTheAspectRatioOnce) {
   EXPECT_EQ(go->transform()->position(), p);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ResolutionFixTest, ::testing::ValuesIn(kFixes), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n)
-    if (ch == ' ') ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ResolutionFixTest, ::testing::ValuesIn(kFixes),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -19,12 +19,11 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/Host.h"
 #include "engine/Log.h"
@@ -37,12 +36,12 @@ namespace pailtap::test {
 
 /// How a headless run is set up.
 struct HeadlessConfig {
-  std::string scene{};           ///< registered scene to start in
-  int width = 540, height = 960; ///< screen in pixels
-  double dt = 1.0 / 60.0;        ///< fixed frame step
-  uint64_t seed = 1;             ///< random seed
-  std::filesystem::path dataDir{}; ///< empty: a fresh temporary folder
-  std::string script{};          ///< input script played from frame 0
+  std::string scene{};              ///< registered scene to start in
+  int width = 540, height = 960;    ///< screen in pixels
+  double dt = 1.0 / 60.0;           ///< fixed frame step
+  uint64_t seed = 1;                ///< random seed
+  std::filesystem::path dataDir{};  ///< empty: a fresh temporary folder
+  std::string script{};             ///< input script played from frame 0
 };
 
 /// One headless game, driven by the test.
@@ -54,7 +53,9 @@ class HeadlessHarness {
       config.dataDir = m_temp->path();
     }
     m_previousSink = engine::Debug::SetSink([this](engine::LogLevel level, std::string_view line) {
-      std::string text = level == engine::LogLevel::Warning ? "warning: " : level == engine::LogLevel::Error ? "error: " : "";
+      std::string text = level == engine::LogLevel::Warning ? "warning: "
+                         : level == engine::LogLevel::Error ? "error: "
+                                                            : "";
       text += line;
       std::fprintf(stderr, "%s\n", text.c_str());
       std::lock_guard lock(m_logMutex);

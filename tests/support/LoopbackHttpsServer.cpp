@@ -1,17 +1,17 @@
-// The loopback HTTPS test server: certificates made with OpenSSL at start, requests served by cpp-httplib.
+// The loopback HTTPS test server: certificates made with OpenSSL at start, requests served by
+// cpp-httplib.
 #include "tests/support/LoopbackHttpsServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -57,12 +57,14 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 // Serial numbers must differ between authorities made in one run, or a verifier could mix them up.
 long NextSerial() {
   static std::mutex mutex;
-  static long serial = static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() & 0x3FFFFFFF);
+  static long serial =
+      static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() & 0x3FFFFFFF);
   std::lock_guard lock(mutex);
   return ++serial;
 }
 
-Cert MakeCert(EVP_PKEY* key, const char* commonName, X509* issuerCert, EVP_PKEY* issuerKey, bool isCa) {
+Cert MakeCert(EVP_PKEY* key, const char* commonName, X509* issuerCert, EVP_PKEY* issuerKey,
+              bool isCa) {
   Cert cert(X509_new());
   Check(cert != nullptr, "allocation");
   X509_set_version(cert.get(), 2);
@@ -71,9 +73,10 @@ Cert MakeCert(EVP_PKEY* key, const char* commonName, X509* issuerCert, EVP_PKEY*
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 2 * 24 * 3600);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Pailtap tests"), -1, -1,
-                             0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("Pailtap tests"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   X509* issuer = issuerCert ? issuerCert : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer));
   AddExtension(cert.get(), issuer, NID_subject_key_identifier, "hash");
@@ -113,7 +116,8 @@ std::string BasicAuthorization(std::string_view user, std::string_view password)
   std::string plain = std::string(user) + ":" + std::string(password);
   std::string out(4 * ((plain.size() + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+                                reinterpret_cast<const unsigned char*>(plain.data()),
+                                static_cast<int>(plain.size()));
   out.resize(static_cast<size_t>(n));
   return "Basic " + out;
 }
@@ -212,11 +216,13 @@ LoopbackHttpsServer::LoopbackHttpsServer() : m_impl(std::make_unique<Impl>()) {
 
   d.server = std::make_unique<httplib::SSLServer>(d.serverCert.get(), d.serverKey.get());
   if (!d.server->is_valid()) throw std::runtime_error("loopback server: TLS set-up failed");
-  d.server->set_tcp_nodelay(true);  // headers and body go out in separate writes
+  d.server->set_tcp_nodelay(true);              // headers and body go out in separate writes
   d.server->set_keep_alive_max_count(1000000);  // a kept connection stays kept, as on a real server
   SSL_CTX_set_app_data(d.server->ssl_context(), &d);
   SSL_CTX_set_info_callback(d.server->ssl_context(), &Impl::OnInfo);
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { m_impl->Handle(req, res); };
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    m_impl->Handle(req, res);
+  };
   d.server->Post(R"(.*)", handler);
   d.server->Get(R"(.*)", handler);
   d.server->Put(R"(.*)", handler);
@@ -261,7 +267,8 @@ void LoopbackHttpsServer::Respond(Responder responder) {
   m_impl->responder = std::move(responder);
 }
 
-void LoopbackHttpsServer::RequireBasic(std::string user, std::string password, std::string challenge) {
+void LoopbackHttpsServer::RequireBasic(std::string user, std::string password,
+                                       std::string challenge) {
   std::lock_guard lock(m_impl->mutex);
   m_impl->expectedAuthorization = BasicAuthorization(user, password);
   m_impl->challenge = std::move(challenge);
@@ -308,7 +315,8 @@ int ClosedLoopbackPort() {
 }
 
 std::string WcfEnvelope(std::string_view bodyContent) {
-  return std::string(R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)") +
+  return std::string(
+             R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)") +
          std::string(bodyContent) + "</s:Body></s:Envelope>";
 }
 
@@ -323,8 +331,9 @@ std::string OtherStyleEnvelope(std::string_view bodyContent) {
 }
 
 std::string SoapFaultEnvelope(std::string_view faultString) {
-  return WcfEnvelope(std::string(R"(<s:Fault><faultcode>s:Server</faultcode><faultstring xml:lang="en-US">)") +
-                     std::string(faultString) + "</faultstring></s:Fault>");
+  return WcfEnvelope(
+      std::string(R"(<s:Fault><faultcode>s:Server</faultcode><faultstring xml:lang="en-US">)") +
+      std::string(faultString) + "</faultstring></s:Fault>");
 }
 
 }  // namespace pailtap::test

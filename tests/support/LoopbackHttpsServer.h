@@ -62,7 +62,8 @@ class LoopbackHttpsServer {
   void Respond(Responder responder);
   /// Demands HTTP Basic with this login: a request without it, or with another, gets a 401
   /// carrying `challenge` as WWW-Authenticate (the responder is not asked).
-  void RequireBasic(std::string user, std::string password, std::string challenge = "Basic realm=\"loopback\"");
+  void RequireBasic(std::string user, std::string password,
+                    std::string challenge = "Basic realm=\"loopback\"");
 
   /// Every request received so far, in arrival order.
   std::vector<ReceivedRequest> Requests() const;
@@ -74,8 +75,8 @@ class LoopbackHttpsServer {
   std::unique_ptr<Impl> m_impl;
 };
 
-/// Writes a fresh certificate authority that signed nothing we serve; trusting it trusts none of our servers.
-/// The file is removed when the returned guard goes.
+/// Writes a fresh certificate authority that signed nothing we serve; trusting it trusts none of
+/// our servers. The file is removed when the returned guard goes.
 class UnrelatedCaFile {
  public:
   UnrelatedCaFile();
@@ -98,7 +99,8 @@ std::string BasicAuthorization(std::string_view user, std::string_view password)
 /// SOAP envelope namespace.
 inline constexpr const char* kSoapEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
 
-/// A SOAP 1.1 envelope with `bodyContent` in its body, written with the "s:" prefix the way WCF servers do.
+/// A SOAP 1.1 envelope with `bodyContent` in its body, written with the "s:" prefix the way WCF
+/// servers do.
 std::string WcfEnvelope(std::string_view bodyContent);
 /// The same envelope with other prefixes ("soapenv:") and the schema-instance namespace declared on
 /// the envelope as "xsi", the way other SOAP stacks write it.

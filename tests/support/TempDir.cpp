@@ -16,7 +16,8 @@ TempDir::TempDir(const std::string& tag) {
   std::string pattern = (base / ("pailtap-" + tag + "-XXXXXX")).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
+  if (!mkdtemp(buf.data()))
+    throw std::runtime_error("cannot create a temporary folder from " + pattern);
   m_path = buf.data();
 }
 

@@ -1,4 +1,5 @@
-// Canonical text of XML for namespace-aware comparisons, with its own small resolver (independent of the codec).
+// Canonical text of XML for namespace-aware comparisons, with its own small resolver (independent
+// of the codec).
 #include "XmlCanonical.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ bool Expand(const Bindings& bindings, const char* qname, bool isAttribute, std::
   const std::string prefix = colon ? std::string(qname, colon) : std::string();
   const std::string local = colon ? std::string(colon + 1) : std::string(qname);
   // Unprefixed attributes are in no namespace; unprefixed elements in the default one.
-  std::optional<std::string> uri = (isAttribute && prefix.empty()) ? std::string() : Resolve(bindings, prefix);
+  std::optional<std::string> uri =
+      (isAttribute && prefix.empty()) ? std::string() : Resolve(bindings, prefix);
   if (!uri || (!prefix.empty() && uri->empty())) return false;
   out = "{" + *uri + "}" + local;
   return true;
@@ -54,7 +56,10 @@ bool Write(pugi::xml_node element, Bindings& bindings, int depth, std::string& o
   out.push_back('\n');
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      out.append(static_cast<std::size_t>(depth) * 2 + 2, ' ').append("\"").append(child.value()).append("\"\n");
+      out.append(static_cast<std::size_t>(depth) * 2 + 2, ' ')
+          .append("\"")
+          .append(child.value())
+          .append("\"\n");
     } else if (child.type() == pugi::node_element) {
       if (!Write(child, bindings, depth + 1, out)) return false;
     }
@@ -67,7 +72,8 @@ bool Write(pugi::xml_node element, Bindings& bindings, int depth, std::string& o
 
 std::optional<std::string> CanonicalXml(std::string_view xml) {
   pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) return std::nullopt;
+  if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+    return std::nullopt;
   const pugi::xml_node root = doc.document_element();
   if (!root) return std::nullopt;
   Bindings bindings;

@@ -1,4 +1,5 @@
-// Namespace-aware comparison of XML documents for tests: prefixes and where namespaces are declared do not matter.
+// Namespace-aware comparison of XML documents for tests: prefixes and where namespaces are declared
+// do not matter.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,10 +9,10 @@
 
 namespace pailtap::test {
 
-/// A canonical text of `xml`: one line per element, "{namespace-uri}local" with its attributes sorted by expanded
-/// name (xmlns declarations left out), then its text; indented by depth. Comments, processing instructions and
-/// white space between elements are dropped; the text of an element is kept exactly. None when `xml` is not
-/// well-formed or uses an undeclared prefix.
+/// A canonical text of `xml`: one line per element, "{namespace-uri}local" with its attributes
+/// sorted by expanded name (xmlns declarations left out), then its text; indented by depth.
+/// Comments, processing instructions and white space between elements are dropped; the text of an
+/// element is kept exactly. None when `xml` is not well-formed or uses an undeclared prefix.
 std::optional<std::string> CanonicalXml(std::string_view xml);
 
 /// Succeeds when both documents have the same canonical text; the failure message shows both.

@@ -1,13 +1,16 @@
 // Art check: loads every packaged SVG the way the game does (SDL2_image), saves PNGs to look at,
-// flags SVG features our rasteriser ignores, and composes preview frames of the farm and the milking view.
+// flags SVG features our rasteriser ignores, and composes preview frames of the farm and the
+// milking view.
 //
 // Build (from the repository root):
-//   g++ -std=c++20 -O2 -Wall -Wextra -o build/h-art/art-check tools/art-check/ArtCheck.cpp $(pkg-config --cflags --libs SDL2_image SDL2_ttf)
+//   g++ -std=c++20 -O2 -Wall -Wextra -o build/h-art/art-check tools/art-check/ArtCheck.cpp
+//   $(pkg-config --cflags --libs SDL2_image SDL2_ttf)
 // Use:
-//   art-check check  ASSETS OUT        every SVG under ASSETS -> OUT/<path>.png at its own size; lint; exit 1 on failure
-//   art-check mock   ASSETS OUT        OUT/main.png, OUT/game_*.png: the two camera framings at 540x960
-//   art-check raster FILE.svg OUT.png WIDTH   one SVG rasterised WIDTH pixels wide
-//   art-check backdrop ASSETS OUT.png W H     the main screen without the logo (used by tools/make-intro.sh)
+//   art-check check  ASSETS OUT        every SVG under ASSETS -> OUT/<path>.png at its own size;
+//   lint; exit 1 on failure art-check mock   ASSETS OUT        OUT/main.png, OUT/game_*.png: the
+//   two camera framings at 540x960 art-check raster FILE.svg OUT.png WIDTH   one SVG rasterised
+//   WIDTH pixels wide art-check backdrop ASSETS OUT.png W H     the main screen without the logo
+//   (used by tools/make-intro.sh)
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -48,7 +51,8 @@ std::string RootAttr(const std::string& svg, const std::string& name) {
   return tag.substr(at, tag.find('"', at) - at);
 }
 
-// The rasteriser sizes the picture by the root width/height, so a sized raster is the same text with new ones.
+// The rasteriser sizes the picture by the root width/height, so a sized raster is the same text
+// with new ones.
 std::string WithSize(std::string svg, int w, int h) {
   size_t root = svg.find("<svg");
   size_t end = svg.find('>', root);
@@ -69,22 +73,26 @@ SDL_Surface* LoadSvgText(const std::string& text) {
   return IMG_LoadTyped_RW(rw, 1, "SVG");
 }
 
-// Everything in the list is silently dropped by the rasteriser, so a file using it would not look as drawn.
+// Everything in the list is silently dropped by the rasteriser, so a file using it would not look
+// as drawn.
 std::vector<std::string> Lint(const std::string& svg) {
   std::vector<std::string> problems;
-  for (const char* bad : {"<text", "<filter", "<mask", "<clipPath", "<pattern", "<style", "class=", "<use",
-                          "<image", "font-", "<symbol", "<tspan", "rgba("})
+  for (const char* bad : {"<text", "<filter", "<mask", "<clipPath", "<pattern", "<style",
+                          "class=", "<use", "<image", "font-", "<symbol", "<tspan", "rgba("})
     if (svg.find(bad) != std::string::npos) problems.push_back(std::string("uses ") + bad);
   for (const char* need : {"width", "height", "viewBox"})
     if (RootAttr(svg, need).empty()) problems.push_back(std::string("no root ") + need);
   if (svg.find("<!--") == std::string::npos || svg.find("<!--") > svg.find("<svg"))
     problems.push_back("no purpose comment before <svg>");
   if (svg.find("<svg") > 3000) problems.push_back("<svg> starts too late for format sniffing");
-  // In bounding-box units the rasteriser takes a bare 1 as one pixel, so such gradients collapse to their last stop.
-  for (size_t at = svg.find("Gradient "); at != std::string::npos; at = svg.find("Gradient ", at + 1)) {
+  // In bounding-box units the rasteriser takes a bare 1 as one pixel, so such gradients collapse to
+  // their last stop.
+  for (size_t at = svg.find("Gradient "); at != std::string::npos;
+       at = svg.find("Gradient ", at + 1)) {
     std::string tag = svg.substr(at, svg.find('>', at) - at);
     if (tag.find("userSpaceOnUse") != std::string::npos) continue;
-    for (const char* a : {" x1=\"", " y1=\"", " x2=\"", " y2=\"", " cx=\"", " cy=\"", " r=\"", " fx=\"", " fy=\""}) {
+    for (const char* a : {" x1=\"", " y1=\"", " x2=\"", " y2=\"", " cx=\"", " cy=\"", " r=\"",
+                          " fx=\"", " fy=\""}) {
       size_t v = tag.find(a);
       if (v == std::string::npos) continue;
       size_t q = tag.find('"', v + std::char_traits<char>::length(a));
@@ -131,7 +139,8 @@ int Check(const fs::path& assets, const fs::path& out) {
   return failures ? 1 : 0;
 }
 
-// ---- preview composition -------------------------------------------------------------------------
+// ---- preview composition
+// -------------------------------------------------------------------------
 
 struct Camera {
   float cx, cy, halfHeight;
@@ -161,8 +170,10 @@ class Composer {
     float w = std::stof(RootAttr(text, "width")) / kUnitsPerWorld * p.sx;
     float h = std::stof(RootAttr(text, "height")) / kUnitsPerWorld * p.sy;
     float left = p.x - p.pivotX * w, top = p.y + (1 - p.pivotY) * h;
-    int x0 = static_cast<int>(std::lround(m_cam.Px(left))), y0 = static_cast<int>(std::lround(m_cam.Py(top)));
-    int x1 = static_cast<int>(std::lround(m_cam.Px(left + w))), y1 = static_cast<int>(std::lround(m_cam.Py(top - h)));
+    int x0 = static_cast<int>(std::lround(m_cam.Px(left))),
+        y0 = static_cast<int>(std::lround(m_cam.Py(top)));
+    int x1 = static_cast<int>(std::lround(m_cam.Px(left + w))),
+        y1 = static_cast<int>(std::lround(m_cam.Py(top - h)));
     SDL_Surface* s = LoadSvgText(WithSize(text, std::max(1, x1 - x0), std::max(1, y1 - y0)));
     if (!s) {
       std::fprintf(stderr, "cannot raster %s: %s\n", p.path, IMG_GetError());
@@ -178,14 +189,17 @@ class Composer {
   void Line(float xa, float ya, float xb, float yb, float width, SDL_Color c) {
     float ax = m_cam.Px(xa), ay = m_cam.Py(ya), bx = m_cam.Px(xb), by = m_cam.Py(yb);
     float r = width * m_cam.Ppu() * 0.5f;
-    int minX = static_cast<int>(std::min(ax, bx) - r - 1), maxX = static_cast<int>(std::max(ax, bx) + r + 1);
-    int minY = static_cast<int>(std::min(ay, by) - r - 1), maxY = static_cast<int>(std::max(ay, by) + r + 1);
+    int minX = static_cast<int>(std::min(ax, bx) - r - 1),
+        maxX = static_cast<int>(std::max(ax, bx) + r + 1);
+    int minY = static_cast<int>(std::min(ay, by) - r - 1),
+        maxY = static_cast<int>(std::max(ay, by) + r + 1);
     float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
     for (int y = std::max(0, minY); y <= std::min(m_cam.h - 1, maxY); ++y)
       for (int x = std::max(0, minX); x <= std::min(m_cam.w - 1, maxX); ++x) {
         float t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0f, 1.0f) : 0;
         float ex = x - (ax + t * dx), ey = y - (ay + t * dy);
-        float cover = std::clamp(r + 0.5f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f) * c.a / 255.0f;
+        float cover =
+            std::clamp(r + 0.5f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f) * c.a / 255.0f;
         if (cover > 0) Blend(x, y, c, cover);
       }
   }
@@ -213,7 +227,8 @@ class Composer {
 
  private:
   void Blend(int x, int y, SDL_Color c, float a) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(m_target->pixels) + y * m_target->pitch);
+    auto* row =
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(m_target->pixels) + y * m_target->pitch);
     Uint8 r, g, b;
     SDL_GetRGB(row[x], m_target->format, &r, &g, &b);
     auto mix = [a](Uint8 d, Uint8 s) { return static_cast<Uint8>(d + (s - d) * a); };
@@ -245,7 +260,8 @@ void DrawFarm(Composer& c, bool withTitle, bool master) {
 
 void DrawUdders(Composer& c, int stretched, float stretchY) {
   for (int i = 0; i < 4; ++i)
-    c.Draw({"scenes/game/udder.svg", kUdderX[i], kUdderTop, 0.35f, i == stretched ? stretchY : 0.4f, 0.5f, 1.0f});
+    c.Draw({"scenes/game/udder.svg", kUdderX[i], kUdderTop, 0.35f, i == stretched ? stretchY : 0.4f,
+            0.5f, 1.0f});
 }
 
 void DrawBucket(Composer& c, float milkY, int streamFrom, float stretchY) {
@@ -253,14 +269,16 @@ void DrawBucket(Composer& c, float milkY, int streamFrom, float stretchY) {
   c.Draw({"scenes/game/milk.svg", 0.52f, milkY});
   if (streamFrom >= 0) {
     float tipX = kUdderX[streamFrom], tipY = kUdderTop - 2.5f * stretchY * 0.9f;
-    c.Line(tipX, tipY, 0.52f + (tipX - 0.52f) * 0.35f, milkY + 0.05f, 0.07f, SDL_Color{255, 255, 255, 235});
+    c.Line(tipX, tipY, 0.52f + (tipX - 0.52f) * 0.35f, milkY + 0.05f, 0.07f,
+           SDL_Color{255, 255, 255, 235});
   }
   c.Draw({"scenes/game/bucket_front.svg", 0.52f, -6.55f});
 }
 
 void DrawLogo(Composer& c, bool master) {
   // The master logo is taller by its crown; its letters line up with the plain logo's.
-  c.Draw({master ? "scenes/game/title_master.svg" : "scenes/game/title.svg", 0, master ? 7.65f : 7.3f});
+  c.Draw({master ? "scenes/game/title_master.svg" : "scenes/game/title.svg", 0,
+          master ? 7.65f : 7.3f});
 }
 
 int Mock(const fs::path& assets, const fs::path& out) {
@@ -292,9 +310,17 @@ int Mock(const fs::path& assets, const fs::path& out) {
     DrawLogo(c, true);
     c.Save(out / "main_master.png");
   }
-  struct Shot { const char* name; float milk; int stretched; float sy; bool hand; };
-  for (Shot s : {Shot{"game_ready.png", -6.6f, -1, 0.4f, true}, Shot{"game_stroke.png", -6.4f, 1, 0.7f, false},
-                 Shot{"game_half.png", -6.4f, 2, 0.55f, false}, Shot{"game_full.png", -6.2f, -1, 0.4f, false}}) {
+  struct Shot {
+    const char* name;
+    float milk;
+    int stretched;
+    float sy;
+    bool hand;
+  };
+  for (Shot s : {Shot{"game_ready.png", -6.6f, -1, 0.4f, true},
+                 Shot{"game_stroke.png", -6.4f, 1, 0.7f, false},
+                 Shot{"game_half.png", -6.4f, 2, 0.55f, false},
+                 Shot{"game_full.png", -6.2f, -1, 0.4f, false}}) {
     Composer c(assets, gameCam);
     DrawFarm(c, false, false);
     DrawUdders(c, s.stretched, s.sy);
@@ -353,17 +379,23 @@ int Backdrop(const fs::path& assets, const fs::path& png, int w, int h) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: art-check check|mock ASSETS OUT | raster SVG PNG WIDTH | backdrop ASSETS PNG W H\n");
+    std::fprintf(stderr,
+                 "usage: art-check check|mock ASSETS OUT | raster SVG PNG WIDTH | backdrop ASSETS "
+                 "PNG W H\n");
     return 2;
   }
   IMG_Init(IMG_INIT_PNG);
   TTF_Init();
   std::string mode = argv[1];
   int rc = 2;
-  if (mode == "check" && argc == 4) rc = Check(argv[2], argv[3]);
-  else if (mode == "mock" && argc == 4) rc = Mock(argv[2], argv[3]);
-  else if (mode == "raster" && argc == 5) rc = Raster(argv[2], argv[3], std::atoi(argv[4]));
-  else if (mode == "backdrop" && argc == 6) rc = Backdrop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (mode == "check" && argc == 4)
+    rc = Check(argv[2], argv[3]);
+  else if (mode == "mock" && argc == 4)
+    rc = Mock(argv[2], argv[3]);
+  else if (mode == "raster" && argc == 5)
+    rc = Raster(argv[2], argv[3], std::atoi(argv[4]));
+  else if (mode == "backdrop" && argc == 6)
+    rc = Backdrop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
   TTF_Quit();
   IMG_Quit();
   return rc;

@@ -1,5 +1,6 @@
-// The client and reference-data records some client-service answers carry: clients, persons, companies,
-// text notes, countries and code lists. The game reads none of them; they are here so those answers can be read.
+// The client and reference-data records some client-service answers carry: clients, persons,
+// companies, text notes, countries and code lists. The game reads none of them; they are here so
+// those answers can be read.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -80,8 +81,8 @@ struct EnumMeta<ConstantsAndEnumsLegalForm> {
   }};
 };
 
-// Members that share a name with a record type ("CodeList", "CodeListData") name their types fully qualified,
-// so the member does not change what the type name means inside the struct.
+// Members that share a name with a record type ("CodeList", "CodeListData") name their types fully
+// qualified, so the member does not change what the type name means inside the struct.
 struct ClientLegalPersonExport;
 struct CodeListGroup;
 struct CodeListDataExport;
@@ -846,7 +847,8 @@ struct RecordMeta<ClientsFullDetailExport> {
       Nillable("Company", &R::Company),
       Flagged("ContactPersonAge", &R::ContactPersonAge, &R::ContactPersonAgeSpecified),
       Nillable("ContactPersonCity", &R::ContactPersonCity),
-      Flagged("ContactPersonCountryId", &R::ContactPersonCountryId, &R::ContactPersonCountryIdSpecified),
+      Flagged("ContactPersonCountryId", &R::ContactPersonCountryId,
+              &R::ContactPersonCountryIdSpecified),
       Nillable("ContactPersonDateOfBirth", &R::ContactPersonDateOfBirth),
       Nillable("ContactPersonEmail", &R::ContactPersonEmail),
       Nillable("ContactPersonFName", &R::ContactPersonFName),
@@ -888,13 +890,15 @@ struct RecordMeta<ClientsFullDetailExport> {
       Nillable("Fax", &R::Fax),
       Nillable("Firstname", &R::Firstname),
       Flagged("HasECard", &R::HasECard, &R::HasECardSpecified),
-      Flagged("HowDidYouLearnAboutUs", &R::HowDidYouLearnAboutUs, &R::HowDidYouLearnAboutUsSpecified),
+      Flagged("HowDidYouLearnAboutUs", &R::HowDidYouLearnAboutUs,
+              &R::HowDidYouLearnAboutUsSpecified),
       Nillable("Ico", &R::Ico),
       Flagged("Id", &R::Id, &R::IdSpecified),
       Flagged("IsCompany", &R::IsCompany, &R::IsCompanySpecified),
       Flagged("IsSignedIn", &R::IsSignedIn, &R::IsSignedInSpecified),
       Flagged("IsTrained", &R::IsTrained, &R::IsTrainedSpecified),
-      Flagged("IsUnderExternalNetwork", &R::IsUnderExternalNetwork, &R::IsUnderExternalNetworkSpecified),
+      Flagged("IsUnderExternalNetwork", &R::IsUnderExternalNetwork,
+              &R::IsUnderExternalNetworkSpecified),
       Flagged("IsVerified", &R::IsVerified, &R::IsVerifiedSpecified),
       Nillable("Lastlogin", &R::Lastlogin),
       Nillable("Lastname", &R::Lastname),
@@ -920,7 +924,8 @@ struct RecordMeta<ClientsFullDetailExport> {
       Nillable("PropperAddress", &R::PropperAddress),
       Nillable("PropperAddressCity", &R::PropperAddressCity),
       Nillable("PropperAddressCountry", &R::PropperAddressCountry),
-      Flagged("PropperAddressCountryId", &R::PropperAddressCountryId, &R::PropperAddressCountryIdSpecified),
+      Flagged("PropperAddressCountryId", &R::PropperAddressCountryId,
+              &R::PropperAddressCountryIdSpecified),
       Nillable("PropperAddressHouseNumber", &R::PropperAddressHouseNumber),
       Nillable("PropperAddressPsc", &R::PropperAddressPsc),
       Nillable("PropperAddressStreet", &R::PropperAddressStreet),

@@ -1,4 +1,5 @@
-// The records of the client service: the authenticated requests and the responses, with their key/value items.
+// The records of the client service: the authenticated requests and the responses, with their
+// key/value items.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -94,7 +95,8 @@ struct ClientGroupsResponse : BaseResponse {
 struct ClientProductRevenueBaseStatsResponse : BaseResponse {
   Decimal DisposibleBalance;
   bool DisposibleBalanceSpecified = false;
-  std::optional<std::vector<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal>> Last30DaysMiningHistory;
+  std::optional<std::vector<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal>>
+      Last30DaysMiningHistory;
   Decimal Revenue1Day;
   bool Revenue1DaySpecified = false;
   Decimal Revenue7Days;
@@ -135,7 +137,8 @@ struct RecordMeta<ClientFullDetailRequest> : AuthRequestMeta<ClientFullDetailReq
   static constexpr std::string_view kName = "ClientFullDetailRequest";
 };
 template <>
-struct RecordMeta<ClientProductRevenueBaseStatsRequest> : AuthRequestMeta<ClientProductRevenueBaseStatsRequest> {
+struct RecordMeta<ClientProductRevenueBaseStatsRequest>
+    : AuthRequestMeta<ClientProductRevenueBaseStatsRequest> {
   static constexpr std::string_view kName = "ClientProductRevenueBaseStatsRequest";
 };
 template <>
@@ -163,7 +166,8 @@ template <>
 struct RecordMeta<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal> {
   using R = ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal;
   using Base = NoBase;
-  static constexpr std::string_view kName = "ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal";
+  static constexpr std::string_view kName =
+      "ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal";
   static constexpr std::string_view kNamespace = Xmlns::kSerializationArrays;
   static constexpr auto kMembers = std::tuple{
       Always("Key", &R::Key),
@@ -211,7 +215,8 @@ struct RecordMeta<CountriesResponse> {
   using Base = BaseResponse;
   static constexpr std::string_view kName = "CountriesResponse";
   static constexpr std::string_view kNamespace = Xmlns::kBusinessObject;
-  static constexpr auto kMembers = std::tuple{ArrayOf("Data", &R::Data, "CountryExport", Xmlns::kCountryExport)};
+  static constexpr auto kMembers =
+      std::tuple{ArrayOf("Data", &R::Data, "CountryExport", Xmlns::kCountryExport)};
 };
 
 template <>

@@ -3,8 +3,10 @@
 
 namespace BaseService::WebServices {
 
-ClientWebServiceInvoker::ClientWebServiceInvoker(std::string url, std::optional<HttpCredential> credential)
-    : SoapClient(std::move(url), credential, credential.has_value(), "clientservice", "IClientService") {}
+ClientWebServiceInvoker::ClientWebServiceInvoker(std::string url,
+                                                 std::optional<HttpCredential> credential)
+    : SoapClient(std::move(url), credential, credential.has_value(), "clientservice",
+                 "IClientService") {}
 
 ClientWebServiceInvoker::~ClientWebServiceInvoker() { Shutdown(); }
 
@@ -12,11 +14,14 @@ SoapClient::Call ClientWebServiceInvoker::PrepareValidateUsernamePassword(
     std::optional<std::string> username, std::optional<std::string> password,
     std::optional<std::string> passwordHash) const {
   SoapRequestWriter writer("ValidateUsernamePassword", OperationNamespace());
-  writer.Parameter("username", username).Parameter("password", password).Parameter("passwordHash", passwordHash);
+  writer.Parameter("username", username)
+      .Parameter("password", password)
+      .Parameter("passwordHash", passwordHash);
   return PrepareEnvelope("ValidateUsernamePassword", writer.Finish());
 }
 
-std::optional<ClientGroupsResponse> ClientWebServiceInvoker::GetListOfClientGroups(const ClientGroupsRequest& request) {
+std::optional<ClientGroupsResponse> ClientWebServiceInvoker::GetListOfClientGroups(
+    const ClientGroupsRequest& request) {
   return Execute<ClientGroupsResponse>(Prepare("GetListOfClientGroups", request));
 }
 
@@ -24,27 +29,30 @@ void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsReque
   GetListOfClientGroupsAsync(request, nullptr);
 }
 
-void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsRequest& request, AsyncState userState) {
-  InvokeAsync<ClientGroupsResponse>(Prepare("GetListOfClientGroups", request), std::move(userState),
-                                    GetListOfClientGroupsOperationCompleted, [this] {
-                                      return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-                                        RaiseCompleted<GetListOfClientGroupsCompletedEventArgs, ClientGroupsResponse>(
-                                            this, GetListOfClientGroupsCompleted, e);
-                                      });
-                                    });
+void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsRequest& request,
+                                                         AsyncState userState) {
+  InvokeAsync<ClientGroupsResponse>(
+      Prepare("GetListOfClientGroups", request), std::move(userState),
+      GetListOfClientGroupsOperationCompleted, [this] {
+        return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
+          RaiseCompleted<GetListOfClientGroupsCompletedEventArgs, ClientGroupsResponse>(
+              this, GetListOfClientGroupsCompleted, e);
+        });
+      });
 }
 
-std::optional<std::string> ClientWebServiceInvoker::ValidateUsernamePassword(std::optional<std::string> username,
-                                                                             std::optional<std::string> password,
-                                                                             std::optional<std::string> passwordHash) {
-  return Execute<std::string>(
-      PrepareValidateUsernamePassword(std::move(username), std::move(password), std::move(passwordHash)));
+std::optional<std::string> ClientWebServiceInvoker::ValidateUsernamePassword(
+    std::optional<std::string> username, std::optional<std::string> password,
+    std::optional<std::string> passwordHash) {
+  return Execute<std::string>(PrepareValidateUsernamePassword(
+      std::move(username), std::move(password), std::move(passwordHash)));
 }
 
-void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(std::optional<std::string> username,
-                                                            std::optional<std::string> password,
-                                                            std::optional<std::string> passwordHash) {
-  ValidateUsernamePasswordAsync(std::move(username), std::move(password), std::move(passwordHash), nullptr);
+void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(
+    std::optional<std::string> username, std::optional<std::string> password,
+    std::optional<std::string> passwordHash) {
+  ValidateUsernamePasswordAsync(std::move(username), std::move(password), std::move(passwordHash),
+                                nullptr);
 }
 
 void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(std::optional<std::string> username,
@@ -52,16 +60,18 @@ void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(std::optional<std::s
                                                             std::optional<std::string> passwordHash,
                                                             AsyncState userState) {
   InvokeAsync<std::string>(
-      PrepareValidateUsernamePassword(std::move(username), std::move(password), std::move(passwordHash)),
+      PrepareValidateUsernamePassword(std::move(username), std::move(password),
+                                      std::move(passwordHash)),
       std::move(userState), ValidateUsernamePasswordOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<ValidateUsernamePasswordCompletedEventArgs, std::string>(this,
-                                                                                  ValidateUsernamePasswordCompleted, e);
+          RaiseCompleted<ValidateUsernamePasswordCompletedEventArgs, std::string>(
+              this, ValidateUsernamePasswordCompleted, e);
         });
       });
 }
 
-std::optional<ClientDetailResponse> ClientWebServiceInvoker::GetClientDetail(const ClientDetailRequest& request) {
+std::optional<ClientDetailResponse> ClientWebServiceInvoker::GetClientDetail(
+    const ClientDetailRequest& request) {
   return Execute<ClientDetailResponse>(Prepare("GetClientDetail", request));
 }
 
@@ -69,16 +79,20 @@ void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& re
   GetClientDetailAsync(request, nullptr);
 }
 
-void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& request, AsyncState userState) {
+void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& request,
+                                                   AsyncState userState) {
   InvokeAsync<ClientDetailResponse>(
-      Prepare("GetClientDetail", request), std::move(userState), GetClientDetailOperationCompleted, [this] {
+      Prepare("GetClientDetail", request), std::move(userState), GetClientDetailOperationCompleted,
+      [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetClientDetailCompletedEventArgs, ClientDetailResponse>(this, GetClientDetailCompleted, e);
+          RaiseCompleted<GetClientDetailCompletedEventArgs, ClientDetailResponse>(
+              this, GetClientDetailCompleted, e);
         });
       });
 }
 
-std::optional<CountriesResponse> ClientWebServiceInvoker::GetCountries(const CountriesRequest& request) {
+std::optional<CountriesResponse> ClientWebServiceInvoker::GetCountries(
+    const CountriesRequest& request) {
   return Execute<CountriesResponse>(Prepare("GetCountries", request));
 }
 
@@ -86,11 +100,14 @@ void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request)
   GetCountriesAsync(request, nullptr);
 }
 
-void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request, AsyncState userState) {
+void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request,
+                                                AsyncState userState) {
   InvokeAsync<CountriesResponse>(
-      Prepare("GetCountries", request), std::move(userState), GetCountriesOperationCompleted, [this] {
+      Prepare("GetCountries", request), std::move(userState), GetCountriesOperationCompleted,
+      [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetCountriesCompletedEventArgs, CountriesResponse>(this, GetCountriesCompleted, e);
+          RaiseCompleted<GetCountriesCompletedEventArgs, CountriesResponse>(
+              this, GetCountriesCompleted, e);
         });
       });
 }
@@ -104,9 +121,11 @@ void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailReq
   GetClientFullDetailAsync(request, nullptr);
 }
 
-void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailRequest& request, AsyncState userState) {
+void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailRequest& request,
+                                                       AsyncState userState) {
   InvokeAsync<ClientFullDetailResponse>(
-      Prepare("GetClientFullDetail", request), std::move(userState), GetClientFullDetailOperationCompleted, [this] {
+      Prepare("GetClientFullDetail", request), std::move(userState),
+      GetClientFullDetailOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetClientFullDetailCompletedEventArgs, ClientFullDetailResponse>(
               this, GetClientFullDetailCompleted, e);
@@ -123,9 +142,11 @@ void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailReques
   GetClientContactInfoAsync(request, nullptr);
 }
 
-void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailRequest& request, AsyncState userState) {
+void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailRequest& request,
+                                                        AsyncState userState) {
   InvokeAsync<ClientContactInfoResponse>(
-      Prepare("GetClientContactInfo", request), std::move(userState), GetClientContactInfoOperationCompleted, [this] {
+      Prepare("GetClientContactInfo", request), std::move(userState),
+      GetClientContactInfoOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetClientContactInfoCompletedEventArgs, ClientContactInfoResponse>(
               this, GetClientContactInfoCompleted, e);
@@ -133,9 +154,11 @@ void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailReques
       });
 }
 
-std::optional<ClientProductRevenueBaseStatsResponse> ClientWebServiceInvoker::GetClientProductRevenueBaseStats(
+std::optional<ClientProductRevenueBaseStatsResponse>
+ClientWebServiceInvoker::GetClientProductRevenueBaseStats(
     const ClientProductRevenueBaseStatsRequest& request) {
-  return Execute<ClientProductRevenueBaseStatsResponse>(Prepare("GetClientProductRevenueBaseStats", request));
+  return Execute<ClientProductRevenueBaseStatsResponse>(
+      Prepare("GetClientProductRevenueBaseStats", request));
 }
 
 void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(
@@ -143,13 +166,14 @@ void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(
   GetClientProductRevenueBaseStatsAsync(request, nullptr);
 }
 
-void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(const ClientProductRevenueBaseStatsRequest& request,
-                                                                    AsyncState userState) {
+void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(
+    const ClientProductRevenueBaseStatsRequest& request, AsyncState userState) {
   InvokeAsync<ClientProductRevenueBaseStatsResponse>(
       Prepare("GetClientProductRevenueBaseStats", request), std::move(userState),
       GetClientProductRevenueBaseStatsOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetClientProductRevenueBaseStatsCompletedEventArgs, ClientProductRevenueBaseStatsResponse>(
+          RaiseCompleted<GetClientProductRevenueBaseStatsCompletedEventArgs,
+                         ClientProductRevenueBaseStatsResponse>(
               this, GetClientProductRevenueBaseStatsCompleted, e);
         });
       });

@@ -1,4 +1,5 @@
-// The records of the score service: requests, ranked rows, parameter lists and the responses that carry them.
+// The records of the score service: requests, ranked rows, parameter lists and the responses that
+// carry them.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -6,41 +6,50 @@
 namespace BaseService::WebServices {
 
 ProductResultService::ProductResultService()
-    : ProductResultService(
-          pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL", pailtap::settings::kProductServiceUrl)) {}
+    : ProductResultService(pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL",
+                                                  pailtap::settings::kProductServiceUrl)) {}
 
-ProductResultService::ProductResultService(std::string url, std::optional<HttpCredential> credential)
-    : SoapClient(std::move(url), std::move(credential), false, "productresultservice", "IProductResultService") {}
+ProductResultService::ProductResultService(std::string url,
+                                           std::optional<HttpCredential> credential)
+    : SoapClient(std::move(url), std::move(credential), false, "productresultservice",
+                 "IProductResultService") {}
 
 ProductResultService::~ProductResultService() { Shutdown(); }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::GetTopResultsForProductAndClient(
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::GetTopResultsForProductAndClient(
     const TopResultsForProductAndClientRequest& request) {
-  return Execute<TopResultsForProductAndClientResponse>(Prepare("GetTopResultsForProductAndClient", request));
+  return Execute<TopResultsForProductAndClientResponse>(
+      Prepare("GetTopResultsForProductAndClient", request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetTopResultsForProductAndClient(
-    const TopResultsForProductAndClientRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<TopResultsForProductAndClientResponse>(Prepare("GetTopResultsForProductAndClient", request),
-                                                            std::move(callback), std::move(asyncState));
+    const TopResultsForProductAndClientRequest& request, AsyncCallback callback,
+    AsyncState asyncState) {
+  return BeginInvoke<TopResultsForProductAndClientResponse>(
+      Prepare("GetTopResultsForProductAndClient", request), std::move(callback),
+      std::move(asyncState));
 }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::EndGetTopResultsForProductAndClient(
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::EndGetTopResultsForProductAndClient(
     const std::shared_ptr<AsyncCallResult>& asyncResult) {
   return EndInvoke<TopResultsForProductAndClientResponse>(asyncResult);
 }
 
-void ProductResultService::GetTopResultsForProductAndClientAsync(const TopResultsForProductAndClientRequest& request) {
+void ProductResultService::GetTopResultsForProductAndClientAsync(
+    const TopResultsForProductAndClientRequest& request) {
   GetTopResultsForProductAndClientAsync(request, nullptr);
 }
 
-void ProductResultService::GetTopResultsForProductAndClientAsync(const TopResultsForProductAndClientRequest& request,
-                                                                 AsyncState userState) {
+void ProductResultService::GetTopResultsForProductAndClientAsync(
+    const TopResultsForProductAndClientRequest& request, AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
       Prepare("GetTopResultsForProductAndClient", request), std::move(userState),
       GetTopResultsForProductAndClientOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetTopResultsForProductAndClientCompletedEventArgs, TopResultsForProductAndClientResponse>(
+          RaiseCompleted<GetTopResultsForProductAndClientCompletedEventArgs,
+                         TopResultsForProductAndClientResponse>(
               this, GetTopResultsForProductAndClientCompleted, e);
         });
       });
@@ -48,63 +57,73 @@ void ProductResultService::GetTopResultsForProductAndClientAsync(const TopResult
 
 std::optional<TopResultsForProductAndClientResponse> ProductResultService::GetTopResultsForProduct(
     const TopResultsForProductRequest& request) {
-  return Execute<TopResultsForProductAndClientResponse>(Prepare("GetTopResultsForProduct", request));
+  return Execute<TopResultsForProductAndClientResponse>(
+      Prepare("GetTopResultsForProduct", request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetTopResultsForProduct(
     const TopResultsForProductRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<TopResultsForProductAndClientResponse>(Prepare("GetTopResultsForProduct", request),
-                                                            std::move(callback), std::move(asyncState));
+  return BeginInvoke<TopResultsForProductAndClientResponse>(
+      Prepare("GetTopResultsForProduct", request), std::move(callback), std::move(asyncState));
 }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::EndGetTopResultsForProduct(
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::EndGetTopResultsForProduct(
     const std::shared_ptr<AsyncCallResult>& asyncResult) {
   return EndInvoke<TopResultsForProductAndClientResponse>(asyncResult);
 }
 
-void ProductResultService::GetTopResultsForProductAsync(const TopResultsForProductRequest& request) {
+void ProductResultService::GetTopResultsForProductAsync(
+    const TopResultsForProductRequest& request) {
   GetTopResultsForProductAsync(request, nullptr);
 }
 
 void ProductResultService::GetTopResultsForProductAsync(const TopResultsForProductRequest& request,
                                                         AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProduct", request), std::move(userState), GetTopResultsForProductOperationCompleted,
-      [this] {
+      Prepare("GetTopResultsForProduct", request), std::move(userState),
+      GetTopResultsForProductOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetTopResultsForProductCompletedEventArgs, TopResultsForProductAndClientResponse>(
+          RaiseCompleted<GetTopResultsForProductCompletedEventArgs,
+                         TopResultsForProductAndClientResponse>(
               this, GetTopResultsForProductCompleted, e);
         });
       });
 }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::GetTopResultsForProductNotGroupped(
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::GetTopResultsForProductNotGroupped(
     const TopResultsForProductRequest& request) {
-  return Execute<TopResultsForProductAndClientResponse>(Prepare("GetTopResultsForProductNotGroupped", request));
+  return Execute<TopResultsForProductAndClientResponse>(
+      Prepare("GetTopResultsForProductNotGroupped", request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetTopResultsForProductNotGroupped(
     const TopResultsForProductRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<TopResultsForProductAndClientResponse>(Prepare("GetTopResultsForProductNotGroupped", request),
-                                                            std::move(callback), std::move(asyncState));
+  return BeginInvoke<TopResultsForProductAndClientResponse>(
+      Prepare("GetTopResultsForProductNotGroupped", request), std::move(callback),
+      std::move(asyncState));
 }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::EndGetTopResultsForProductNotGroupped(
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::EndGetTopResultsForProductNotGroupped(
     const std::shared_ptr<AsyncCallResult>& asyncResult) {
   return EndInvoke<TopResultsForProductAndClientResponse>(asyncResult);
 }
 
-void ProductResultService::GetTopResultsForProductNotGrouppedAsync(const TopResultsForProductRequest& request) {
+void ProductResultService::GetTopResultsForProductNotGrouppedAsync(
+    const TopResultsForProductRequest& request) {
   GetTopResultsForProductNotGrouppedAsync(request, nullptr);
 }
 
-void ProductResultService::GetTopResultsForProductNotGrouppedAsync(const TopResultsForProductRequest& request,
-                                                                   AsyncState userState) {
+void ProductResultService::GetTopResultsForProductNotGrouppedAsync(
+    const TopResultsForProductRequest& request, AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
       Prepare("GetTopResultsForProductNotGroupped", request), std::move(userState),
       GetTopResultsForProductNotGrouppedOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetTopResultsForProductNotGrouppedCompletedEventArgs, TopResultsForProductAndClientResponse>(
+          RaiseCompleted<GetTopResultsForProductNotGrouppedCompletedEventArgs,
+                         TopResultsForProductAndClientResponse>(
               this, GetTopResultsForProductNotGrouppedCompleted, e);
         });
       });
@@ -117,8 +136,8 @@ std::optional<TopResultsForProductResponse> ProductResultService::GetPagedResult
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetPagedResultsForProduct(
     const PagedResultsForProductRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<TopResultsForProductResponse>(Prepare("GetPagedResultsForProduct", request), std::move(callback),
-                                                   std::move(asyncState));
+  return BeginInvoke<TopResultsForProductResponse>(Prepare("GetPagedResultsForProduct", request),
+                                                   std::move(callback), std::move(asyncState));
 }
 
 std::optional<TopResultsForProductResponse> ProductResultService::EndGetPagedResultsForProduct(
@@ -126,15 +145,16 @@ std::optional<TopResultsForProductResponse> ProductResultService::EndGetPagedRes
   return EndInvoke<TopResultsForProductResponse>(asyncResult);
 }
 
-void ProductResultService::GetPagedResultsForProductAsync(const PagedResultsForProductRequest& request) {
+void ProductResultService::GetPagedResultsForProductAsync(
+    const PagedResultsForProductRequest& request) {
   GetPagedResultsForProductAsync(request, nullptr);
 }
 
-void ProductResultService::GetPagedResultsForProductAsync(const PagedResultsForProductRequest& request,
-                                                          AsyncState userState) {
+void ProductResultService::GetPagedResultsForProductAsync(
+    const PagedResultsForProductRequest& request, AsyncState userState) {
   InvokeAsync<TopResultsForProductResponse>(
-      Prepare("GetPagedResultsForProduct", request), std::move(userState), GetPagedResultsForProductOperationCompleted,
-      [this] {
+      Prepare("GetPagedResultsForProduct", request), std::move(userState),
+      GetPagedResultsForProductOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetPagedResultsForProductCompletedEventArgs, TopResultsForProductResponse>(
               this, GetPagedResultsForProductCompleted, e);
@@ -142,18 +162,20 @@ void ProductResultService::GetPagedResultsForProductAsync(const PagedResultsForP
       });
 }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::PutResultForProductAndClient(
-    const SaveResultRequest& request) {
-  return Execute<TopResultsForProductAndClientResponse>(Prepare("PutResultForProductAndClient", request));
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::PutResultForProductAndClient(const SaveResultRequest& request) {
+  return Execute<TopResultsForProductAndClientResponse>(
+      Prepare("PutResultForProductAndClient", request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginPutResultForProductAndClient(
     const SaveResultRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<TopResultsForProductAndClientResponse>(Prepare("PutResultForProductAndClient", request),
-                                                            std::move(callback), std::move(asyncState));
+  return BeginInvoke<TopResultsForProductAndClientResponse>(
+      Prepare("PutResultForProductAndClient", request), std::move(callback), std::move(asyncState));
 }
 
-std::optional<TopResultsForProductAndClientResponse> ProductResultService::EndPutResultForProductAndClient(
+std::optional<TopResultsForProductAndClientResponse>
+ProductResultService::EndPutResultForProductAndClient(
     const std::shared_ptr<AsyncCallResult>& asyncResult) {
   return EndInvoke<TopResultsForProductAndClientResponse>(asyncResult);
 }
@@ -162,44 +184,53 @@ void ProductResultService::PutResultForProductAndClientAsync(const SaveResultReq
   PutResultForProductAndClientAsync(request, nullptr);
 }
 
-void ProductResultService::PutResultForProductAndClientAsync(const SaveResultRequest& request, AsyncState userState) {
+void ProductResultService::PutResultForProductAndClientAsync(const SaveResultRequest& request,
+                                                             AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
       Prepare("PutResultForProductAndClient", request), std::move(userState),
       PutResultForProductAndClientOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<PutResultForProductAndClientCompletedEventArgs, TopResultsForProductAndClientResponse>(
+          RaiseCompleted<PutResultForProductAndClientCompletedEventArgs,
+                         TopResultsForProductAndClientResponse>(
               this, PutResultForProductAndClientCompleted, e);
         });
       });
 }
 
-std::optional<SettingsForProductAndClientResponse> ProductResultService::GetSettingsForProductAndClient(
+std::optional<SettingsForProductAndClientResponse>
+ProductResultService::GetSettingsForProductAndClient(
     const SettingsForProductAndClientRequest& request) {
-  return Execute<SettingsForProductAndClientResponse>(Prepare("GetSettingsForProductAndClient", request));
+  return Execute<SettingsForProductAndClientResponse>(
+      Prepare("GetSettingsForProductAndClient", request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetSettingsForProductAndClient(
-    const SettingsForProductAndClientRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<SettingsForProductAndClientResponse>(Prepare("GetSettingsForProductAndClient", request),
-                                                          std::move(callback), std::move(asyncState));
+    const SettingsForProductAndClientRequest& request, AsyncCallback callback,
+    AsyncState asyncState) {
+  return BeginInvoke<SettingsForProductAndClientResponse>(
+      Prepare("GetSettingsForProductAndClient", request), std::move(callback),
+      std::move(asyncState));
 }
 
-std::optional<SettingsForProductAndClientResponse> ProductResultService::EndGetSettingsForProductAndClient(
+std::optional<SettingsForProductAndClientResponse>
+ProductResultService::EndGetSettingsForProductAndClient(
     const std::shared_ptr<AsyncCallResult>& asyncResult) {
   return EndInvoke<SettingsForProductAndClientResponse>(asyncResult);
 }
 
-void ProductResultService::GetSettingsForProductAndClientAsync(const SettingsForProductAndClientRequest& request) {
+void ProductResultService::GetSettingsForProductAndClientAsync(
+    const SettingsForProductAndClientRequest& request) {
   GetSettingsForProductAndClientAsync(request, nullptr);
 }
 
-void ProductResultService::GetSettingsForProductAndClientAsync(const SettingsForProductAndClientRequest& request,
-                                                               AsyncState userState) {
+void ProductResultService::GetSettingsForProductAndClientAsync(
+    const SettingsForProductAndClientRequest& request, AsyncState userState) {
   InvokeAsync<SettingsForProductAndClientResponse>(
       Prepare("GetSettingsForProductAndClient", request), std::move(userState),
       GetSettingsForProductAndClientOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
-          RaiseCompleted<GetSettingsForProductAndClientCompletedEventArgs, SettingsForProductAndClientResponse>(
+          RaiseCompleted<GetSettingsForProductAndClientCompletedEventArgs,
+                         SettingsForProductAndClientResponse>(
               this, GetSettingsForProductAndClientCompleted, e);
         });
       });

@@ -1,4 +1,5 @@
-// What the asynchronous forms of the proxies hand back: completion records for events, handles for Begin/End.
+// What the asynchronous forms of the proxies hand back: completion records for events, handles for
+// Begin/End.
 #pragma once
 #include <condition_variable>
 #include <exception>
@@ -12,7 +13,8 @@
 
 namespace BaseService::WebServices {
 
-/// The caller's token for an asynchronous call: handed back unchanged and compared by identity (CancelAsync).
+/// The caller's token for an asynchronous call: handed back unchanged and compared by identity
+/// (CancelAsync).
 using AsyncState = std::shared_ptr<void>;
 
 /// How an event-based call ended: error, cancellation and the caller's user state.
@@ -45,10 +47,13 @@ class AsyncCompletedEventArgs {
 template <class TResult>
 class CompletedEventArgs : public AsyncCompletedEventArgs {
  public:
-  CompletedEventArgs(std::optional<TResult> result, std::exception_ptr error, bool cancelled, AsyncState userState)
-      : AsyncCompletedEventArgs(std::move(error), cancelled, std::move(userState)), m_result(std::move(result)) {}
+  CompletedEventArgs(std::optional<TResult> result, std::exception_ptr error, bool cancelled,
+                     AsyncState userState)
+      : AsyncCompletedEventArgs(std::move(error), cancelled, std::move(userState)),
+        m_result(std::move(result)) {}
 
-  /// The operation's answer (none when the server sent no result); throws the call's error or SoapCancelledError.
+  /// The operation's answer (none when the server sent no result); throws the call's error or
+  /// SoapCancelledError.
   [[nodiscard]] const std::optional<TResult>& Result() const {
     RaiseExceptionIfNecessary();
     return m_result;

@@ -1,4 +1,5 @@
-// The outcome every service response starts with: the status enumeration and the response base record.
+// The outcome every service response starts with: the status enumeration and the response base
+// record.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -9,7 +10,8 @@
 
 namespace BaseService::WebServices {
 
-/// Outcome of a service call, the `Status` of every response. Both services declare the same type, so one serves.
+/// Outcome of a service call, the `Status` of every response. Both services declare the same type,
+/// so one serves.
 enum class EnumsServiceStatus : std::int32_t { OK = 0, ERR = 1, LOGIN_FAILED = 2 };
 
 template <>
@@ -23,7 +25,8 @@ struct EnumMeta<EnumsServiceStatus> {
   }};
 };
 
-/// Base of the responses of both services; a missing "Status" reads as OK with StatusSpecified false.
+/// Base of the responses of both services; a missing "Status" reads as OK with StatusSpecified
+/// false.
 struct BaseResponse {
   std::optional<std::string> Message;
   EnumsServiceStatus Status = EnumsServiceStatus::OK;

@@ -1,4 +1,5 @@
-// A nillable record member held on the heap, so records can contain each other (a code list and its values).
+// A nillable record member held on the heap, so records can contain each other (a code list and its
+// values).
 #pragma once
 #include <memory>
 #include <utility>
@@ -10,8 +11,10 @@ template <class T>
 class Box {
  public:
   Box() = default;
-  Box(std::nullptr_t) {}                                          // NOLINT: nil reads naturally as `= nullptr`
-  Box(T value) : m_ptr(std::make_unique<T>(std::move(value))) {}  // NOLINT: a record converts to a present member
+  Box(std::nullptr_t) {}  // NOLINT: nil reads naturally as `= nullptr`
+  Box(T value)
+      : m_ptr(std::make_unique<T>(std::move(value))) {
+  }  // NOLINT: a record converts to a present member
   Box(const Box& other) : m_ptr(other.m_ptr ? std::make_unique<T>(*other.m_ptr) : nullptr) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {

@@ -1,4 +1,5 @@
-// A multicast event whose handler list is copied on write, so handlers may be added and removed from any thread.
+// A multicast event whose handler list is copied on write, so handlers may be added and removed
+// from any thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -9,10 +10,11 @@
 
 namespace BaseService::WebServices {
 
-/// Handlers of one event. Add and Remove publish a new list; raising works on a snapshot, so a handler added or
-/// removed meanwhile affects only later raises, and no handler runs under the event's lock.
-/// (The list pointer is swapped under a small mutex rather than by compare-and-swap on an atomic shared pointer:
-/// the standard library's atomic shared pointer hides its lock from the thread sanitizer.)
+/// Handlers of one event. Add and Remove publish a new list; raising works on a snapshot, so a
+/// handler added or removed meanwhile affects only later raises, and no handler runs under the
+/// event's lock. (The list pointer is swapped under a small mutex rather than by compare-and-swap
+/// on an atomic shared pointer: the standard library's atomic shared pointer hides its lock from
+/// the thread sanitizer.)
 template <class Handler>
 class Event {
  public:
@@ -36,7 +38,8 @@ class Event {
 
   /// Removes the handler added under `token`; returns false when there is none.
   bool Remove(Token token) {
-    std::shared_ptr<const List> old;  // released outside the lock: a handler's captures may be heavy
+    std::shared_ptr<const List>
+        old;  // released outside the lock: a handler's captures may be heavy
     std::lock_guard lock(m_mutex);
     auto next = std::make_shared<List>();
     next->reserve(m_handlers->size());

@@ -12,7 +12,8 @@ namespace {
 
 std::string_view View(const char* s) { return {s, std::strlen(s)}; }
 
-// Splits "p:local" at the first colon in one pass over the C string; no colon leaves the prefix empty.
+// Splits "p:local" at the first colon in one pass over the C string; no colon leaves the prefix
+// empty.
 void Split(const char* qname, std::string_view& prefix, std::string_view& local) {
   const char* p = qname;
   while (*p != '\0' && *p != ':') ++p;
@@ -59,11 +60,13 @@ ExpandedName NamespaceScope::NameOf(pugi::xml_node element) const {
   const std::string_view* uri = Lookup(prefix);
   if (uri == nullptr) {
     if (prefix.empty()) return {{}, local};
-    throw SoapError("answer uses an undeclared namespace prefix: " + std::string(prefix.substr(0, 64)));
+    throw SoapError("answer uses an undeclared namespace prefix: " +
+                    std::string(prefix.substr(0, 64)));
   }
   // An empty binding on a prefix is no binding (only the default namespace may be undeclared).
   if (uri->empty() && !prefix.empty())
-    throw SoapError("answer uses an undeclared namespace prefix: " + std::string(prefix.substr(0, 64)));
+    throw SoapError("answer uses an undeclared namespace prefix: " +
+                    std::string(prefix.substr(0, 64)));
   return {*uri, local};
 }
 

@@ -1,4 +1,5 @@
-// Namespace resolution over pugixml nodes: pugixml keeps "a:Cid" as a plain name, so we track xmlns bindings ourselves.
+// Namespace resolution over pugixml nodes: pugixml keeps "a:Cid" as a plain name, so we track xmlns
+// bindings ourselves.
 #pragma once
 #include <cstddef>
 #include <pugixml.hpp>
@@ -13,8 +14,8 @@ struct ExpandedName {
   std::string_view localName;
 };
 
-/// The xmlns bindings in scope while walking down a document: a flat stack, one frame per entered element.
-/// Views point into the pugixml document, which must outlive the scope.
+/// The xmlns bindings in scope while walking down a document: a flat stack, one frame per entered
+/// element. Views point into the pugixml document, which must outlive the scope.
 class NamespaceScope {
  public:
   NamespaceScope();
@@ -41,7 +42,8 @@ class NamespaceScope {
   std::vector<Binding> m_bindings;
 };
 
-/// Enters an element for the lifetime of the guard; `enter` false skips an element known to carry no attributes.
+/// Enters an element for the lifetime of the guard; `enter` false skips an element known to carry
+/// no attributes.
 class ScopedElement {
  public:
   ScopedElement(NamespaceScope& scope, pugi::xml_node element, bool enter = true)

@@ -18,7 +18,8 @@ std::optional<Int> ParseInteger(std::string_view text) {
   }
   Int value{};
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || r.ec != std::errc{} || r.ptr != text.data() + text.size()) return std::nullopt;
+  if (text.empty() || r.ec != std::errc{} || r.ptr != text.data() + text.size())
+    return std::nullopt;
   return value;
 }
 
@@ -40,8 +41,12 @@ std::string_view TrimXmlSpace(std::string_view text) {
   return text;
 }
 
-std::optional<std::int32_t> ParseInt32(std::string_view text) { return ParseInteger<std::int32_t>(text); }
-std::optional<std::int64_t> ParseInt64(std::string_view text) { return ParseInteger<std::int64_t>(text); }
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
+  return ParseInteger<std::int32_t>(text);
+}
+std::optional<std::int64_t> ParseInt64(std::string_view text) {
+  return ParseInteger<std::int64_t>(text);
+}
 
 std::optional<bool> ParseBoolean(std::string_view text) {
   if (text == "true" || text == "1") return true;
@@ -54,21 +59,25 @@ void ThrowUnreadable(std::string_view member, std::string_view reason) {
 }
 
 void ThrowUnknownEnum(std::string_view typeName, std::string_view text) {
-  throw SoapError("unreadable answer: " + Quote(text) + " is no member of " + std::string(typeName));
+  throw SoapError("unreadable answer: " + Quote(text) + " is no member of " +
+                  std::string(typeName));
 }
 
 void ThrowTooDeep() { throw SoapError("unreadable answer: records nested too deeply"); }
 
 void ParseDocument(pugi::xml_document& doc, std::string_view xml) {
-  // parse_ws_pcdata_single keeps a text made only of blanks when it is an element's whole content ("<Cid> </Cid>").
+  // parse_ws_pcdata_single keeps a text made only of blanks when it is an element's whole content
+  // ("<Cid> </Cid>").
   const pugi::xml_parse_result result =
-      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                      pugi::encoding_auto);
   if (!result) throw SoapError(std::string("malformed XML: ") + result.description());
 }
 
 void ParseDocumentInPlace(pugi::xml_document& doc, std::string& xml) {
   const pugi::xml_parse_result result = doc.load_buffer_inplace(
-      xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+      xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+      pugi::encoding_auto);
   if (!result) throw SoapError(std::string("malformed XML: ") + result.description());
 }
 
@@ -83,7 +92,9 @@ pugi::xml_node RootElement(const pugi::xml_document& doc) {
 std::string_view RecordReader::Text(pugi::xml_node element) {
   const pugi::xml_node first = element.first_child();
   if (!first) return {};
-  const auto isText = [](pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; };
+  const auto isText = [](pugi::xml_node n) {
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+  };
   if (!first.next_sibling() && isText(first)) return {first.value(), std::strlen(first.value())};
   m_text.clear();
   for (pugi::xml_node n = first; n; n = n.next_sibling())
@@ -103,16 +114,17 @@ void RecordReader::Collect(pugi::xml_node element) {
   }
 }
 
-std::size_t RecordReader::Find(std::size_t begin, std::size_t end, std::size_t& cursor, std::string_view name,
-                               std::string_view ns) {
+std::size_t RecordReader::Find(std::size_t begin, std::size_t end, std::size_t& cursor,
+                               std::string_view name, std::string_view ns) {
   const auto matches = [&](std::size_t i) {
     const Child& c = m_children[i];
-    if (c.used || c.name.localName.size() != name.size() || c.name.localName.front() != name.front() ||
-        c.name.localName != name)
+    if (c.used || c.name.localName.size() != name.size() ||
+        c.name.localName.front() != name.front() || c.name.localName != name)
       return false;
     // Sibling elements resolve to the same binding, so one long URI comparison serves a whole row.
     const std::string_view uri = c.name.namespaceUri;
-    if (uri.data() == m_lastMatchedUri.data() && uri.size() == m_lastMatchedUri.size() && ns.data() == m_lastExpected)
+    if (uri.data() == m_lastMatchedUri.data() && uri.size() == m_lastMatchedUri.size() &&
+        ns.data() == m_lastExpected)
       return true;
     if (uri != ns) return false;
     m_lastMatchedUri = uri;

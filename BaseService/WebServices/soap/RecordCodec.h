@@ -1,4 +1,5 @@
-// The record codec: every SOAP record lists its members once, and one encoder and one decoder walk those lists.
+// The record codec: every SOAP record lists its members once, and one encoder and one decoder walk
+// those lists.
 //
 // Index
 //   [SECTION] Glossary
@@ -13,20 +14,28 @@
 //-----------------------------------------------------------------------------
 // [SECTION] Glossary
 //-----------------------------------------------------------------------------
-// record        A plain struct exchanged with a service (a request, a response, a row). Its table is a
-//               RecordMeta<T> specialisation next to the struct: type name, namespace, base record, members.
-// member        One field of a record that goes on the wire as one child element named exactly as the field.
+// record        A plain struct exchanged with a service (a request, a response, a row). Its table
+// is a
+//               RecordMeta<T> specialisation next to the struct: type name, namespace, base record,
+//               members.
+// member        One field of a record that goes on the wire as one child element named exactly as
+// the field.
 //               Members are written in table order; base-record members come first.
-// namespace     The XML namespace URI of a record's member elements: the data-contract base followed by the
-//               server-side dotted type namespace (Xmlns::k…). A member is in the namespace of the record that
-//               declares it, so a derived record's elements mix two namespaces.
-// nillable      A reference member (text, record, array) that is always written; unset is an empty element with
+// namespace     The XML namespace URI of a record's member elements: the data-contract base
+// followed by the
+//               server-side dotted type namespace (Xmlns::k…). A member is in the namespace of the
+//               record that declares it, so a derived record's elements mix two namespaces.
+// nillable      A reference member (text, record, array) that is always written; unset is an empty
+// element with
 //               xsi:nil="true". Text is std::optional<std::string>, a record Box<R>, an array
 //               std::optional<std::vector<R>>.
-// presence flag The bool `XSpecified` next to a value member `X` (int, long, bool, Decimal, DateTime, enumeration):
-//               the element is written only when the flag is set, and reading sets it exactly when the element
-//               was there. A nullable int (std::optional<int32_t> with a flag) is also written as nil when unset.
-// item element  The element of one array entry, named after the item record unless the table says otherwise,
+// presence flag The bool `XSpecified` next to a value member `X` (int, long, bool, Decimal,
+// DateTime, enumeration):
+//               the element is written only when the flag is set, and reading sets it exactly when
+//               the element was there. A nullable int (std::optional<int32_t> with a flag) is also
+//               written as nil when unset.
+// item element  The element of one array entry, named after the item record unless the table says
+// otherwise,
 //               in the table's item namespace (default: the array element's namespace).
 #pragma once
 #include <array>
@@ -111,9 +120,11 @@ template <class Owner, class Field>
 constexpr NillableMember<Owner, Field> Nillable(std::string_view name, Field Owner::*field) {
   return {name, field};
 }
-/// Table entry of a value member with presence flag (nullable int when the field is std::optional<int32_t>).
+/// Table entry of a value member with presence flag (nullable int when the field is
+/// std::optional<int32_t>).
 template <class Owner, class Field>
-constexpr FlaggedMember<Owner, Field> Flagged(std::string_view name, Field Owner::*field, bool Owner::*flag) {
+constexpr FlaggedMember<Owner, Field> Flagged(std::string_view name, Field Owner::*field,
+                                              bool Owner::*flag) {
   return {name, field, flag};
 }
 /// Table entry of a value member without flag.
@@ -123,8 +134,10 @@ constexpr AlwaysMember<Owner, Field> Always(std::string_view name, Field Owner::
 }
 /// Table entry of an array member; the item namespace defaults to the array element's.
 template <class Owner, class Item>
-constexpr ArrayMember<Owner, Item> ArrayOf(std::string_view name, std::optional<std::vector<Item>> Owner::*field,
-                                           std::string_view itemName, std::string_view itemNamespace = {}) {
+constexpr ArrayMember<Owner, Item> ArrayOf(std::string_view name,
+                                           std::optional<std::vector<Item>> Owner::*field,
+                                           std::string_view itemName,
+                                           std::string_view itemNamespace = {}) {
   return {name, field, itemName, itemNamespace};
 }
 
@@ -135,12 +148,14 @@ constexpr ArrayMember<Owner, Item> ArrayOf(std::string_view name, std::optional<
 /// Base of a record that derives from no other record.
 struct NoBase {};
 
-/// Specialise for each record: kName, kNamespace, `using Base = …` (NoBase or a record) and kMembers, a tuple of
-/// Nillable / Flagged / Always / ArrayOf entries in element order, the record's own members only.
+/// Specialise for each record: kName, kNamespace, `using Base = …` (NoBase or a record) and
+/// kMembers, a tuple of Nillable / Flagged / Always / ArrayOf entries in element order, the
+/// record's own members only.
 template <class T>
 struct RecordMeta;
 
-/// Specialise for each enumeration: kXmlTypeName, kNamespace and kMembers, an array of {value, wire name}.
+/// Specialise for each enumeration: kXmlTypeName, kNamespace and kMembers, an array of {value, wire
+/// name}.
 template <class E>
 struct EnumMeta;
 
@@ -189,12 +204,14 @@ constexpr std::optional<E> EnumFromName(std::string_view name) {
 // [SECTION] ForEachMember
 //-----------------------------------------------------------------------------
 
-/// Calls fn(member, namespaceUri) for every member of T in element order, base-record members first.
-/// `member` is one of the descriptors above (test member.kKind); namespaceUri is the declaring record's namespace.
+/// Calls fn(member, namespaceUri) for every member of T in element order, base-record members
+/// first. `member` is one of the descriptors above (test member.kKind); namespaceUri is the
+/// declaring record's namespace.
 template <Record T, class Fn>
 constexpr void ForEachMember(Fn&& fn) {
   using Meta = RecordMeta<T>;
-  if constexpr (!std::is_same_v<typename Meta::Base, NoBase>) ForEachMember<typename Meta::Base>(fn);
+  if constexpr (!std::is_same_v<typename Meta::Base, NoBase>)
+    ForEachMember<typename Meta::Base>(fn);
   std::apply([&](const auto&... member) { (fn(member, Meta::kNamespace), ...); }, Meta::kMembers);
 }
 
@@ -211,7 +228,8 @@ constexpr std::size_t MemberCount() {
 //-----------------------------------------------------------------------------
 
 template <class T>
-concept SimpleValue = std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, bool> ||
+concept SimpleValue =
+    std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, bool> ||
     std::is_same_v<T, Decimal> || std::is_same_v<T, DateTime> || WireEnum<T>;
 
 namespace detail {
@@ -240,12 +258,15 @@ void AppendValue(std::string& out, const T& value) {
     value.AppendXmlString(out);
   } else {
     const auto name = EnumToName(value);
-    if (!name) throw SoapError("enumeration value is no member of " + std::string(EnumMeta<T>::kXmlTypeName));
+    if (!name)
+      throw SoapError("enumeration value is no member of " +
+                      std::string(EnumMeta<T>::kXmlTypeName));
     out.append(*name);
   }
 }
 
-/// Reads a simple value from its trimmed text; throws SoapError naming `member` when the text is no such value.
+/// Reads a simple value from its trimmed text; throws SoapError naming `member` when the text is no
+/// such value.
 template <SimpleValue T>
 T ParseValue(std::string_view member, std::string_view text) {
   text = TrimXmlSpace(text);
@@ -285,7 +306,8 @@ class RecordWriter {
   template <Record T>
   void WriteContent(const T& record) {
     DeclareNamespaces<T>();
-    ForEachMember<T>([&](const auto& member, std::string_view ns) { WriteMember(record, member, ns); });
+    ForEachMember<T>(
+        [&](const auto& member, std::string_view ns) { WriteMember(record, member, ns); });
   }
 
   /// Writes one simple value as element content.
@@ -297,11 +319,13 @@ class RecordWriter {
   }
 
  private:
-  // Binds the record's namespaces on its container element, so its members need no declarations of their own.
+  // Binds the record's namespaces on its container element, so its members need no declarations of
+  // their own.
   template <Record T>
   void DeclareNamespaces() {
     using Meta = RecordMeta<T>;
-    if constexpr (!std::is_same_v<typename Meta::Base, NoBase>) DeclareNamespaces<typename Meta::Base>();
+    if constexpr (!std::is_same_v<typename Meta::Base, NoBase>)
+      DeclareNamespaces<typename Meta::Base>();
     m_writer.DeclareNamespace(Meta::kNamespace);
   }
 
@@ -322,7 +346,8 @@ class RecordWriter {
         m_writer.Text(*value);
         m_writer.EndElement();
       } else {
-        static_assert(IsBox<Field>::value, "a nillable member is std::optional<std::string> or Box<Record>");
+        static_assert(IsBox<Field>::value,
+                      "a nillable member is std::optional<std::string> or Box<Record>");
         if (!value) return WriteNil(ns, member.name);
         m_writer.StartElement(ns, member.name);
         WriteContent(*value);
@@ -335,7 +360,8 @@ class RecordWriter {
         m_writer.StartElement(ns, member.name);
         WriteValue(*value);
       } else {
-        static_assert(SimpleValue<Field>, "a flagged member holds a simple value or std::optional<int32_t>");
+        static_assert(SimpleValue<Field>,
+                      "a flagged member holds a simple value or std::optional<int32_t>");
         m_writer.StartElement(ns, member.name);
         WriteValue(value);
       }
@@ -367,9 +393,9 @@ class RecordWriter {
 // [SECTION] Decoder
 //-----------------------------------------------------------------------------
 
-/// Reads records from element content: children matched by local name and namespace URI in any order, unknown
-/// children skipped, flags set exactly for the elements present. Nesting is bounded (kMaxDepth) so a hostile
-/// answer cannot exhaust the stack.
+/// Reads records from element content: children matched by local name and namespace URI in any
+/// order, unknown children skipped, flags set exactly for the elements present. Nesting is bounded
+/// (kMaxDepth) so a hostile answer cannot exhaust the stack.
 class RecordReader {
  public:
   /// Deepest nesting of records and arrays accepted in one answer.
@@ -377,7 +403,8 @@ class RecordReader {
 
   explicit RecordReader(NamespaceScope& scope) : m_scope(scope) { m_children.reserve(64); }
 
-  /// Fills `out` (freshly constructed) from the children of `element`, which must already be entered in the scope.
+  /// Fills `out` (freshly constructed) from the children of `element`, which must already be
+  /// entered in the scope.
   template <Record T>
   void ReadContent(pugi::xml_node element, T& out) {
     DepthGuard guard(m_depth);
@@ -392,7 +419,8 @@ class RecordReader {
     m_children.resize(begin);
   }
 
-  /// The character content of `element` (text and CDATA children joined); valid until the next call.
+  /// The character content of `element` (text and CDATA children joined); valid until the next
+  /// call.
   std::string_view Text(pugi::xml_node element);
 
  private:
@@ -421,18 +449,21 @@ class RecordReader {
 
   // Appends the element children of `element` with their expanded names.
   void Collect(pugi::xml_node element);
-  // The first unused child named (ns, name), looked for from `cursor` on and then from the start, so children in
-  // table order cost one comparison each.
-  std::size_t Find(std::size_t begin, std::size_t end, std::size_t& cursor, std::string_view name, std::string_view ns);
+  // The first unused child named (ns, name), looked for from `cursor` on and then from the start,
+  // so children in table order cost one comparison each.
+  std::size_t Find(std::size_t begin, std::size_t end, std::size_t& cursor, std::string_view name,
+                   std::string_view ns);
 
   template <class R, class M>
-  void ReadMember(pugi::xml_node node, bool hasAttributes, R& record, const M& member, std::string_view ns) {
+  void ReadMember(pugi::xml_node node, bool hasAttributes, R& record, const M& member,
+                  std::string_view ns) {
     const ScopedElement entered(m_scope, node, hasAttributes);
     ReadMemberContent(node, hasAttributes && m_scope.IsNil(node), record, member, ns);
   }
 
   template <class R, class M>
-  void ReadMemberContent(pugi::xml_node node, bool nil, R& record, const M& member, std::string_view ns) {
+  void ReadMemberContent(pugi::xml_node node, bool nil, R& record, const M& member,
+                         std::string_view ns) {
     using Field = typename M::FieldType;
     Field& value = record.*(member.field);
     if constexpr (M::kKind == MemberKind::Nillable) {
@@ -472,9 +503,11 @@ class RecordReader {
       DepthGuard guard(m_depth);
       const std::string_view itemNs = member.itemNamespace.empty() ? ns : member.itemNamespace;
       auto& items = value.emplace();
-      // Reserve for the rows sent, but never more than a page's worth on the word of an untrusted answer.
+      // Reserve for the rows sent, but never more than a page's worth on the word of an untrusted
+      // answer.
       std::size_t count = 0;
-      for (pugi::xml_node child = node.first_child(); child && count < kMaxReserve; child = child.next_sibling())
+      for (pugi::xml_node child = node.first_child(); child && count < kMaxReserve;
+           child = child.next_sibling())
         ++count;
       items.reserve(count);
       for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -494,7 +527,8 @@ class RecordReader {
   std::vector<Child> m_children;
   std::string m_text;
   int m_depth = 0;
-  std::string_view m_lastMatchedUri;  // a document URI found equal to the table URI at m_lastExpected
+  std::string_view
+      m_lastMatchedUri;  // a document URI found equal to the table URI at m_lastExpected
   const char* m_lastExpected = nullptr;
 };
 
@@ -503,7 +537,8 @@ class RecordReader {
 //-----------------------------------------------------------------------------
 
 namespace detail {
-/// Parses `xml` into `doc` with the options the codec reads with; throws SoapError when it is not well-formed.
+/// Parses `xml` into `doc` with the options the codec reads with; throws SoapError when it is not
+/// well-formed.
 void ParseDocument(pugi::xml_document& doc, std::string_view xml);
 /// The same, parsing inside `xml`'s own buffer (no copy); `xml` must outlive `doc` unchanged.
 void ParseDocumentInPlace(pugi::xml_document& doc, std::string& xml);
@@ -523,7 +558,8 @@ std::string ToXml(const T& record) {
   return out;
 }
 
-/// Reads a document written by ToXml (any prefixes, any member order); throws SoapError when it cannot be read.
+/// Reads a document written by ToXml (any prefixes, any member order); throws SoapError when it
+/// cannot be read.
 template <Record T>
 T FromXml(std::string_view xml) {
   pugi::xml_document doc;

@@ -1,4 +1,5 @@
-// Endpoint settings, the status rules of one exchange, and the hand-over between proxies and their worker threads.
+// Endpoint settings, the status rules of one exchange, and the hand-over between proxies and their
+// worker threads.
 #include "BaseService/WebServices/soap/SoapClient.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 
 namespace BaseService::WebServices {
 
-// State a worker may reach after the proxy is gone. `alive` and the pending table decide whether a completion is
-// still delivered; `runningCallbacks` lets the proxy's destructor wait for handlers running on other threads.
+// State a worker may reach after the proxy is gone. `alive` and the pending table decide whether a
+// completion is still delivered; `runningCallbacks` lets the proxy's destructor wait for handlers
+// running on other threads.
 struct SoapClient::Shared {
   mutable std::mutex mutex;
   std::condition_variable callbacksDone;
@@ -36,8 +38,8 @@ struct SoapClient::Shared {
 
 namespace {
 
-// Completion handlers running on this thread, per proxy, so a handler that destroys its own proxy does not wait
-// for itself.
+// Completion handlers running on this thread, per proxy, so a handler that destroys its own proxy
+// does not wait for itself.
 thread_local std::vector<const void*> tRunningHandlers;
 
 struct RunningHandler {
@@ -53,8 +55,8 @@ std::string ActionBase() {
 
 }  // namespace
 
-SoapClient::SoapClient(std::string url, std::optional<HttpCredential> credential, bool preAuthenticate,
-                       std::string_view service, std::string_view contract)
+SoapClient::SoapClient(std::string url, std::optional<HttpCredential> credential,
+                       bool preAuthenticate, std::string_view service, std::string_view contract)
     : m_shared(std::make_shared<Shared>()) {
   m_shared->url = std::move(url);
   m_shared->credential = std::move(credential);
@@ -71,7 +73,8 @@ void SoapClient::Shutdown() {
   if (!m_shared->alive) return;
   m_shared->alive = false;
   m_shared->pending.clear();
-  const auto own = static_cast<int>(std::count(tRunningHandlers.begin(), tRunningHandlers.end(), m_shared.get()));
+  const auto own = static_cast<int>(
+      std::count(tRunningHandlers.begin(), tRunningHandlers.end(), m_shared.get()));
   m_shared->callbacksDone.wait(lock, [&] { return m_shared->runningCallbacks <= own; });
 }
 
@@ -110,7 +113,8 @@ void SoapClient::SetTransport(SoapTransport transport) {
   m_shared->transport = std::move(transport);
 }
 
-SoapClient::Call SoapClient::PrepareEnvelope(std::string_view operation, std::string envelope) const {
+SoapClient::Call SoapClient::PrepareEnvelope(std::string_view operation,
+                                             std::string envelope) const {
   Call call;
   {
     std::lock_guard lock(m_shared->mutex);
@@ -142,7 +146,9 @@ std::string SoapClient::Exchange(const Call& call) {
   throw SoapError("HTTP status " + std::to_string(reply.httpStatus));
 }
 
-void SoapClient::StartDetached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void SoapClient::StartDetached(std::function<void()> work) {
+  std::thread(std::move(work)).detach();
+}
 
 void SoapClient::RunGuarded(const std::function<void()>& fn) {
   // A handler's exception has nowhere to go on a worker thread; it must not end the process.
@@ -175,27 +181,28 @@ void SoapClient::StartAsync(Call call, AsyncState userState, SendOrPostCallback 
   }
   std::shared_ptr<Shared> shared = m_shared;
   try {
-    StartDetached([shared, id, call = std::move(call), work = std::move(work), userState]() mutable {
-      InvokeCompletedEventArgs outcome;
-      outcome.userState = std::move(userState);
-      try {
-        outcome.result = work(call);
-      } catch (...) {
-        outcome.error = std::current_exception();
-      }
-      SendOrPostCallback cb;
-      {
-        std::lock_guard lock(shared->mutex);
-        auto it = std::find_if(shared->pending.begin(), shared->pending.end(),
-                               [&](const Shared::Pending& p) { return p.id == id; });
-        if (it == shared->pending.end()) return;  // cancelled, or the proxy is gone
-        cb = std::move(it->callback);
-        shared->pending.erase(it);
-        if (!shared->alive) return;
-        ++shared->runningCallbacks;
-      }
-      Deliver(shared, cb, outcome);
-    });
+    StartDetached(
+        [shared, id, call = std::move(call), work = std::move(work), userState]() mutable {
+          InvokeCompletedEventArgs outcome;
+          outcome.userState = std::move(userState);
+          try {
+            outcome.result = work(call);
+          } catch (...) {
+            outcome.error = std::current_exception();
+          }
+          SendOrPostCallback cb;
+          {
+            std::lock_guard lock(shared->mutex);
+            auto it = std::find_if(shared->pending.begin(), shared->pending.end(),
+                                   [&](const Shared::Pending& p) { return p.id == id; });
+            if (it == shared->pending.end()) return;  // cancelled, or the proxy is gone
+            cb = std::move(it->callback);
+            shared->pending.erase(it);
+            if (!shared->alive) return;
+            ++shared->runningCallbacks;
+          }
+          Deliver(shared, cb, outcome);
+        });
   } catch (...) {
     std::lock_guard lock(m_shared->mutex);
     std::erase_if(m_shared->pending, [&](const Shared::Pending& p) { return p.id == id; });

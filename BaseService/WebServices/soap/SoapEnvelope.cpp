@@ -19,13 +19,15 @@ bool Is(const ExpandedName& name, std::string_view ns, std::string_view local) {
 }
 
 // Fault children are unqualified; read the first one with this local name.
-std::string FaultPart(NamespaceScope& scope, RecordReader& reader, pugi::xml_node fault, std::string_view local) {
+std::string FaultPart(NamespaceScope& scope, RecordReader& reader, pugi::xml_node fault,
+                      std::string_view local) {
   for (pugi::xml_node n = fault.first_child(); n; n = n.next_sibling()) {
     if (n.type() != pugi::node_element) continue;
     ScopedElement entered(scope, n);
     if (scope.NameOf(n).localName == local) {
       std::string text(detail::TrimXmlSpace(reader.Text(n)));
-      if (text.size() > 512) text.resize(512);  // a server's text goes into error messages; keep it bounded
+      if (text.size() > 512)
+        text.resize(512);  // a server's text goes into error messages; keep it bounded
       return text;
     }
   }
@@ -34,7 +36,8 @@ std::string FaultPart(NamespaceScope& scope, RecordReader& reader, pugi::xml_nod
 
 }  // namespace
 
-SoapRequestWriter::SoapRequestWriter(std::string_view operation, std::string_view operationNamespace)
+SoapRequestWriter::SoapRequestWriter(std::string_view operation,
+                                     std::string_view operationNamespace)
     : m_writer(m_out), m_operationNamespace(operationNamespace) {
   m_out.reserve(1024);
   m_writer.StartElement(Xmlns::kSoapEnvelope, "Envelope");
@@ -43,7 +46,8 @@ SoapRequestWriter::SoapRequestWriter(std::string_view operation, std::string_vie
   m_writer.StartElement(m_operationNamespace, operation);
 }
 
-SoapRequestWriter& SoapRequestWriter::Parameter(std::string_view name, const std::optional<std::string>& text) {
+SoapRequestWriter& SoapRequestWriter::Parameter(std::string_view name,
+                                                const std::optional<std::string>& text) {
   m_writer.StartElement(m_operationNamespace, name);
   if (text) {
     m_writer.Text(*text);

@@ -1,4 +1,5 @@
-// SOAP 1.1 request envelopes (one operation element, parameters by name) and the reading of their answers.
+// SOAP 1.1 request envelopes (one operation element, parameters by name) and the reading of their
+// answers.
 #pragma once
 #include <optional>
 #include <pugixml.hpp>
@@ -9,8 +10,9 @@
 
 namespace BaseService::WebServices {
 
-/// Builds the request of one operation: Envelope/Body/<operation xmlns=operationNamespace>/<parameter>….
-/// Parameters are nillable and written in the order they are added.
+/// Builds the request of one operation: Envelope/Body/<operation
+/// xmlns=operationNamespace>/<parameter>…. Parameters are nillable and written in the order they
+/// are added.
 class SoapRequestWriter {
  public:
   SoapRequestWriter(std::string_view operation, std::string_view operationNamespace);
@@ -41,11 +43,13 @@ class SoapRequestWriter {
 /// Body/<operation>Response/<operation>Result in the operation namespace.
 class SoapResponseReader {
  public:
-  /// Throws SoapFaultError for a fault, SoapError for malformed XML, a missing envelope or body, or a body whose
-  /// element is not the operation's response.
-  SoapResponseReader(std::string_view answer, std::string_view operation, std::string_view operationNamespace);
+  /// Throws SoapFaultError for a fault, SoapError for malformed XML, a missing envelope or body, or
+  /// a body whose element is not the operation's response.
+  SoapResponseReader(std::string_view answer, std::string_view operation,
+                     std::string_view operationNamespace);
   /// The same, taking the answer over and reading it in place.
-  SoapResponseReader(std::string&& answer, std::string_view operation, std::string_view operationNamespace);
+  SoapResponseReader(std::string&& answer, std::string_view operation,
+                     std::string_view operationNamespace);
   SoapResponseReader(const SoapResponseReader&) = delete;
   SoapResponseReader& operator=(const SoapResponseReader&) = delete;
 

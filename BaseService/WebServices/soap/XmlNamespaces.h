@@ -1,5 +1,5 @@
-// The XML namespace URIs both services speak: SOAP, XML Schema instance, and the data-contract namespaces of the
-// records.
+// The XML namespace URIs both services speak: SOAP, XML Schema instance, and the data-contract
+// namespaces of the records.
 #pragma once
 #include <string_view>
 
@@ -12,11 +12,14 @@ inline constexpr std::string_view kXsi = "http://www.w3.org/2001/XMLSchema-insta
 /// The reserved "xml" prefix.
 inline constexpr std::string_view kXml = "http://www.w3.org/XML/1998/namespace";
 /// Home of the anonymous key/value item records.
-inline constexpr std::string_view kSerializationArrays = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
-/// Data-contract base; a record's namespace is this followed by its dotted server-side type namespace.
+inline constexpr std::string_view kSerializationArrays =
+    "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
+/// Data-contract base; a record's namespace is this followed by its dotted server-side type
+/// namespace.
 inline constexpr std::string_view kDataContractBase = "http://schemas.datacontract.org/2004/07/";
 
-// Data-contract namespaces of the records, spelled out so they can be compared without building strings.
+// Data-contract namespaces of the records, spelled out so they can be compared without building
+// strings.
 inline constexpr std::string_view kBusinessObject =
     "http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject";
 inline constexpr std::string_view kBusinessObjectProductResult =
@@ -33,10 +36,13 @@ inline constexpr std::string_view kCommonExport =
     "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.Common.Export";
 inline constexpr std::string_view kCountryExport =
     "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.Country.Export";
-inline constexpr std::string_view kCodeList = "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.CodeList";
+inline constexpr std::string_view kCodeList =
+    "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.CodeList";
 inline constexpr std::string_view kCodeListExport =
     "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.CodeList.Export";
-inline constexpr std::string_view kCoreHelpers = "http://schemas.datacontract.org/2004/07/Core.Helpers";
-inline constexpr std::string_view kWebAdminDb = "http://schemas.datacontract.org/2004/07/WebAdmin.DB";
+inline constexpr std::string_view kCoreHelpers =
+    "http://schemas.datacontract.org/2004/07/Core.Helpers";
+inline constexpr std::string_view kWebAdminDb =
+    "http://schemas.datacontract.org/2004/07/WebAdmin.DB";
 
 }  // namespace BaseService::WebServices::Xmlns

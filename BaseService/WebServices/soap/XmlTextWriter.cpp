@@ -26,8 +26,8 @@ const std::string& XmlTextWriter::AddBinding(std::string_view uri) {
   } else if (uri == Xmlns::kXsi) {
     prefix = "i";
   } else {
-    // a, b, …, then a1, b1, …: never reused in one document, so no binding shadows another; "i" and "s" stay
-    // reserved for their fixed namespaces.
+    // a, b, …, then a1, b1, …: never reused in one document, so no binding shadows another; "i" and
+    // "s" stay reserved for their fixed namespaces.
     static constexpr std::string_view kLetters = "abcdefghjklmnopqrtuvwxyz";
     const unsigned n = m_nextPrefix++;
     prefix.push_back(kLetters[n % kLetters.size()]);
@@ -99,7 +99,8 @@ void XmlTextWriter::Text(std::string_view text) {
         m_out.append("&#xD;");  // a bare CR would be folded into LF by the reader
         break;
       default:
-        if (u < 0x20 && c != '\t' && c != '\n') throw SoapError("text contains a control character XML cannot carry");
+        if (u < 0x20 && c != '\t' && c != '\n')
+          throw SoapError("text contains a control character XML cannot carry");
         m_out.push_back(c);
     }
   }
@@ -118,7 +119,8 @@ void XmlTextWriter::EndElement() {
     m_out.append("/>");
     m_startTagOpen = false;
   } else {
-    m_out.reserve(m_out.size() + e.qnameLength + 3);  // so appending from our own buffer cannot reallocate under it
+    m_out.reserve(m_out.size() + e.qnameLength +
+                  3);  // so appending from our own buffer cannot reallocate under it
     m_out.append("</");
     m_out.append(m_out, e.qnameStart, e.qnameLength);
     m_out.push_back('>');

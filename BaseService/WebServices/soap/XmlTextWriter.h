@@ -7,15 +7,17 @@
 
 namespace BaseService::WebServices {
 
-/// Writes namespace-qualified elements into a string. A namespace gets a prefix the first time an element
-/// needs it (or when DeclareNamespace asks for it on an open start tag); the binding lasts until that element ends.
-/// The SOAP envelope and xsi namespaces always use "s" and "i"; others get "a", "b", … unique per document.
+/// Writes namespace-qualified elements into a string. A namespace gets a prefix the first time an
+/// element needs it (or when DeclareNamespace asks for it on an open start tag); the binding lasts
+/// until that element ends. The SOAP envelope and xsi namespaces always use "s" and "i"; others get
+/// "a", "b", … unique per document.
 class XmlTextWriter {
  public:
   /// Appends to `out`, starting with the XML declaration.
   explicit XmlTextWriter(std::string& out);
 
-  /// Opens `<prefix:localName`; the start tag stays open for declarations and attributes until content follows.
+  /// Opens `<prefix:localName`; the start tag stays open for declarations and attributes until
+  /// content follows.
   void StartElement(std::string_view namespaceUri, std::string_view localName);
   /// Binds a prefix for `namespaceUri` on the open start tag unless one is already in scope.
   void DeclareNamespace(std::string_view namespaceUri);
@@ -36,7 +38,8 @@ class XmlTextWriter {
     std::string uri;
   };
   struct OpenElement {
-    std::size_t qnameStart;  // offset of the qualified name in m_out, copied out when the element closes
+    std::size_t
+        qnameStart;  // offset of the qualified name in m_out, copied out when the element closes
     std::size_t qnameLength;
     std::size_t bindingMark;
   };

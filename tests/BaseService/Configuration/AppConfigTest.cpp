@@ -1,7 +1,6 @@
 // The process-wide configuration: first initialization wins, the file fallback, and publication
 // to other threads.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +20,8 @@ namespace {
 std::string WithPid(const std::string& pid) {
   return "<AppConfig><GameInfo><Pid>" + pid +
          "</Pid><MaxHighScores>10</MaxHighScores></GameInfo>"
-         "<Services><s name='ProductResultService' url='https://scores.test/'/></Services></AppConfig>";
+         "<Services><s name='ProductResultService' "
+         "url='https://scores.test/'/></Services></AppConfig>";
 }
 
 // Each test starts with no current configuration, in a fresh working directory of its own so
@@ -31,7 +31,8 @@ class AppConfigTest : public ::testing::Test {
   void SetUp() override {
     AppConfig::ResetForTesting();
     m_previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "pailtap-appconfig-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pailtap-appconfig-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_dir = pattern;
     std::filesystem::current_path(m_dir);
@@ -41,13 +42,17 @@ class AppConfigTest : public ::testing::Test {
     std::filesystem::current_path(m_previous);
     std::filesystem::remove_all(m_dir);
   }
-  static void WriteFile(const std::string& content) { std::ofstream(Config::kDefaultFileName, std::ios::binary) << content; }
+  static void WriteFile(const std::string& content) {
+    std::ofstream(Config::kDefaultFileName, std::ios::binary) << content;
+  }
 
   std::filesystem::path m_previous;
   std::filesystem::path m_dir;
 };
 
-TEST_F(AppConfigTest, CurrentConfigIsNullUntilTheFirstInitialization) { EXPECT_EQ(AppConfig::CurrentConfig(), nullptr); }
+TEST_F(AppConfigTest, CurrentConfigIsNullUntilTheFirstInitialization) {
+  EXPECT_EQ(AppConfig::CurrentConfig(), nullptr);
+}
 
 TEST_F(AppConfigTest, FirstInitializationWinsUntilReinitialized) {
   AppConfig::Initialize(WithPid("first"), false);
@@ -92,7 +97,8 @@ TEST_F(AppConfigTest, MissingOrUnreadableFileGivesDefaultsThatLaterCallsKeep) {
   AppConfig::Initialize(WithPid("game"), false);
   EXPECT_FALSE(AppConfig::CurrentConfig()->GameInfo.Pid.has_value());
 
-  std::filesystem::create_directory(Config::kDefaultFileName);  // exists, but cannot be read as a file
+  std::filesystem::create_directory(
+      Config::kDefaultFileName);  // exists, but cannot be read as a file
   EXPECT_EQ(Config(), Config::Defaults());
   WriteFile("");
   EXPECT_EQ(Config(), Config::Defaults());
@@ -128,7 +134,8 @@ TEST_F(AppConfigTest, RacingFirstInitializationsInstallExactlyOneModel) {
     for (auto& thread : threads) thread.join();
     const auto installed = AppConfig::CurrentConfig();
     ASSERT_NE(installed, nullptr);
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], installed) << "round " << round << ", thread " << t;
+    for (int t = 0; t < kThreads; ++t)
+      EXPECT_EQ(seen[t], installed) << "round " << round << ", thread " << t;
     EXPECT_TRUE(installed->GameInfo.Pid->starts_with("thread-"));
   }
 }
@@ -143,10 +150,12 @@ TEST_F(AppConfigTest, WorkersSeeAFullyBuiltModel) {
     readers.emplace_back([&] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       const Config* config = nullptr;
-      while (!(config = AppConfig::CurrentConfig()) && std::chrono::steady_clock::now() < deadline) {
+      while (!(config = AppConfig::CurrentConfig()) &&
+             std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
       }
-      if (config && config->GameInfo.Pid == "published" && config->WebServices.Service.size() == 1 &&
+      if (config && config->GameInfo.Pid == "published" &&
+          config->WebServices.Service.size() == 1 &&
           config->WebServices.Service[0].Url == "https://scores.test/") {
         ok.fetch_add(1);
       }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "BaseService/Configuration/Config.h"
@@ -37,10 +36,12 @@ TEST(ConfigJsonTest, ShowsEveryMemberWithItsJsonType) {
     </AppConfig>)"));
   const json j = json::parse(ConfigJson(config));
 
-  EXPECT_EQ(Keys(j), (std::vector<std::string>{"GameInfo", "AdsInfo", "MonetizationProvider", "WebServices"}));
+  EXPECT_EQ(Keys(j), (std::vector<std::string>{"GameInfo", "AdsInfo", "MonetizationProvider",
+                                               "WebServices"}));
   const json& game = j["GameInfo"];
-  EXPECT_EQ(Keys(game), (std::vector<std::string>{"Pid", "GlobalSound", "Sound", "Music", "ResetSettings", "Nickname",
-                                                  "HighScoresType", "MaxHighScores", "ShowAds"}));
+  EXPECT_EQ(Keys(game),
+            (std::vector<std::string>{"Pid", "GlobalSound", "Sound", "Music", "ResetSettings",
+                                      "Nickname", "HighScoresType", "MaxHighScores", "ShowAds"}));
   EXPECT_TRUE(game["Pid"].is_null());
   EXPECT_EQ(game["Nickname"], "Cow & Co");
   EXPECT_EQ(game["GlobalSound"], true);
@@ -53,35 +54,42 @@ TEST(ConfigJsonTest, ShowsEveryMemberWithItsJsonType) {
   const json& monetization = j["MonetizationProvider"];
   EXPECT_EQ(Keys(monetization), (std::vector<std::string>{"AppID", "Banner"}));
   EXPECT_EQ(monetization["AppID"], json::parse(R"([{"Platform":"IOS","ID":"app-ios"}])"));
-  EXPECT_EQ(monetization["Banner"], json::parse(
-                                        R"([{"Platform":"Android","Type":"Rewarded","Position":42,"Event":"None",
+  EXPECT_EQ(monetization["Banner"],
+            json::parse(
+                R"([{"Platform":"Android","Type":"Rewarded","Position":42,"Event":"None",
                                              "BannerID":"unit-1"}])"));
-  EXPECT_EQ(Keys(monetization["Banner"][0]), (std::vector<std::string>{"Platform", "Type", "Position", "Event", "BannerID"}));
+  EXPECT_EQ(Keys(monetization["Banner"][0]),
+            (std::vector<std::string>{"Platform", "Type", "Position", "Event", "BannerID"}));
 
   EXPECT_EQ(j["WebServices"]["Service"], json::parse(R"([
       {"Name":"ProductResultService","Url":"https://scores.test/","User":"game","Password":"********"},
       {"Name":"ClientService","Url":"","User":null,"Password":""},
       {"Name":"ClientService","Url":null,"User":null,"Password":null}])"));
-  EXPECT_EQ(Keys(j["WebServices"]["Service"][0]), (std::vector<std::string>{"Name", "Url", "User", "Password"}));
+  EXPECT_EQ(Keys(j["WebServices"]["Service"][0]),
+            (std::vector<std::string>{"Name", "Url", "User", "Password"}));
 }
 
 TEST(ConfigJsonTest, NoPasswordTextLeaksIntoTheOutput) {
   Config config = Config::Defaults();
   for (const char* password : {"p", "hunter2-secret", "********x"}) {
-    config.WebServices.Service.push_back({WebServices::EnumServices::ClientService, "u", "user", password});
+    config.WebServices.Service.push_back(
+        {WebServices::EnumServices::ClientService, "u", "user", password});
   }
   const std::string out = ConfigJson(config, -1);
   EXPECT_EQ(out.find("hunter2"), std::string::npos);
   EXPECT_EQ(out.find("\"p\""), std::string::npos);
   EXPECT_EQ(out.find("********x"), std::string::npos);
   const json parsed = json::parse(out);
-  for (const json& service : parsed["WebServices"]["Service"]) EXPECT_EQ(service["Password"], kMaskedPassword);
+  for (const json& service : parsed["WebServices"]["Service"])
+    EXPECT_EQ(service["Password"], kMaskedPassword);
 }
 
 TEST(ConfigJsonTest, DefaultsAndBytesThatAreNotUtf8StillGiveValidJson) {
   Config config = Config::Defaults();
-  EXPECT_EQ(json::parse(ConfigJson(config)),
-            json::parse(R"({"GameInfo":{"Pid":null,"GlobalSound":false,"Sound":false,"Music":false,"ResetSettings":false,
+  EXPECT_EQ(
+      json::parse(ConfigJson(config)),
+      json::parse(
+          R"({"GameInfo":{"Pid":null,"GlobalSound":false,"Sound":false,"Music":false,"ResetSettings":false,
                           "Nickname":null,"HighScoresType":"Local","MaxHighScores":0,"ShowAds":false},
                           "AdsInfo":{"AdProvider":"FBAudience"},"MonetizationProvider":{"AppID":[],"Banner":[]},
                           "WebServices":{"Service":[]}})"));

@@ -42,16 +42,18 @@ TEST(ConfigReaderTest, BooleansAcceptOnlyTrueOrFalseInAnyCase) {
     const char* text;
     bool expected;
   };
-  const Case cases[] = {{"true", true},   {"  TRUE \n", true}, {"tRuE", true},   {"false", false}, {"False", false},
-                        {"1", false},     {"0", false},        {"yes", false},   {"", false},      {"tru e", false},
-                        {"true!", false}, {"\ttrue\t", true}};
-  bool GameInfo::*const flags[] = {&GameInfo::GlobalSound, &GameInfo::Sound, &GameInfo::Music, &GameInfo::ResetSettings,
-                                   &GameInfo::ShowAds};
+  const Case cases[] = {{"true", true},   {"  TRUE \n", true}, {"tRuE", true},
+                        {"false", false}, {"False", false},    {"1", false},
+                        {"0", false},     {"yes", false},      {"", false},
+                        {"tru e", false}, {"true!", false},    {"\ttrue\t", true}};
+  bool GameInfo::*const flags[] = {&GameInfo::GlobalSound, &GameInfo::Sound, &GameInfo::Music,
+                                   &GameInfo::ResetSettings, &GameInfo::ShowAds};
   const char* const names[] = {"GlobalSound", "Sound", "Music", "ResetSettings", "ShowAds"};
   for (int f = 0; f < 5; ++f) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(names[f]) + " = '" + c.text + "'");
-      const Config config = ReadGameInfo(std::string("<") + names[f] + ">" + c.text + "</" + names[f] + ">");
+      const Config config =
+          ReadGameInfo(std::string("<") + names[f] + ">" + c.text + "</" + names[f] + ">");
       for (int other = 0; other < 5; ++other) {
         EXPECT_EQ(config.GameInfo.*flags[other], other == f && c.expected) << names[other];
       }
@@ -83,8 +85,9 @@ TEST(ConfigReaderTest, MaxHighScoresIsZeroWhenMissingAndFiveWhenUnreadable) {
       {"<MaxHighScores>1 0</MaxHighScores>", 5},
       {"<MaxHighScores>- 1</MaxHighScores>", 5},
       {"<MaxHighScores>+</MaxHighScores>", 5},
-      {"<MaxHighScores>\xD9\xA3</MaxHighScores>", 5},  // an Arabic-Indic digit is no decimal digit here
-      {"<maxhighscores>3</maxhighscores>", 0},         // names compare case-sensitively
+      {"<MaxHighScores>\xD9\xA3</MaxHighScores>",
+       5},                                      // an Arabic-Indic digit is no decimal digit here
+      {"<maxhighscores>3</maxhighscores>", 0},  // names compare case-sensitively
       {"<MaxHighScores>3</MaxHighScores><MaxHighScores>4</MaxHighScores>", 4},
       {"<MaxHighScores>3</MaxHighScores><MaxHighScores>x</MaxHighScores>", 5},
   };
@@ -114,7 +117,8 @@ TEST(ConfigReaderTest, HighScoresTypeTakesExactNamesOrNumbersElseLocal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.children);
-    EXPECT_EQ(static_cast<std::int32_t>(ReadGameInfo(c.children).GameInfo.HighScoresType), c.expected);
+    EXPECT_EQ(static_cast<std::int32_t>(ReadGameInfo(c.children).GameInfo.HighScoresType),
+              c.expected);
   }
 }
 
@@ -143,7 +147,8 @@ TEST(ConfigReaderTest, StringSettingsAreTheElementTextVerbatim) {
     SCOPED_TRACE(c.children);
     EXPECT_EQ(ReadGameInfo(c.children).GameInfo.Pid, c.expected);
     std::string nick = c.children;
-    for (std::size_t at; (at = nick.find("Pid")) != std::string::npos;) nick.replace(at, 3, "Nickname");
+    for (std::size_t at; (at = nick.find("Pid")) != std::string::npos;)
+      nick.replace(at, 3, "Nickname");
     EXPECT_EQ(ReadGameInfo(nick).GameInfo.Nickname, c.expected);
   }
 }
@@ -171,7 +176,9 @@ TEST(ConfigReaderTest, AdProviderIsFBAudienceWhenMissingAndAdMobWhenUnreadable) 
       {"<AdsInfo><AdProvider></AdProvider></AdsInfo>", 1},
       {"<AdsInfo><AdProvider>5</AdProvider></AdsInfo>", 5},
       {"<AdsInfo><AdProvider>AdMob</AdProvider><AdProvider>FBAudience</AdProvider></AdsInfo>", 0},
-      {"<AdsInfo><AdProvider>AdMob</AdProvider></AdsInfo><AdsInfo><AdProvider>0</AdProvider></AdsInfo>", 0},
+      {"<AdsInfo><AdProvider>AdMob</AdProvider></AdsInfo><AdsInfo><AdProvider>0</AdProvider></"
+       "AdsInfo>",
+       0},
       {"<adsinfo><AdProvider>AdMob</AdProvider></adsinfo>", 0},
   };
   for (const Case& c : cases) {
@@ -190,7 +197,8 @@ struct BannerCase {
 TEST(ConfigReaderTest, BannerAttributesFallBackDifferentlyWhenMissingOrUnreadable) {
   const BannerCase cases[] = {
       {"", 0, 0, 0, 0},
-      {R"(platform="Android" type="Interstitial" position="BottomRight" event="AfterGameEnd")", 2, 1, 5, 1},
+      {R"(platform="Android" type="Interstitial" position="BottomRight" event="AfterGameEnd")", 2,
+       1, 5, 1},
       {R"(platform="IOS" type="Rewarded" position="Center" event="InGame")", 1, 2, 6, 0},
       {R"(platform="None" type="Native" position="TopLeft")", 0, 3, 2, 0},
       {R"(platform="bogus")", 2, 0, 0, 0},
@@ -208,12 +216,13 @@ TEST(ConfigReaderTest, BannerAttributesFallBackDifferentlyWhenMissingOrUnreadabl
       {R"(event="ingame")", 0, 0, 0, -1},
       {R"(event="1")", 0, 0, 0, 1},
       {R"(event="None")", 0, 0, 0, -1},
-      {R"(Platform="IOS" POSITION="Bottom" size="large")", 0, 0, 0, 0},  // attribute names are case-sensitive
+      {R"(Platform="IOS" POSITION="Bottom" size="large")", 0, 0, 0,
+       0},  // attribute names are case-sensitive
   };
   for (const BannerCase& c : cases) {
     SCOPED_TRACE(c.attributes);
-    const Config config = Read(std::string("<AppConfig><MonetizationProvider><Banner ") + c.attributes +
-                               ">unit</Banner></MonetizationProvider></AppConfig>");
+    const Config config = Read(std::string("<AppConfig><MonetizationProvider><Banner ") +
+                               c.attributes + ">unit</Banner></MonetizationProvider></AppConfig>");
     ASSERT_EQ(config.MonetizationProvider.Banner.size(), 1u);
     const Banner& banner = config.MonetizationProvider.Banner[0];
     EXPECT_EQ(static_cast<std::int32_t>(banner.Platform), c.platform);
@@ -238,8 +247,9 @@ TEST(ConfigReaderTest, AppIdPlatformIsNoneWhenMissingOrUnreadable) {
                         {R"(platform="12")", 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
-    const Config config = Read(std::string("<AppConfig><MonetizationProvider><AppID ") + c.attributes +
-                               "> app~1 </AppID></MonetizationProvider></AppConfig>");
+    const Config config =
+        Read(std::string("<AppConfig><MonetizationProvider><AppID ") + c.attributes +
+             "> app~1 </AppID></MonetizationProvider></AppConfig>");
     ASSERT_EQ(config.MonetizationProvider.AppID.size(), 1u);
     EXPECT_EQ(static_cast<std::int32_t>(config.MonetizationProvider.AppID[0].Platform), c.platform);
     EXPECT_EQ(config.MonetizationProvider.AppID[0].ID, " app~1 ");
@@ -269,7 +279,8 @@ TEST(ConfigReaderTest, EveryAppIdAndBannerAppendsInDocumentOrderAcrossSections) 
   EXPECT_EQ(ids[3], (AppID{Platform::IOS, "a3"}));
   const auto& banners = config.MonetizationProvider.Banner;
   ASSERT_EQ(banners.size(), 2u);
-  EXPECT_EQ(banners[0], (Banner{Platform::IOS, Type::Banner, Position::Bottom, Event::InGame, "b1"}));
+  EXPECT_EQ(banners[0],
+            (Banner{Platform::IOS, Type::Banner, Position::Bottom, Event::InGame, "b1"}));
   EXPECT_EQ(banners[1], (Banner{Platform::IOS, Type::Banner, Position::Top, Event::InGame, "b2"}));
 }
 
@@ -285,7 +296,8 @@ newline"/>
     </Services><Services><w name="ClientService"/></Services></AppConfig>)");
   const auto& s = config.WebServices.Service;
   ASSERT_EQ(s.size(), 6u);
-  EXPECT_EQ(s[0], (Service{Services::ProductResultService, " https://scores.test/s.svc ", "game", "pw"}));
+  EXPECT_EQ(s[0],
+            (Service{Services::ProductResultService, " https://scores.test/s.svc ", "game", "pw"}));
   EXPECT_EQ(s[1], (Service{Services::ClientService, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_EQ(s[2], (Service{Services::ClientService, "", std::nullopt, std::nullopt}));
   EXPECT_EQ(s[3], (Service{Services::ProductResultService, std::nullopt, "a&b", "line\nbreak"}));

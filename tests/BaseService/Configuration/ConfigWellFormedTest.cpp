@@ -18,7 +18,8 @@ Config Read(const std::string& xml) { return Config(std::string_view(xml)); }
 
 // A document that reads as clearly non-default: two sections, two values.
 const std::string kHead = "<AppConfig><GameInfo><MaxHighScores>7</MaxHighScores>";
-const std::string kTail = "</GameInfo><AdsInfo><AdProvider>AdMob</AdProvider></AdsInfo></AppConfig>";
+const std::string kTail =
+    "</GameInfo><AdsInfo><AdProvider>AdMob</AdProvider></AdsInfo></AppConfig>";
 
 void ExpectRead(const Config& config) {
   EXPECT_EQ(config.GameInfo.MaxHighScores, 7);
@@ -44,7 +45,8 @@ TEST(ConfigWellFormedTest, MalformedTextGivesTheEmptyDefaults) {
       {"text before the root", "leading" + kHead + kTail},
       {"CDATA outside the root", kHead + kTail + "<![CDATA[x]]>"},
       {"undefined entity in text", kHead + "<Pid>&nbsp;</Pid>" + kTail},
-      {"undefined entity in an attribute", kHead + kTail.substr(0, 11) + "<x a='&copy;'/>" + kTail.substr(11)},
+      {"undefined entity in an attribute",
+       kHead + kTail.substr(0, 11) + "<x a='&copy;'/>" + kTail.substr(11)},
       {"bare ampersand", kHead + "<Pid>fish & chips</Pid>" + kTail},
       {"reference without semicolon", kHead + "<Pid>&amp</Pid>" + kTail},
       {"character reference to NUL", kHead + "<Pid>&#0;</Pid>" + kTail},
@@ -93,16 +95,22 @@ TEST(ConfigWellFormedTest, WellFormedVariantsAreRead) {
   const Case cases[] = {
       {"plain", kHead + kTail},
       {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + kHead + kTail},
-      {"full declaration", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone='yes' ?>\n" + kHead + kTail},
-      {"declaration naming another encoding", "<?xml version='1.1' encoding='ISO-8859-1'?>" + kHead + kTail},
-      {"comments and instructions around the root", "<!--a--><?style x?>\n" + kHead + kTail + "<!--b--><?end?>\n"},
+      {"full declaration",
+       "<?xml version=\"1.0\" encoding=\"utf-8\" standalone='yes' ?>\n" + kHead + kTail},
+      {"declaration naming another encoding",
+       "<?xml version='1.1' encoding='ISO-8859-1'?>" + kHead + kTail},
+      {"comments and instructions around the root",
+       "<!--a--><?style x?>\n" + kHead + kTail + "<!--b--><?end?>\n"},
       {"DOCTYPE with internal subset",
-       "<!DOCTYPE AppConfig PUBLIC '-//P//EN' 'x.dtd' [\n <!ELEMENT AppConfig ANY>\n <!ATTLIST x a CDATA 'q>'>\n"
+       "<!DOCTYPE AppConfig PUBLIC '-//P//EN' 'x.dtd' [\n <!ELEMENT AppConfig ANY>\n <!ATTLIST x a "
+       "CDATA 'q>'>\n"
        " <!ENTITY e \"<b>\"> <!-- c --> <?p?> %pe;\n]>" +
            kHead + kTail},
       {"CRLF line ends", "<AppConfig>\r\n<GameInfo>\r\n<MaxHighScores>7</MaxHighScores>" + kTail},
       {"non-ASCII names and text",
-       kHead + "<F\xC3\xBC\xC3\x9F\xC3\xA9 \xC3\xA0='\xF0\x9F\x90\x84'>\xE2\x82\xAC</F\xC3\xBC\xC3\x9F\xC3\xA9>" +
+       kHead +
+           "<F\xC3\xBC\xC3\x9F\xC3\xA9 "
+           "\xC3\xA0='\xF0\x9F\x90\x84'>\xE2\x82\xAC</F\xC3\xBC\xC3\x9F\xC3\xA9>" +
            kTail},
       {"character references", kHead + "<Pid>&#x1F404;&#65;&gt;&quot;&apos;</Pid>" + kTail},
       {"greater-than in an attribute", kHead + "<x a='>' b=\"'\"/>" + kTail},
@@ -119,9 +127,11 @@ TEST(ConfigWellFormedTest, WellFormedVariantsAreRead) {
 // pugixml would keep "&pid;" as literal text; the document type's external subset, which might
 // define it, must never be fetched, not even from a local file next to the document.
 TEST(ConfigWellFormedTest, ExternalSubsetIsNeverRead) {
-  const std::filesystem::path dtd = std::filesystem::temp_directory_path() / "pailtap-config-test.dtd";
+  const std::filesystem::path dtd =
+      std::filesystem::temp_directory_path() / "pailtap-config-test.dtd";
   std::ofstream(dtd) << "<!ENTITY pid 'FROM-DTD'>";
-  const Config config = Read("<!DOCTYPE AppConfig SYSTEM '" + dtd.string() + "'>" + kHead + "<Pid>&pid;</Pid>" + kTail);
+  const Config config = Read("<!DOCTYPE AppConfig SYSTEM '" + dtd.string() + "'>" + kHead +
+                             "<Pid>&pid;</Pid>" + kTail);
   std::filesystem::remove(dtd);
   EXPECT_EQ(config, Config::Defaults());
 }
@@ -133,13 +143,15 @@ TEST(ConfigWellFormedTest, FiftyMegabyteDocumentIsReadWhole) {
   while (filler.size() < (50u << 20)) filler += item;
   constexpr std::size_t kPidItems = 20'000;
   const std::string xml = "<AppConfig><Filler>" + filler + "</Filler><GameInfo><Pid>" +
-                          filler.substr(0, kPidItems * item.size()) + "</Pid><MaxHighScores>7</MaxHighScores>" + kTail;
+                          filler.substr(0, kPidItems * item.size()) +
+                          "</Pid><MaxHighScores>7</MaxHighScores>" + kTail;
   {
     const Config config = Read(xml);
     ExpectRead(config);
     // The items' text joined; tags and the white space between them left out.
     std::string expectedPid;
-    for (std::size_t i = 0; i < kPidItems; ++i) expectedPid += "some text & more text in the middle";
+    for (std::size_t i = 0; i < kPidItems; ++i)
+      expectedPid += "some text & more text in the middle";
     EXPECT_EQ(config.GameInfo.Pid, expectedPid);
   }
   // Cut one byte short of its last end tag it is no longer well-formed.
@@ -157,8 +169,8 @@ TEST(ConfigWellFormedTest, HundredThousandLevelsDeepCostNoStack) {
     close += "</d>";
   }
   // Deep nesting inside an ignored element: the sections around it are read as usual.
-  ExpectRead(Read("<AppConfig><GameInfo><MaxHighScores>7</MaxHighScores></GameInfo><Deep>" + open + close +
-                  "</Deep><AdsInfo><AdProvider>AdMob</AdProvider></AdsInfo></AppConfig>"));
+  ExpectRead(Read("<AppConfig><GameInfo><MaxHighScores>7</MaxHighScores></GameInfo><Deep>" + open +
+                  close + "</Deep><AdsInfo><AdProvider>AdMob</AdProvider></AdsInfo></AppConfig>"));
   // Deep nesting inside a value: its text is gathered from the bottom of the tree.
   const Config deepPid = Read(kHead + "<Pid>" + open + "milk" + close + "</Pid>" + kTail);
   EXPECT_EQ(deepPid.GameInfo.Pid, "milk");

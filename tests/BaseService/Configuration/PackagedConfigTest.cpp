@@ -15,7 +15,8 @@ using Platform = MonetizationProvider::Platform;
 
 std::string ReadAsset(const std::string& name) {
   const std::string path =
-      pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) + "/text/" + name + ".xml";
+      pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) + "/text/" +
+      name + ".xml";
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -49,8 +50,8 @@ TEST_P(PackagedConfigTest, HoldsTheGamesDefaultsPlacementsAndServices) {
     int banners = 0;
     for (const Banner& banner : config.MonetizationProvider.Banner) {
       if (banner.Platform == platform && banner.Type == Banner::BannerType::Banner &&
-          banner.Event == Banner::BannerEvent::InGame && EnumeratorName(banner.Position) && banner.BannerID &&
-          !banner.BannerID->empty()) {
+          banner.Event == Banner::BannerEvent::InGame && EnumeratorName(banner.Position) &&
+          banner.BannerID && !banner.BannerID->empty()) {
         ++banners;
       }
     }
@@ -59,7 +60,8 @@ TEST_P(PackagedConfigTest, HoldsTheGamesDefaultsPlacementsAndServices) {
 
   // No url, so the services fall back to their built-in endpoints with HTTP authentication on;
   // no credential lives in the document.
-  for (auto name : {WebServices::EnumServices::ProductResultService, WebServices::EnumServices::ClientService}) {
+  for (auto name : {WebServices::EnumServices::ProductResultService,
+                    WebServices::EnumServices::ClientService}) {
     SCOPED_TRACE(ToString(name));
     int found = 0;
     for (const Service& service : config.WebServices.Service) {
@@ -73,12 +75,14 @@ TEST_P(PackagedConfigTest, HoldsTheGamesDefaultsPlacementsAndServices) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEditions, PackagedConfigTest, ::testing::Values("AppConfig", "AppConfigMaster"));
+INSTANTIATE_TEST_SUITE_P(BothEditions, PackagedConfigTest,
+                         ::testing::Values("AppConfig", "AppConfigMaster"));
 
 TEST(PackagedConfigEditionsTest, EditionsAreSeparateProducts) {
   const std::string normal = ReadAsset("AppConfig");
   const std::string master = ReadAsset("AppConfigMaster");
-  EXPECT_NE(Config(std::string_view(normal)).GameInfo.Pid, Config(std::string_view(master)).GameInfo.Pid);
+  EXPECT_NE(Config(std::string_view(normal)).GameInfo.Pid,
+            Config(std::string_view(master)).GameInfo.Pid);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The facades forward to whatever wrapper they hold, arguments and answers unchanged; Service bundles real ones.
+// The facades forward to whatever wrapper they hold, arguments and answers unchanged; Service
+// bundles real ones.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,14 +20,15 @@ class MockProductWebService : public IProductWebService {
               (const std::string&, std::int32_t, std::int32_t), (override));
   MOCK_METHOD(std::optional<TopResultsForProductAndClientResponse>, GetTopResultsForProduct,
               (const std::string&, std::int32_t), (override));
-  MOCK_METHOD(std::optional<TopResultsForProductAndClientResponse>, GetTopResultsForProductAndClient,
+  MOCK_METHOD(std::optional<TopResultsForProductAndClientResponse>,
+              GetTopResultsForProductAndClient,
               (const std::string&, const std::string&, std::int32_t), (override));
   MOCK_METHOD(std::optional<SettingsForProductAndClientResponse>, GetSettingsForProductAndClient,
               (const std::string&, const std::string&), (override));
   MOCK_METHOD(std::optional<TopResultsForProductAndClientResponse>, PutResultForProductAndClient,
-              (const std::string&, const std::string&, const DateTime&, const DateTime&, std::int32_t,
-               const std::string&, const Decimal&, const std::string&, const std::string&, const Decimal&,
-               const std::string&, std::int32_t),
+              (const std::string&, const std::string&, const DateTime&, const DateTime&,
+               std::int32_t, const std::string&, const Decimal&, const std::string&,
+               const std::string&, const Decimal&, const std::string&, std::int32_t),
               (override));
   MOCK_METHOD(std::optional<TopResultsForProductAndClientResponse>, PutResultForProductAndClient,
               (const SaveResultRequest&), (override));
@@ -34,23 +36,25 @@ class MockProductWebService : public IProductWebService {
 
 class MockClientWebService : public IClientWebService {
  public:
-  MOCK_METHOD(std::optional<ClientContactInfoResponse>, GetClientContactInfo, (const std::string&, const std::string&),
-              (override));
-  MOCK_METHOD(std::optional<ClientDetailResponse>, GetClientDetail, (const std::string&, const std::string&),
-              (override));
-  MOCK_METHOD(std::optional<ClientFullDetailResponse>, GetClientFullDetail, (const std::string&, const std::string&),
-              (override));
-  MOCK_METHOD(std::optional<ClientProductRevenueBaseStatsResponse>, GetClientProductRevenueBaseStats,
+  MOCK_METHOD(std::optional<ClientContactInfoResponse>, GetClientContactInfo,
               (const std::string&, const std::string&), (override));
-  MOCK_METHOD(std::optional<CountriesResponse>, GetCountries, (const std::string&, const std::string&), (override));
-  MOCK_METHOD(std::optional<ClientGroupsResponse>, GetListOfClientGroups, (const std::string&, const std::string&),
+  MOCK_METHOD(std::optional<ClientDetailResponse>, GetClientDetail,
+              (const std::string&, const std::string&), (override));
+  MOCK_METHOD(std::optional<ClientFullDetailResponse>, GetClientFullDetail,
+              (const std::string&, const std::string&), (override));
+  MOCK_METHOD(std::optional<ClientProductRevenueBaseStatsResponse>,
+              GetClientProductRevenueBaseStats, (const std::string&, const std::string&),
               (override));
-  MOCK_METHOD(std::string, ValidateUsernamePassword, (const std::string&, const std::string&, const std::string&),
-              (override));
+  MOCK_METHOD(std::optional<CountriesResponse>, GetCountries,
+              (const std::string&, const std::string&), (override));
+  MOCK_METHOD(std::optional<ClientGroupsResponse>, GetListOfClientGroups,
+              (const std::string&, const std::string&), (override));
+  MOCK_METHOD(std::string, ValidateUsernamePassword,
+              (const std::string&, const std::string&, const std::string&), (override));
 };
 
-static_assert(std::is_base_of_v<IService, ProductService> && std::is_base_of_v<IService, ClientService> &&
-              std::is_base_of_v<IService, Service>);
+static_assert(std::is_base_of_v<IService, ProductService> &&
+              std::is_base_of_v<IService, ClientService> && std::is_base_of_v<IService, Service>);
 
 TopResultsForProductAndClientResponse Rows(std::int64_t rank) {
   TopResultsForProductAndClientResponse r;
@@ -78,10 +82,11 @@ TEST(ProductServiceTest, ForwardsEveryOperationWithItsArgumentsAndReturnsTheAnsw
 
   EXPECT_CALL(*mock, GetPagedResultsForProduct("pid", 20, 11)).WillOnce(Return(page));
   EXPECT_CALL(*mock, GetTopResultsForProduct("pid", 5)).WillOnce(Return(Rows(1)));
-  EXPECT_CALL(*mock, GetTopResultsForProductAndClient("cid", "pid", 3)).WillOnce(Return(std::nullopt));
+  EXPECT_CALL(*mock, GetTopResultsForProductAndClient("cid", "pid", 3))
+      .WillOnce(Return(std::nullopt));
   EXPECT_CALL(*mock, GetSettingsForProductAndClient("cid", "pid")).WillOnce(Return(settings));
-  EXPECT_CALL(*mock, PutResultForProductAndClient("cid", "cidE", end, start, 2, "desc", duration, "did", "nick",
-                                                  result, "pid", 10))
+  EXPECT_CALL(*mock, PutResultForProductAndClient("cid", "cidE", end, start, 2, "desc", duration,
+                                                  "did", "nick", result, "pid", 10))
       .WillOnce(Return(Rows(7)));
   EXPECT_CALL(*mock, PutResultForProductAndClient(record)).WillOnce(Return(Rows(8)));
 
@@ -89,8 +94,8 @@ TEST(ProductServiceTest, ForwardsEveryOperationWithItsArgumentsAndReturnsTheAnsw
   EXPECT_EQ(facade.GetTopResultsForProduct("pid", 5), Rows(1));
   EXPECT_EQ(facade.GetTopResultsForProductAndClient("cid", "pid", 3), std::nullopt);
   EXPECT_EQ(facade.GetSettingsForProductAndClient("cid", "pid"), settings);
-  EXPECT_EQ(facade.PutResultForProductAndClient("cid", "cidE", end, start, 2, "desc", duration, "did", "nick", result,
-                                                "pid", 10),
+  EXPECT_EQ(facade.PutResultForProductAndClient("cid", "cidE", end, start, 2, "desc", duration,
+                                                "did", "nick", result, "pid", 10),
             Rows(7));
   EXPECT_EQ(facade.PutResultForProductAndClient(record), Rows(8));
 }
@@ -107,10 +112,13 @@ TEST(ClientServiceTest, ForwardsEveryOperationWithThePasswordAsTypedAndReturnsTh
 
   EXPECT_CALL(*mock, GetClientContactInfo(user, password)).WillOnce(Return(contact));
   EXPECT_CALL(*mock, GetClientDetail(user, password)).WillOnce(Return(std::nullopt));
-  EXPECT_CALL(*mock, GetClientFullDetail(user, password)).WillOnce(Return(ClientFullDetailResponse{}));
-  EXPECT_CALL(*mock, GetClientProductRevenueBaseStats(user, password)).WillOnce(Return(std::nullopt));
+  EXPECT_CALL(*mock, GetClientFullDetail(user, password))
+      .WillOnce(Return(ClientFullDetailResponse{}));
+  EXPECT_CALL(*mock, GetClientProductRevenueBaseStats(user, password))
+      .WillOnce(Return(std::nullopt));
   EXPECT_CALL(*mock, GetCountries(user, password)).WillOnce(Return(countries));
-  EXPECT_CALL(*mock, GetListOfClientGroups(user, password)).WillOnce(Return(ClientGroupsResponse{}));
+  EXPECT_CALL(*mock, GetListOfClientGroups(user, password))
+      .WillOnce(Return(ClientGroupsResponse{}));
   EXPECT_CALL(*mock, ValidateUsernamePassword(user, password, "hash")).WillOnce(Return("ERROR"));
 
   EXPECT_EQ(facade.GetClientContactInfo(user, password), contact);
@@ -125,7 +133,8 @@ TEST(ClientServiceTest, ForwardsEveryOperationWithThePasswordAsTypedAndReturnsTh
 TEST(ClientServiceTest, AnErrorOfAReplacedWrapperReachesTheCallerUnchanged) {
   auto mock = std::make_shared<MockClientWebService>();
   ClientService facade(mock);
-  EXPECT_CALL(*mock, GetClientContactInfo).WillOnce(Throw(std::logic_error("from the replacement")));
+  EXPECT_CALL(*mock, GetClientContactInfo)
+      .WillOnce(Throw(std::logic_error("from the replacement")));
   EXPECT_THROW(facade.GetClientContactInfo("u", "p"), std::logic_error);
   EXPECT_THROW(ClientService(nullptr), std::invalid_argument);
   EXPECT_THROW(ProductService(nullptr), std::invalid_argument);
@@ -135,8 +144,9 @@ TEST(ServiceTest, BundlesFacadesOverRealWrappersThatReachTheirEndpoints) {
   pailtap::test::LoopbackHttpsServer server;
   pailtap::test::ScopedEnv ca("PAILTAP_CA_FILE", server.CaFile());
   Configuration::AppConfig::Initialize(
-      std::string_view("<AppConfig><Services><S name=\"ProductResultService\" url=\"" + server.Url("/score") +
-                       "\"/><S name=\"ClientService\" url=\"" + server.Url("/client") + "\"/></Services></AppConfig>"),
+      std::string_view("<AppConfig><Services><S name=\"ProductResultService\" url=\"" +
+                       server.Url("/score") + "\"/><S name=\"ClientService\" url=\"" +
+                       server.Url("/client") + "\"/></Services></AppConfig>"),
       true);
   server.Answer({404, "none"});
   Service service;

@@ -1,6 +1,4 @@
 // Number text in several cultures: the patterns, float and integer text, and reading numbers back.
-#include "BaseService/Utils/Culture.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include "BaseService/Utils/Culture.h"
 
 using BaseService::Utils::Culture;
 
@@ -52,7 +52,8 @@ TEST_F(CultureTest, FormatPatternRoundsAndDropsTrailingZeros) {
       {"fr-FR", 12345.678, 2, "12345,68"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.culture) + " " + std::to_string(c.value) + " max " + std::to_string(c.maxFraction));
+    SCOPED_TRACE(std::string(c.culture) + " " + std::to_string(c.value) + " max " +
+                 std::to_string(c.maxFraction));
     Culture::SetCurrent(c.culture);
     EXPECT_EQ(Culture::FormatPattern(c.value, c.maxFraction), c.expected);
   }
@@ -165,8 +166,8 @@ TEST_F(CultureTest, ParseFloatFollowsTheCulturesSeparators) {
 }
 
 TEST_F(CultureTest, ParseFloatReadsWhatFormatWrote) {
-  const float values[] = {999.123456f, 987.65f, -0.5f, 1e10f, 1e-5f, 12345678.0f, 3.0e-38f,
-                          std::numeric_limits<float>::max()};
+  const float values[] = {999.123456f, 987.65f,     -0.5f,    1e10f,
+                          1e-5f,       12345678.0f, 3.0e-38f, std::numeric_limits<float>::max()};
   for (const char* culture : {"en-US", "de-DE", "fr-FR", "sv-SE"}) {
     Culture::SetCurrent(culture);
     for (float v : values) {
@@ -177,7 +178,8 @@ TEST_F(CultureTest, ParseFloatReadsWhatFormatWrote) {
       // Seven digits are kept, so the value comes back within one unit of the seventh digit.
       EXPECT_NEAR(*back, v, std::fabs(v) * 1e-6);
     }
-    EXPECT_TRUE(std::isinf(*Culture::ParseFloat(Culture::FormatGeneralFloat(std::numeric_limits<float>::infinity()))));
+    EXPECT_TRUE(std::isinf(
+        *Culture::ParseFloat(Culture::FormatGeneralFloat(std::numeric_limits<float>::infinity()))));
     EXPECT_TRUE(std::isnan(*Culture::ParseFloat(Culture::FormatGeneralFloat(std::nanf("")))));
   }
 }
@@ -237,8 +239,10 @@ class CultureEnvTest : public CultureTest {
   }
   void TearDown() override {
     for (auto& [name, v] : saved_) {
-      if (v) setenv(name, v->c_str(), 1);
-      else unsetenv(name);
+      if (v)
+        setenv(name, v->c_str(), 1);
+      else
+        unsetenv(name);
     }
     CultureTest::TearDown();
   }

@@ -1,5 +1,5 @@
-// Where a wrapper's endpoint and login come from: the first configuration entry of its name with a URL, else the
-// built-in defaults with Basic authentication.
+// Where a wrapper's endpoint and login come from: the first configuration entry of its name with a
+// URL, else the built-in defaults with Basic authentication.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +31,8 @@ struct Endpoint {
 };
 
 const Endpoint kScoreDefaults{kScoreDefault, "gameservice", kScorePassword, true, AuthType::Basic};
-const Endpoint kClientDefaults{kClientDefault, "clientservice", kClientPassword, true, AuthType::Basic};
+const Endpoint kClientDefaults{kClientDefault, "clientservice", kClientPassword, true,
+                               AuthType::Basic};
 
 struct EndpointCase {
   const char* name;
@@ -53,7 +54,8 @@ const EndpointCase kCases[] = {
     {"empty URL: the defaults replace the entry's login",
      R"(<S name="ProductResultService" url="" user="u1" password="p1"/><S name="ClientService" url="" user="u2" password="p2"/>)",
      kScoreDefaults, kClientDefaults},
-    {"no url attribute: the defaults", R"(<S name="ProductResultService" user="u1" password="p1"/>)", kScoreDefaults,
+    {"no url attribute: the defaults",
+     R"(<S name="ProductResultService" user="u1" password="p1"/>)", kScoreDefaults,
      kClientDefaults},
     {"two entries with the same name: the first one",
      R"(<S name="ProductResultService" url="https://first.test/p.svc" user="a" password="1"/>)"
@@ -61,15 +63,16 @@ const EndpointCase kCases[] = {
      {"https://first.test/p.svc", "a", "1", false, AuthType{}},
      kClientDefaults},
     {"first of the same name has an empty URL: still the first, so the defaults",
-     R"(<S name="ClientService" url=""/><S name="ClientService" url="https://second.test/c.svc"/>)", kScoreDefaults,
-     kClientDefaults},
+     R"(<S name="ClientService" url=""/><S name="ClientService" url="https://second.test/c.svc"/>)",
+     kScoreDefaults, kClientDefaults},
     {"an unreadable name placed first counts as ClientService",
      R"(<S name="clientservice" url="https://unreadable.test/c.svc" user="x" password="y"/>)"
      R"(<S name="ClientService" url="https://real.test/c.svc" user="r" password="s"/>)"
      R"(<S name="ProductResultService" url="https://real.test/p.svc"/>)",
      {"https://real.test/p.svc", "", "", false, AuthType{}},
      {"https://unreadable.test/c.svc", "x", "y", false, AuthType{}}},
-    {"a name given as a number that is a member", R"(<S name="1" url="https://number.test/p.svc"/>)",
+    {"a name given as a number that is a member",
+     R"(<S name="1" url="https://number.test/p.svc"/>)",
      {"https://number.test/p.svc", "", "", false, AuthType{}},
      kClientDefaults},
 };
@@ -84,7 +87,8 @@ class EndpointSetupTest : public ::testing::Test {
   void TearDown() override { AppConfig::ResetForTesting(); }
 
   static void Use(const std::string& services) {
-    AppConfig::Initialize(std::string_view("<AppConfig><Services>" + services + "</Services></AppConfig>"), true);
+    AppConfig::Initialize(
+        std::string_view("<AppConfig><Services>" + services + "</Services></AppConfig>"), true);
   }
 
   static void Expect(const BaseWebService& w, const Endpoint& e) {
@@ -138,9 +142,11 @@ TEST_F(EndpointSetupTest, AnExistingConfigurationIsNotReplaced) {
 
 TEST_F(EndpointSetupTest, DefaultsAreReadWhenTheWrapperIsBuiltNotAtStartUp) {
   Use("");
-  ScopedEnv moved("PAILTAP_PRODUCT_SERVICE_URL", "https://moved.test/service/ProductResultService.svc");
+  ScopedEnv moved("PAILTAP_PRODUCT_SERVICE_URL",
+                  "https://moved.test/service/ProductResultService.svc");
   EXPECT_EQ(ProductWebService().ServiceUrl, "https://moved.test/service/ProductResultService.svc");
-  EXPECT_EQ(Utils::Constants::ProductResulServiceUrl(), "https://moved.test/service/ProductResultService.svc");
+  EXPECT_EQ(Utils::Constants::ProductResulServiceUrl(),
+            "https://moved.test/service/ProductResultService.svc");
 }
 
 /// The explicit constructor is only reachable from a derived class.
@@ -165,10 +171,12 @@ TEST_F(EndpointSetupTest, TheCredentialNeedsAnAbsoluteUrlAndANamedScheme) {
     bool throws;
   };
   const Case cases[] = {
-      {"relative URL with authentication on", "/service/ProductResultService.svc", true, AuthType::Basic, true},
+      {"relative URL with authentication on", "/service/ProductResultService.svc", true,
+       AuthType::Basic, true},
       {"empty URL with authentication on", "", true, AuthType::Basic, true},
       {"scheme that names no member", "https://x.test/s.svc", true, AuthType{}, true},
-      {"relative URL with authentication off: no credential, no check", "relative", false, AuthType::Basic, false},
+      {"relative URL with authentication off: no credential, no check", "relative", false,
+       AuthType::Basic, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,8 +198,10 @@ TEST(ConstantsTest, UsersAreFixedAndTheSchemeIsBasicTen) {
 }
 
 TEST(ConstantsTest, BuiltInEndpointsAndPasswordsHaveTheirForm) {
-  ScopedEnv a("PAILTAP_CLIENT_SERVICE_URL", std::nullopt), b("PAILTAP_PRODUCT_SERVICE_URL", std::nullopt);
-  ScopedEnv c("PAILTAP_CLIENT_SERVICE_PASSWORD", std::nullopt), d("PAILTAP_PRODUCT_SERVICE_PASSWORD", std::nullopt);
+  ScopedEnv a("PAILTAP_CLIENT_SERVICE_URL", std::nullopt),
+      b("PAILTAP_PRODUCT_SERVICE_URL", std::nullopt);
+  ScopedEnv c("PAILTAP_CLIENT_SERVICE_PASSWORD", std::nullopt),
+      d("PAILTAP_PRODUCT_SERVICE_PASSWORD", std::nullopt);
   const std::string clientUrl = Utils::Constants::ClientWebServiceUrl();
   const std::string scoreUrl = Utils::Constants::ProductResulServiceUrl();
   EXPECT_TRUE(clientUrl.starts_with("https://")) << clientUrl;
@@ -203,7 +213,8 @@ TEST(ConstantsTest, BuiltInEndpointsAndPasswordsHaveTheirForm) {
   const std::regex form("[0-9]{4}-[0-9]{4}-[0-9]{4}");
   EXPECT_TRUE(std::regex_match(Utils::Constants::ClientWebServicePassword(), form));
   EXPECT_TRUE(std::regex_match(Utils::Constants::PasswordProductServiceAuthentication(), form));
-  EXPECT_NE(Utils::Constants::ClientWebServicePassword(), Utils::Constants::PasswordProductServiceAuthentication());
+  EXPECT_NE(Utils::Constants::ClientWebServicePassword(),
+            Utils::Constants::PasswordProductServiceAuthentication());
 }
 
 }  // namespace

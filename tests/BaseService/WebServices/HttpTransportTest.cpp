@@ -1,11 +1,11 @@
-// The HTTPS POST under every SOAP call: headers, the two Basic flows, what counts as an answer, and the limits.
-#include "BaseService/WebServices/HttpTransport.h"
-
+// The HTTPS POST under every SOAP call: headers, the two Basic flows, what counts as an answer, and
+// the limits.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "BaseService/WebServices/HttpTransport.h"
 #include "tests/support/LoopbackHttpsServer.h"
 
 namespace BaseService::WebServices {
@@ -26,7 +26,8 @@ class HttpTransportTest : public ::testing::Test {
 
   void SetUp() override { server.Answer({200, kOk}); }
 
-  SoapPost Post(std::optional<HttpCredential> credential = std::nullopt, bool preAuthenticate = false) const {
+  SoapPost Post(std::optional<HttpCredential> credential = std::nullopt,
+                bool preAuthenticate = false) const {
     SoapPost p;
     p.url = server.Url("/service/ProductResultService.svc");
     p.soapAction = "http://act.example/ping";
@@ -67,7 +68,8 @@ TEST_F(HttpTransportTest, PreAuthenticationSendsBasicWithTheFirstRequest) {
   PostSoap(Post(HttpCredential{"clientservice", "1111-2222-3333"}, true), kEnvelope);
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].authorization, pailtap::test::BasicAuthorization("clientservice", "1111-2222-3333"));
+  EXPECT_EQ(requests[0].authorization,
+            pailtap::test::BasicAuthorization("clientservice", "1111-2222-3333"));
 }
 
 TEST_F(HttpTransportTest, WithoutPreAuthenticationBasicFollowsOnlyAChallenge) {
@@ -77,7 +79,8 @@ TEST_F(HttpTransportTest, WithoutPreAuthenticationBasicFollowsOnlyAChallenge) {
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].authorization, "");
-  EXPECT_EQ(requests[1].authorization, pailtap::test::BasicAuthorization("gameservice", "4444-5555-6666"));
+  EXPECT_EQ(requests[1].authorization,
+            pailtap::test::BasicAuthorization("gameservice", "4444-5555-6666"));
   EXPECT_EQ(requests[1].body, kEnvelope);
 }
 
@@ -97,11 +100,14 @@ TEST_F(HttpTransportTest, UnsatisfiedOrUnanswerableChallengesFailWithStatus401) 
     size_t requests;
   };
   const Case cases[] = {
-      {"wrong password after challenge", HttpCredential{"gameservice", "wrong"}, false, "Basic realm=\"x\"", 2},
-      {"wrong password pre-authenticated", HttpCredential{"gameservice", "wrong"}, true, "Basic realm=\"x\"", 1},
+      {"wrong password after challenge", HttpCredential{"gameservice", "wrong"}, false,
+       "Basic realm=\"x\"", 2},
+      {"wrong password pre-authenticated", HttpCredential{"gameservice", "wrong"}, true,
+       "Basic realm=\"x\"", 1},
       {"no credential", std::nullopt, false, "Basic realm=\"x\"", 1},
       {"challenge without Basic", HttpCredential{"gameservice", "right"}, false, "Negotiate", 1},
-      {"Basic among several schemes", HttpCredential{"gameservice", "wrong"}, false, "Negotiate, Basic realm=\"x\"", 2},
+      {"Basic among several schemes", HttpCredential{"gameservice", "wrong"}, false,
+       "Negotiate, Basic realm=\"x\"", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +128,8 @@ TEST_F(HttpTransportTest, A500CarryingASoapFaultIsHandedBackForTheCallerToRead) 
 
 TEST_F(HttpTransportTest, OtherStatusesAndPlain500PagesAreErrors) {
   const CannedAnswer answers[] = {
-      {500, "<html><body><h1>Server Error in '/' Application.</h1></body></html>", "text/html", false},
+      {500, "<html><body><h1>Server Error in '/' Application.</h1></body></html>", "text/html",
+       false},
       {500, "<not xml", "text/xml", false},
       {500, pailtap::test::WcfEnvelope("<PingResponse xmlns=\"urn:t\"/>"), "text/xml", false},
       {404, "not here", "text/plain", false},

@@ -31,7 +31,9 @@ ToolRun Tool(const std::string& arguments) {
 
 class ConfigCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(std::filesystem::exists(kTool)) << "build pailtap-tool first: " << kTool; }
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kTool)) << "build pailtap-tool first: " << kTool;
+  }
 };
 
 TEST_F(ConfigCommandTest, ShowWithoutFilePrintsThePackagedConfiguration) {
@@ -47,7 +49,8 @@ TEST_F(ConfigCommandTest, ShowWithoutFilePrintsThePackagedConfiguration) {
 
 TEST_F(ConfigCommandTest, ShowFileMasksPasswordsAndShowsUnnamedValuesAsNumbers) {
   const auto path = std::filesystem::temp_directory_path() / "pailtap-config-command-test.xml";
-  std::ofstream(path) << R"(<c><MonetizationProvider><Banner position="17">u</Banner></MonetizationProvider>
+  std::ofstream(path)
+      << R"(<c><MonetizationProvider><Banner position="17">u</Banner></MonetizationProvider>
       <Services><s name="ClientService" url="https://clients.test/" user="dev" password="do-not-print"/></Services></c>)";
   const ToolRun run = Tool("config show '" + path.string() + "'");
   std::filesystem::remove(path);

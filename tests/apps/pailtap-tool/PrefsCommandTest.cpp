@@ -24,7 +24,8 @@ constexpr const char* kSalt = "PailSalt2026";
 constexpr const char* kGlobalSoundKey = "UGFpbFNhbHQyMDI2Rfsm5pqy86Vx9O8p4T91Fg==";
 constexpr const char* kOneValue = "UGFpbFNhbHQyMDI2mkdgg9u8r+s=";
 constexpr const char* kNicknameKey = "UGFpbFNhbHQyMDI200AIqYwUSBaxyw5j/JYZPg==";
-constexpr const char* kMilkaOtherSalt = "T3RoZXJTYWx0MTIzEP+iKqw6UkY=";  // "Milka", salt OtherSalt123
+constexpr const char* kMilkaOtherSalt =
+    "T3RoZXJTYWx0MTIzEP+iKqw6UkY=";  // "Milka", salt OtherSalt123
 
 struct ToolRun {
   int exitCode = -1;
@@ -45,8 +46,8 @@ class PrefsCommandTest : public ::testing::Test {
   ToolRun Tool(std::vector<std::string> args, std::vector<std::string> extraEnv = {}) {
     std::vector<std::string> env = {"PAILTAP_DATA_DIR=" + (dir / "data").string(),
                                     std::string("PAILTAP_PREFS_PASSWORD=") + kPassword,
-                                    std::string("PAILTAP_PREFS_SALT=") + kSalt, "PAILTAP_LOCALE=en-US",
-                                    "PATH=/usr/bin:/bin"};
+                                    std::string("PAILTAP_PREFS_SALT=") + kSalt,
+                                    "PAILTAP_LOCALE=en-US", "PATH=/usr/bin:/bin"};
     for (const auto& extra : extraEnv) {  // an override replaces the default of the same name
       std::string name = extra.substr(0, extra.find('=') + 1);
       std::erase_if(env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
@@ -70,7 +71,8 @@ class PrefsCommandTest : public ::testing::Test {
     }
     ToolRun run;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+      run.exitCode = WEXITSTATUS(status);
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
@@ -128,7 +130,8 @@ TEST_F(PrefsCommandTest, DeleteRemovesTheEntry) {
 
 TEST_F(PrefsCommandTest, DataDirOptionAndCipherSettingsAreHonoured) {
   fs::path other = dir / "other";
-  ASSERT_EQ(Tool({"--data-dir", other.string(), "prefs", "set", "Nickname", "Milka"}, {"PAILTAP_PREFS_SALT=OtherSalt123"})
+  ASSERT_EQ(Tool({"--data-dir", other.string(), "prefs", "set", "Nickname", "Milka"},
+                 {"PAILTAP_PREFS_SALT=OtherSalt123"})
                 .exitCode,
             0);
   EXPECT_TRUE(fs::exists(other / "prefs.sqlite3"));

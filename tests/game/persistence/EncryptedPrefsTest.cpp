@@ -6,9 +6,8 @@
 //   iv=$(printf '%s' "$SALT" | head -c 8 | xxd -p)
 //   (printf '%s' "$SALT"; printf '%s' "$PLAIN" |
 //        openssl enc -des-cbc -K $key -iv $iv -provider legacy -provider default) | base64 -w0
-// With PASSWORD=MilkingMeadow SALT=PailSalt2026 the key is e827202a25e2695f, the IV 5061696c53616c74.
-#include "game/persistence/EncryptedPrefs.h"
-
+// With PASSWORD=MilkingMeadow SALT=PailSalt2026 the key is e827202a25e2695f, the IV
+// 5061696c53616c74.
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
@@ -22,6 +21,7 @@
 #include "BaseService/Utils/Culture.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
+#include "game/persistence/EncryptedPrefs.h"
 #include "tests/support/TempDir.h"
 
 using BaseService::Utils::Culture;
@@ -84,7 +84,8 @@ class EncryptedPrefsTest : public ::testing::Test {
   int Warnings(const std::string& prefix) {
     std::lock_guard lock(m_logMutex);
     int n = 0;
-    for (auto& [level, line] : m_log) n += level == engine::LogLevel::Warning && line.rfind(prefix, 0) == 0;
+    for (auto& [level, line] : m_log)
+      n += level == engine::LogLevel::Warning && line.rfind(prefix, 0) == 0;
     return n;
   }
   void ClearLog() {
@@ -103,7 +104,9 @@ TEST_F(EncryptedPrefsTest, StoredEntriesMatchTheIndependentlyComputedCiphertexts
     const char* key;
     const char* value;
   };
-  const Case cases[] = {{"GlobalSound", ""}, {"Nickname", "Kráva Milka 🐄"}, {"HighScore1score", "912.34"},
+  const Case cases[] = {{"GlobalSound", ""},
+                        {"Nickname", "Kráva Milka 🐄"},
+                        {"HighScore1score", "912.34"},
                         {"HighScore1name", "xxxxxxxx"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -140,7 +143,8 @@ TEST_F(EncryptedPrefsTest, DataPlantedByAnEarlierBuildReadsBack) {
   EXPECT_FLOAT_EQ(EncryptedPrefs::GetFloat("HighScore1score"), 912.34f);
   EXPECT_EQ(EncryptedPrefs::GetInt("GlobalSound"), 1);
   EXPECT_EQ(Warnings(""), 0);
-  EXPECT_EQ(EncryptedPrefs::Dump(), (Entries{{"Nickname", "Milka"}, {"HighScore1score", "912.34"}, {"GlobalSound", "1"}}));
+  EXPECT_EQ(EncryptedPrefs::Dump(),
+            (Entries{{"Nickname", "Milka"}, {"HighScore1score", "912.34"}, {"GlobalSound", "1"}}));
 }
 
 TEST_F(EncryptedPrefsTest, StoredValuesThatCannotBeDecipheredComeBackAsStored) {
@@ -282,7 +286,8 @@ TEST_F(EncryptedPrefsTest, WeakDerivedKeysStoreEverythingInPlainText) {
                             game::DesKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}) {
     PlayerPrefs::DeleteAll();
     ClearLog();
-    EncryptedPrefs::SetKeyDerivationForTesting([weak](std::string_view, std::span<const uint8_t>) { return weak; });
+    EncryptedPrefs::SetKeyDerivationForTesting(
+        [weak](std::string_view, std::span<const uint8_t>) { return weak; });
     EncryptedPrefs::SetString("Nickname", "Milka");
     EXPECT_EQ(PlayerPrefs::Entries(), (Entries{{"Nickname", "Milka"}}));
     EXPECT_EQ(Warnings("Encrypt Exception: "), 2);
@@ -313,8 +318,10 @@ TEST_F(EncryptedPrefsTest, MissingPasswordWarnsAndCarriesOn) {
   EncryptedPrefs::Initialize(kPassword, kSalt);
   EncryptedPrefs::HasKey("Nickname");
   EXPECT_EQ(Warnings("Set Your Own Password & Salt!!!"), 4);
-  if (saved) setenv("PAILTAP_PREFS_PASSWORD", savedValue.c_str(), 1);
-  else unsetenv("PAILTAP_PREFS_PASSWORD");
+  if (saved)
+    setenv("PAILTAP_PREFS_PASSWORD", savedValue.c_str(), 1);
+  else
+    unsetenv("PAILTAP_PREFS_PASSWORD");
 }
 
 TEST_F(EncryptedPrefsTest, ConfiguredSecretsComeFromTheEnvironment) {
@@ -329,8 +336,10 @@ TEST_F(EncryptedPrefsTest, ConfiguredSecretsComeFromTheEnvironment) {
   EncryptedPrefs::SetString("Nickname", "Milka");
   EXPECT_EQ(EncryptedPrefs::GetRowString("Nickname"), kMilkaOtherSalt);
   for (auto& [name, v] : saved) {
-    if (v) setenv(name, v->c_str(), 1);
-    else unsetenv(name);
+    if (v)
+      setenv(name, v->c_str(), 1);
+    else
+      unsetenv(name);
   }
 }
 
@@ -371,14 +380,17 @@ TEST_F(EncryptedPrefsTest, KeyCacheChangesNoResult) {
 }
 
 TEST_F(EncryptedPrefsTest, ReadersOnSeveralThreadsShareTheCache) {
-  for (int i = 0; i < 5; ++i) EncryptedPrefs::SetString("HighScore" + std::to_string(i) + "name", "n" + std::to_string(i));
+  for (int i = 0; i < 5; ++i)
+    EncryptedPrefs::SetString("HighScore" + std::to_string(i) + "name", "n" + std::to_string(i));
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < 20; ++round) {
         for (int i = 0; i < 5; ++i) {
-          if (EncryptedPrefs::GetString("HighScore" + std::to_string(i) + "name") != "n" + std::to_string(i)) ++wrong;
+          if (EncryptedPrefs::GetString("HighScore" + std::to_string(i) + "name") !=
+              "n" + std::to_string(i))
+            ++wrong;
         }
       }
     });

@@ -1,9 +1,9 @@
-// The cipher's building blocks: Base64 rules, the derived key, weak-key refusal, DES-CBC, UTF-8 repair.
-#include "game/persistence/PrefsCipher.h"
-
+// The cipher's building blocks: Base64 rules, the derived key, weak-key refusal, DES-CBC, UTF-8
+// repair.
 #include <gtest/gtest.h>
 
 #include "game/persistence/DerivedKeyCache.h"
+#include "game/persistence/PrefsCipher.h"
 
 using game::DerivedKeyCache;
 using game::DesKey;
@@ -15,8 +15,12 @@ std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.b
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
 TEST(PrefsCipherTest, Base64FollowsTheStandardVectors) {
-  const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},     {"fo", "Zm8="},
-                                                         {"foo", "Zm9v"},  {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+  const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
                                                          {"foobar", "Zm9vYmFy"}};
   for (auto [plain, encoded] : vectors) {
     SCOPED_TRACE(plain);
@@ -52,7 +56,8 @@ TEST(PrefsCipherTest, Base64DecoderRefusesMalformedText) {
 }
 
 TEST(PrefsCipherTest, DerivedKeyMatchesAnotherPbkdf2) {
-  // python3 -c "import hashlib;print(hashlib.pbkdf2_hmac('sha1', b'MilkingMeadow', b'PailSalt2026', 555, 8).hex())"
+  // python3 -c "import hashlib;print(hashlib.pbkdf2_hmac('sha1', b'MilkingMeadow', b'PailSalt2026',
+  // 555, 8).hex())"
   auto key = PrefsCipher::DeriveKey("MilkingMeadow", Bytes("PailSalt2026"), 555);
   ASSERT_TRUE(key.value) << key.error;
   EXPECT_EQ(*key.value, (DesKey{0xe8, 0x27, 0x20, 0x2a, 0x25, 0xe2, 0x69, 0x5f}));
@@ -115,7 +120,8 @@ TEST(PrefsCipherTest, DecipheringRefusesWhatCannotBeRight) {
   EXPECT_FALSE(PrefsCipher::Decrypt(key, iv, std::vector<uint8_t>(7, 1)).value);
   EXPECT_FALSE(PrefsCipher::Decrypt(key, iv, std::vector<uint8_t>(8, 0)).value);  // bad padding
   EXPECT_FALSE(PrefsCipher::Decrypt(key, Bytes("short"), std::vector<uint8_t>(8, 0)).value);
-  auto wrongKey = PrefsCipher::Decrypt(DesKey{1, 2, 3, 4, 5, 6, 7, 8}, iv, *PrefsCipher::Encrypt(key, iv, Bytes("x")).value);
+  auto wrongKey = PrefsCipher::Decrypt(DesKey{1, 2, 3, 4, 5, 6, 7, 8}, iv,
+                                       *PrefsCipher::Encrypt(key, iv, Bytes("x")).value);
   EXPECT_FALSE(wrongKey.value);
   EXPECT_FALSE(wrongKey.error.empty());
 }

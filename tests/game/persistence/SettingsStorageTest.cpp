@@ -1,7 +1,5 @@
 // The settings store: first-run defaults and their order, later starts, the tablet rule, setters,
 // the single instance, and readers on other threads.
-#include "game/persistence/SettingsStorage.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include "engine/Runtime.h"
 #include "engine/SystemInfo.h"
 #include "game/persistence/EncryptedPrefs.h"
+#include "game/persistence/SettingsStorage.h"
 #include "tests/support/TempDir.h"
 
 using BaseService::Configuration::AppConfig;
@@ -85,18 +84,27 @@ class SettingsStorageTest : public ::testing::Test {
   }
 
   static std::string Description(const std::string& kind) {
-    return "[" + kind + "]-[" + SystemInfo::deviceName() + "]-[" + SystemInfo::deviceModel() + "]-[" +
-           SystemInfo::operatingSystem() + "]";
+    return "[" + kind + "]-[" + SystemInfo::deviceName() + "]-[" + SystemInfo::deviceModel() +
+           "]-[" + SystemInfo::operatingSystem() + "]";
   }
 
   pailtap::test::TempDir dir{"settings"};
   std::unique_ptr<engine::Runtime> runtime;
 };
 
-const std::vector<std::string> kKeyOrder = {"GlobalSound", "Nickname",     "Cid",     "CidE",
-                                            "Pid",         "deviceType",   "deviceDescription",
-                                            "maxHighScores", "isServer",   "useMonetize",
-                                            "useServer",   "PlayCountsForReward", "lastGameDate"};
+const std::vector<std::string> kKeyOrder = {"GlobalSound",
+                                            "Nickname",
+                                            "Cid",
+                                            "CidE",
+                                            "Pid",
+                                            "deviceType",
+                                            "deviceDescription",
+                                            "maxHighScores",
+                                            "isServer",
+                                            "useMonetize",
+                                            "useServer",
+                                            "PlayCountsForReward",
+                                            "lastGameDate"};
 
 TEST_F(SettingsStorageTest, FirstRunWritesEveryDefaultOnceInOrder) {
   SettingsStorage* s = Start();
@@ -189,7 +197,8 @@ struct TabletCase {
   const char* kind;
 };
 
-class TabletRuleTest : public SettingsStorageTest, public ::testing::WithParamInterface<TabletCase> {};
+class TabletRuleTest : public SettingsStorageTest,
+                       public ::testing::WithParamInterface<TabletCase> {};
 
 TEST_P(TabletRuleTest, DeviceTypeCodeFollowsPlatformAndDiagonal) {
   const TabletCase& c = GetParam();
@@ -203,15 +212,21 @@ TEST_P(TabletRuleTest, DeviceTypeCodeFollowsPlatformAndDiagonal) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, TabletRuleTest,
     ::testing::Values(
-        TabletCase{"AndroidPhone_4_59in", RuntimePlatform::Android, 1080, 1920, 480, "1010", "Handheld"},
-        TabletCase{"AndroidTablet_9_43in", RuntimePlatform::Android, 1600, 2560, 320, "1020", "Handheld"},
+        TabletCase{"AndroidPhone_4_59in", RuntimePlatform::Android, 1080, 1920, 480, "1010",
+                   "Handheld"},
+        TabletCase{"AndroidTablet_9_43in", RuntimePlatform::Android, 1600, 2560, 320, "1020",
+                   "Handheld"},
         TabletCase{"IosPhone", RuntimePlatform::IPhonePlayer, 1080, 1920, 480, "2010", "Handheld"},
         TabletCase{"IosTablet", RuntimePlatform::IPhonePlayer, 2560, 1600, 320, "2020", "Handheld"},
-        TabletCase{"LongSide799NeverATablet", RuntimePlatform::Android, 799, 600, 50, "1010", "Handheld"},
-        TabletCase{"LongSide800CanBe", RuntimePlatform::Android, 800, 1280, 200, "1020", "Handheld"},
-        TabletCase{"ZeroDpiLargeScreen", RuntimePlatform::Android, 1600, 2560, 0, "1020", "Handheld"},
+        TabletCase{"LongSide799NeverATablet", RuntimePlatform::Android, 799, 600, 50, "1010",
+                   "Handheld"},
+        TabletCase{"LongSide800CanBe", RuntimePlatform::Android, 800, 1280, 200, "1020",
+                   "Handheld"},
+        TabletCase{"ZeroDpiLargeScreen", RuntimePlatform::Android, 1600, 2560, 0, "1020",
+                   "Handheld"},
         TabletCase{"ZeroDpiIos", RuntimePlatform::IPhonePlayer, 1080, 1920, 0, "2020", "Handheld"},
-        TabletCase{"DesktopNeverATablet", RuntimePlatform::LinuxPlayer, 1600, 2560, 100, "0010", "Desktop"}),
+        TabletCase{"DesktopNeverATablet", RuntimePlatform::LinuxPlayer, 1600, 2560, 100, "0010",
+                   "Desktop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
@@ -303,23 +318,29 @@ TEST_F(SettingsStorageTest, PrintAllSettingsLogsTwelveLines) {
   s->SetCidE("48151623");
   s->SetLastGameDate("yesterday");
   std::vector<std::string> lines;
-  auto old = engine::Debug::SetSink([&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+  auto old = engine::Debug::SetSink(
+      [&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
   s->PrintAllSettings();
   engine::Debug::SetSink(std::move(old));
   const std::string id = SystemInfo::deviceUniqueIdentifier();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Sound = True\n"
-                      "user = Milkmaid\n"
-                      "cid = " + id + "\n"
-                      "cide = 48151623\n"
-                      "pid = 5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58\n"
-                      "deviceType = 0010\n"
-                      "deviceDesc = " + Description("Desktop") + "\n"
-                      "isServer = 0\n"
-                      "useServer = 1\n"
-                      "useMonetizace = 1\n"
-                      "maxHighScores = 10\n"
-                      "lastGameDate = yesterday\n");
+  EXPECT_EQ(lines[0],
+            "Sound = True\n"
+            "user = Milkmaid\n"
+            "cid = " +
+                id +
+                "\n"
+                "cide = 48151623\n"
+                "pid = 5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58\n"
+                "deviceType = 0010\n"
+                "deviceDesc = " +
+                Description("Desktop") +
+                "\n"
+                "isServer = 0\n"
+                "useServer = 1\n"
+                "useMonetizace = 1\n"
+                "maxHighScores = 10\n"
+                "lastGameDate = yesterday\n");
 }
 
 TEST_F(SettingsStorageTest, WorkersReadWhileTheMainThreadWrites) {

@@ -1,4 +1,5 @@
-// The exact decimal: text forms as the services write them, the 15-digit conversion from double, comparison.
+// The exact decimal: text forms as the services write them, the 15-digit conversion from double,
+// comparison.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,8 @@ TEST(DecimalTest, DoubleConvertsWithFifteenSignificantDigits) {
       {1e-28, "0.0000000000000000000000000001"},
       {1e-30, "0"},
       {-0.0, "0"},
-      {1.23456789012345e-20, "0.0000000000000000000123456789"},  // 28 places hold only part of the 15 digits
+      {1.23456789012345e-20,
+       "0.0000000000000000000123456789"},  // 28 places hold only part of the 15 digits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -70,8 +72,8 @@ TEST(DecimalTest, ParsesSchemaDecimalTextAndKeepsItsScale) {
 }
 
 TEST(DecimalTest, RejectsTextThatIsNoSchemaDecimal) {
-  for (const char* text :
-       {"", "-", "+", ".", "1e5", "1.2.3", " 1", "1 ", "abc", "0x10", "--1", "1,5", "79228162514264337593543950336"}) {
+  for (const char* text : {"", "-", "+", ".", "1e5", "1.2.3", " 1", "1 ", "abc", "0x10", "--1",
+                           "1,5", "79228162514264337593543950336"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Decimal::Parse(text).has_value());
   }
@@ -84,7 +86,8 @@ TEST(DecimalTest, ComparesNumbersNotDigits) {
   EXPECT_LT(*Decimal::Parse("-2"), *Decimal::Parse("-1.5"));
   EXPECT_LT(*Decimal::Parse("-1.5"), Decimal());
   EXPECT_LT(Decimal(), *Decimal::Parse("0.0000000000000000000000000001"));
-  EXPECT_GT(*Decimal::Parse("79228162514264337593543950335"), *Decimal::Parse("7922816251426433759354395033.5"));
+  EXPECT_GT(*Decimal::Parse("79228162514264337593543950335"),
+            *Decimal::Parse("7922816251426433759354395033.5"));
   EXPECT_LT(*Decimal::Parse("0.5"), *Decimal::Parse("79228162514264337593543950335"));
 }
 
@@ -92,7 +95,8 @@ TEST(DecimalTest, ScaledIntegersAndNormalisation) {
   EXPECT_EQ(Decimal::FromScaled(255000000, 4).ToString(), "25500.0000");
   EXPECT_EQ(Decimal::FromScaled(255000000, 4).Normalized().ToString(), "25500");
   EXPECT_EQ(Decimal::FromScaled(-5, 3).ToString(), "-0.005");
-  EXPECT_EQ(Decimal::FromInt64(std::numeric_limits<std::int64_t>::min()).ToString(), "-9223372036854775808");
+  EXPECT_EQ(Decimal::FromInt64(std::numeric_limits<std::int64_t>::min()).ToString(),
+            "-9223372036854775808");
   EXPECT_THROW(Decimal::FromScaled(1, 29), std::out_of_range);
   EXPECT_DOUBLE_EQ(Decimal::Parse("974.5")->ToDouble(), 974.5);
   EXPECT_DOUBLE_EQ(Decimal::Parse("-0.001")->ToDouble(), -0.001);

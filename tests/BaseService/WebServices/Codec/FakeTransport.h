@@ -1,4 +1,5 @@
-// A stand-in for the HTTP layer: records what a proxy posts and answers from a script, on any thread.
+// A stand-in for the HTTP layer: records what a proxy posts and answers from a script, on any
+// thread.
 #pragma once
 #include <functional>
 #include <memory>
@@ -21,11 +22,13 @@ inline std::string ClientNamespace() { return ActionBase() + "clientservice.svc"
 
 /// A SOAP 1.1 envelope around `body`, written the way WCF servers write it.
 inline std::string Envelope(std::string_view body) {
-  return std::string(R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)") +
+  return std::string(
+             R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)") +
          std::string(body) + "</s:Body></s:Envelope>";
 }
 
-/// Records posts and answers each with `answer` (default: HTTP 200 with an empty response of the posted operation).
+/// Records posts and answers each with `answer` (default: HTTP 200 with an empty response of the
+/// posted operation).
 class FakeTransport {
  public:
   struct Exchange {
@@ -53,7 +56,9 @@ class FakeTransport {
   }
   /// Answers every later post with this status and body.
   void Reply(long status, std::string body) {
-    SetAnswer([status, body = std::move(body)](const SoapPost&, std::string_view) { return SoapReply{status, body}; });
+    SetAnswer([status, body = std::move(body)](const SoapPost&, std::string_view) {
+      return SoapReply{status, body};
+    });
   }
   void SetAnswer(Answer answer) {
     std::lock_guard lock(m_state->mutex);

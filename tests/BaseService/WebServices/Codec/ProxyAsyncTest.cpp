@@ -1,4 +1,5 @@
-// The asynchronous forms of the proxies: Begin/End, completion events, cancellation, and proxies dropped mid-call.
+// The asynchronous forms of the proxies: Begin/End, completion events, cancellation, and proxies
+// dropped mid-call.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,8 +26,9 @@ constexpr const char* kUrl = "https://scores.test/service/ProductResultService.s
 std::string TopAnswer(const std::string& op, const std::string& status) {
   return Envelope(
       "<" + op + "Response xmlns=\"" + codectest::ScoreNamespace() + "\"><" + op +
-      "Result><Status xmlns=\"http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject\">" + status +
-      "</Status></" + op + "Result></" + op + "Response>");
+      "Result><Status "
+      "xmlns=\"http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject\">" +
+      status + "</Status></" + op + "Result></" + op + "Response>");
 }
 
 // Holds every exchange until Open(); lets a test keep a call pending for as long as it needs.
@@ -53,7 +55,8 @@ class Gate {
 // True once every other holder of the state (the worker, the pending table) has let go of it.
 bool Released(const std::weak_ptr<void>& state) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!state.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  while (!state.expired() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
   return state.expired();
 }
 
@@ -70,7 +73,8 @@ TEST_F(ProxyAsyncTest, BeginEndReturnsTheAnswerAndRunsTheCallbackWithTheState) {
   auto state = std::make_shared<int>(7);
   std::promise<AsyncState> seen;
   auto handle = proxy->BeginGetTopResultsForProduct(
-      {}, [&](const std::shared_ptr<AsyncCallResult>& r) { seen.set_value(r->AsyncStateValue()); }, state);
+      {}, [&](const std::shared_ptr<AsyncCallResult>& r) { seen.set_value(r->AsyncStateValue()); },
+      state);
   const auto answer = proxy->EndGetTopResultsForProduct(handle);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->Status, EnumsServiceStatus::ERR);
@@ -163,7 +167,9 @@ TEST_F(ProxyAsyncTest, ProxyDestroyedWhileACallIsPendingDeliversNothing) {
   });
   std::atomic<int> events{0};
   proxy->PutResultForProductAndClientCompleted.Add(
-      [&](ProductResultService*, const PutResultForProductAndClientCompletedEventArgs&) { ++events; });
+      [&](ProductResultService*, const PutResultForProductAndClientCompletedEventArgs&) {
+        ++events;
+      });
   auto state = std::make_shared<int>(4);
   const std::weak_ptr<void> watch = state;
   proxy->PutResultForProductAndClientAsync({}, std::move(state));
@@ -189,9 +195,10 @@ TEST(ClientProxyAsyncTest, EventBasedCallOfTheClientProxy) {
   FakeTransport transport;
   ClientWebServiceInvoker proxy("https://clients.test/service/ClientService.svc");
   proxy.SetTransport(transport.Transport());
-  transport.Reply(200, Envelope("<ValidateUsernamePasswordResponse xmlns=\"" + codectest::ClientNamespace() +
-                                "\"><ValidateUsernamePasswordResult>yes</ValidateUsernamePasswordResult>"
-                                "</ValidateUsernamePasswordResponse>"));
+  transport.Reply(
+      200, Envelope("<ValidateUsernamePasswordResponse xmlns=\"" + codectest::ClientNamespace() +
+                    "\"><ValidateUsernamePasswordResult>yes</ValidateUsernamePasswordResult>"
+                    "</ValidateUsernamePasswordResponse>"));
   std::promise<std::optional<std::string>> result;
   proxy.ValidateUsernamePasswordCompleted.Add(
       [&](ClientWebServiceInvoker*, const ValidateUsernamePasswordCompletedEventArgs& e) {
@@ -211,7 +218,8 @@ TEST(EventTest, HandlersAddedAndRemovedFromManyThreadsAreAllAccountedFor) {
     threads.emplace_back([&] {
       std::vector<Event<std::function<void(int&)>>::Token> mine;
       for (int i = 0; i < kPerThread; ++i) mine.push_back(event.Add([](int& n) { ++n; }));
-      for (int i = 0; i < kPerThread; i += 2) EXPECT_TRUE(event.Remove(mine[static_cast<std::size_t>(i)]));
+      for (int i = 0; i < kPerThread; i += 2)
+        EXPECT_TRUE(event.Remove(mine[static_cast<std::size_t>(i)]));
       EXPECT_FALSE(event.Remove(mine[0]));
     });
   }

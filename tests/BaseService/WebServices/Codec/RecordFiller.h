@@ -1,4 +1,5 @@
-// Fills every member of any record through its member table, so one typed test can round-trip all records.
+// Fills every member of any record through its member table, so one typed test can round-trip all
+// records.
 #pragma once
 #include <string>
 #include <type_traits>
@@ -7,15 +8,17 @@
 
 namespace BaseService::WebServices::codectest {
 
-/// Gives each member a distinct, non-default value: texts (some with markup characters and blanks), values with
-/// their flags set, nullable ints alternately nil and set, nested records and two-item arrays down to `maxDepth`.
+/// Gives each member a distinct, non-default value: texts (some with markup characters and blanks),
+/// values with their flags set, nullable ints alternately nil and set, nested records and two-item
+/// arrays down to `maxDepth`.
 class RecordFiller {
  public:
   explicit RecordFiller(int maxDepth = 3) : m_maxDepth(maxDepth) {}
 
   template <Record T>
   void Fill(T& record, int depth = 0) {
-    ForEachMember<T>([&](const auto& member, std::string_view) { FillMember(record, member, depth); });
+    ForEachMember<T>(
+        [&](const auto& member, std::string_view) { FillMember(record, member, depth); });
   }
 
  private:
@@ -33,7 +36,9 @@ class RecordFiller {
     } else if constexpr (M::kKind == MemberKind::Flagged) {
       record.*(member.flag) = true;
       if constexpr (std::is_same_v<Field, std::optional<std::int32_t>>) {
-        if (n % 2 == 0) value = -n * 1000;  // odd ones stay nil: written as nil, read back as nil with the flag set
+        if (n % 2 == 0)
+          value =
+              -n * 1000;  // odd ones stay nil: written as nil, read back as nil with the flag set
       } else {
         value = Value<Field>(n);
       }
@@ -73,10 +78,11 @@ class RecordFiller {
     } else if constexpr (std::is_same_v<T, Decimal>) {
       return Decimal::FromScaled((n % 2 == 0 ? -1 : 1) * (n * 123457LL), n % 6);
     } else if constexpr (std::is_same_v<T, DateTime>) {
-      const DateTimeKind kinds[] = {DateTimeKind::Local, DateTimeKind::Utc, DateTimeKind::Unspecified};
+      const DateTimeKind kinds[] = {DateTimeKind::Local, DateTimeKind::Utc,
+                                    DateTimeKind::Unspecified};
       const DateTimeKind kind = kinds[n % 3];
-      return DateTime::FromParts(2000 + n % 30, 1 + n % 12, 1 + n % 28, n % 24, n % 60, (n * 7) % 60,
-                                 n * 1234 % 10'000'000, kind,
+      return DateTime::FromParts(2000 + n % 30, 1 + n % 12, 1 + n % 28, n % 24, n % 60,
+                                 (n * 7) % 60, n * 1234 % 10'000'000, kind,
                                  kind == DateTimeKind::Local ? (n % 2 == 0 ? 60 : -330) : 0);
     } else {
       const auto& members = EnumMeta<T>::kMembers;

@@ -1,4 +1,5 @@
-// Every record survives encode → decode unchanged, filled or empty, and each table lists the elements it should.
+// Every record survives encode → decode unchanged, filled or empty, and each table lists the
+// elements it should.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -15,18 +16,20 @@ class RecordRoundTripTest : public ::testing::Test {};
 
 using AllRecords = ::testing::Types<
     // score service
-    TopResultsForProductAndClientRequest, TopResultsForProductRequest, PagedResultsForProductRequest,
-    SettingsForProductAndClientRequest, SaveResultRequest, BaseResponse, TopResultsForProductResponse,
-    TopResultsForProductAndClientResponse, ProductResultExport, SettingsForProductAndClientResponse,
-    BaseParamMinimalExport,
+    TopResultsForProductAndClientRequest, TopResultsForProductRequest,
+    PagedResultsForProductRequest, SettingsForProductAndClientRequest, SaveResultRequest,
+    BaseResponse, TopResultsForProductResponse, TopResultsForProductAndClientResponse,
+    ProductResultExport, SettingsForProductAndClientResponse, BaseParamMinimalExport,
     // client service
-    AuthObject, ClientDetailRequest, ClientFullDetailRequest, ClientProductRevenueBaseStatsRequest, CountriesRequest,
-    ClientGroupsRequest, ArrayOfKeyValueOfstringstringKeyValueOfstringstring,
-    ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal, ClientContactInfoResponse, ClientDetailResponse,
-    ClientFullDetailResponse, CountriesResponse, ClientGroupsResponse, ClientProductRevenueBaseStatsResponse,
+    AuthObject, ClientDetailRequest, ClientFullDetailRequest, ClientProductRevenueBaseStatsRequest,
+    CountriesRequest, ClientGroupsRequest, ArrayOfKeyValueOfstringstringKeyValueOfstringstring,
+    ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal, ClientContactInfoResponse,
+    ClientDetailResponse, ClientFullDetailResponse, CountriesResponse, ClientGroupsResponse,
+    ClientProductRevenueBaseStatsResponse,
     // client data
-    ClientsExport, ClientsFullDetailExport, ClientPhysicalPersonExport, ClientLegalPersonExport, TextInfoExport,
-    CountryExport, CodeList, CodeListData, CodeListGroup, CodeListExport, CodeListDataExport>;
+    ClientsExport, ClientsFullDetailExport, ClientPhysicalPersonExport, ClientLegalPersonExport,
+    TextInfoExport, CountryExport, CodeList, CodeListData, CodeListGroup, CodeListExport,
+    CodeListDataExport>;
 
 class RecordNames {
  public:
@@ -89,9 +92,11 @@ TEST(RecordTableTest, TablesListTheElementCountsOfTheServiceContracts) {
       {"CodeListDataExport", MemberCount<CodeListDataExport>(), 8},
       {"SaveResultRequest", MemberCount<SaveResultRequest>(), 12},
       {"ProductResultExport", MemberCount<ProductResultExport>(), 7},
-      {"TopResultsForProductAndClientResponse", MemberCount<TopResultsForProductAndClientResponse>(), 3},
+      {"TopResultsForProductAndClientResponse",
+       MemberCount<TopResultsForProductAndClientResponse>(), 3},
       {"ClientContactInfoResponse", MemberCount<ClientContactInfoResponse>(), 8},
-      {"ClientProductRevenueBaseStatsResponse", MemberCount<ClientProductRevenueBaseStatsResponse>(), 8},
+      {"ClientProductRevenueBaseStatsResponse",
+       MemberCount<ClientProductRevenueBaseStatsResponse>(), 8},
       {"ClientDetailRequest", MemberCount<ClientDetailRequest>(), 2},
   };
   for (const Row& r : rows) {

@@ -1,4 +1,5 @@
-// Each operation posts the envelope, action and credential the services expect; envelopes compared canonically.
+// Each operation posts the envelope, action and credential the services expect; envelopes compared
+// canonically.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,7 +20,8 @@ using Utils::DateTimeKind;
 constexpr const char* kScoreUrl = "https://scores.test/service/ProductResultService.svc";
 constexpr const char* kClientUrl = "https://clients.test/service/ClientService.svc";
 
-// Namespace declarations of the expected bodies; their prefixes differ from what the writer picks on purpose.
+// Namespace declarations of the expected bodies; their prefixes differ from what the writer picks
+// on purpose.
 constexpr const char* kXsiDecl = R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")";
 constexpr const char* kProductResultDecl =
     R"(xmlns:pr="http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject.ProductResult")";
@@ -43,7 +45,8 @@ struct EnvelopeCase {
   bool clientService;
   std::string operation;
   std::function<void(Proxies&)> call;
-  std::string body;  // the Body's content; {NS} is the operation namespace, {XSI}/{PR}/{BO} the declarations above
+  std::string body;  // the Body's content; {NS} is the operation namespace, {XSI}/{PR}/{BO} the
+                     // declarations above
 };
 
 ClientDetailRequest Auth(std::string user, std::string hash) {
@@ -122,9 +125,11 @@ std::vector<EnvelopeCase> Cases() {
          SaveResultRequest r;
          r.Cid = "c-42";
          r.CidE = "c-42";
-         r.DateEnd = DateTime::FromParts(2026, 12, 22, 23, 25, 10, 1234567, DateTimeKind::Local, 60);
+         r.DateEnd =
+             DateTime::FromParts(2026, 12, 22, 23, 25, 10, 1234567, DateTimeKind::Local, 60);
          r.DateEndSpecified = true;
-         r.DateStart = DateTime::FromParts(2026, 12, 22, 23, 24, 44, 6234567, DateTimeKind::Local, 60);
+         r.DateStart =
+             DateTime::FromParts(2026, 12, 22, 23, 24, 44, 6234567, DateTimeKind::Local, 60);
          r.DateStartSpecified = true;
          r.DeviceDescription = "Pixel 7 <test>";
          r.DeviceType = 2;
@@ -157,24 +162,31 @@ std::vector<EnvelopeCase> Cases() {
        R"(<GetSettingsForProductAndClient xmlns="{NS}"><request {PR} {XSI}>
             <pr:Cid xsi:nil="true"/><pr:Pid>pailtap</pr:Pid></request></GetSettingsForProductAndClient>)"},
       {"GetClientContactInfoWithHashBeforeUserName", true, "GetClientContactInfo",
-       [](Proxies& p) { p.client.GetClientContactInfo(Auth("  milker  ", "d41d8cd98f00b204e9800998ecf8427e")); },
+       [](Proxies& p) {
+         p.client.GetClientContactInfo(Auth("  milker  ", "d41d8cd98f00b204e9800998ecf8427e"));
+       },
        R"(<GetClientContactInfo xmlns="{NS}"><request {BO}>
             <bo:PasswordHash>d41d8cd98f00b204e9800998ecf8427e</bo:PasswordHash><bo:UserName>  milker  </bo:UserName>
           </request></GetClientContactInfo>)"},
-      {"GetClientDetail", true, "GetClientDetail", [auth](Proxies& p) { p.client.GetClientDetail(auth); },
-       "<GetClientDetail xmlns=\"{NS}\"><request {BO}>" + kAuthBody + "</request></GetClientDetail>"},
+      {"GetClientDetail", true, "GetClientDetail",
+       [auth](Proxies& p) { p.client.GetClientDetail(auth); },
+       "<GetClientDetail xmlns=\"{NS}\"><request {BO}>" + kAuthBody +
+           "</request></GetClientDetail>"},
       {"GetClientFullDetail", true, "GetClientFullDetail",
        [auth](Proxies& p) { p.client.GetClientFullDetail(AuthAs<ClientFullDetailRequest>(auth)); },
-       "<GetClientFullDetail xmlns=\"{NS}\"><request {BO}>" + kAuthBody + "</request></GetClientFullDetail>"},
+       "<GetClientFullDetail xmlns=\"{NS}\"><request {BO}>" + kAuthBody +
+           "</request></GetClientFullDetail>"},
       {"GetCountries", true, "GetCountries",
        [auth](Proxies& p) { p.client.GetCountries(AuthAs<CountriesRequest>(auth)); },
        "<GetCountries xmlns=\"{NS}\"><request {BO}>" + kAuthBody + "</request></GetCountries>"},
       {"GetListOfClientGroups", true, "GetListOfClientGroups",
        [auth](Proxies& p) { p.client.GetListOfClientGroups(AuthAs<ClientGroupsRequest>(auth)); },
-       "<GetListOfClientGroups xmlns=\"{NS}\"><request {BO}>" + kAuthBody + "</request></GetListOfClientGroups>"},
+       "<GetListOfClientGroups xmlns=\"{NS}\"><request {BO}>" + kAuthBody +
+           "</request></GetListOfClientGroups>"},
       {"GetClientProductRevenueBaseStats", true, "GetClientProductRevenueBaseStats",
        [auth](Proxies& p) {
-         p.client.GetClientProductRevenueBaseStats(AuthAs<ClientProductRevenueBaseStatsRequest>(auth));
+         p.client.GetClientProductRevenueBaseStats(
+             AuthAs<ClientProductRevenueBaseStatsRequest>(auth));
        },
        "<GetClientProductRevenueBaseStats xmlns=\"{NS}\"><request {BO}>" + kAuthBody +
            "</request></GetClientProductRevenueBaseStats>"},
@@ -202,7 +214,8 @@ TEST_P(RequestEnvelopeTest, PostsTheExpectedEnvelopeUnderTheOperationsAction) {
   const auto exchanges = transport.Exchanges();
   ASSERT_EQ(exchanges.size(), 1u);
   const SoapPost& post = exchanges[0].post;
-  const std::string ns = c.clientService ? codectest::ClientNamespace() : codectest::ScoreNamespace();
+  const std::string ns =
+      c.clientService ? codectest::ClientNamespace() : codectest::ScoreNamespace();
   const std::string contract = c.clientService ? "/IClientService/" : "/IProductResultService/";
   EXPECT_EQ(post.soapAction, ns + contract + c.operation);
   EXPECT_EQ(post.url, c.clientService ? kClientUrl : kScoreUrl);
@@ -238,12 +251,14 @@ TEST(RequestSettingsTest, ClientProxyWithoutCredentialSendsNoneAndTheActionBaseI
   ASSERT_EQ(exchanges.size(), 2u);
   EXPECT_FALSE(exchanges[0].post.credential.has_value());
   EXPECT_FALSE(exchanges[0].post.preAuthenticate);
-  EXPECT_EQ(exchanges[0].post.soapAction, "urn:other-base/clientservice.svc/IClientService/GetClientContactInfo");
+  EXPECT_EQ(exchanges[0].post.soapAction,
+            "urn:other-base/clientservice.svc/IClientService/GetClientContactInfo");
   EXPECT_NE(exchanges[0].envelope.find("\"urn:other-base/clientservice.svc\""), std::string::npos);
-  EXPECT_EQ(exchanges[1].post.url,
-            pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL", pailtap::settings::kProductServiceUrl));
-  EXPECT_EQ(exchanges[1].post.soapAction,
-            "urn:other-base/productresultservice.svc/IProductResultService/GetTopResultsForProduct");
+  EXPECT_EQ(exchanges[1].post.url, pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL",
+                                                          pailtap::settings::kProductServiceUrl));
+  EXPECT_EQ(
+      exchanges[1].post.soapAction,
+      "urn:other-base/productresultservice.svc/IProductResultService/GetTopResultsForProduct");
 }
 
 }  // namespace

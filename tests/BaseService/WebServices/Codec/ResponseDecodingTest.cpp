@@ -1,4 +1,5 @@
-// Answers as real servers write them: any prefixes, any order, unknown and missing elements, faults and garbage.
+// Answers as real servers write them: any prefixes, any order, unknown and missing elements, faults
+// and garbage.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +15,12 @@ using codectest::Envelope;
 using codectest::FakeTransport;
 using Utils::DateTimeKind;
 
-constexpr const char* kBo = "http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject";
-constexpr const char* kPr = "http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject.ProductResult";
-constexpr const char* kRow = "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.ProductResult.Export";
+constexpr const char* kBo =
+    "http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject";
+constexpr const char* kPr =
+    "http://schemas.datacontract.org/2004/07/WebAdmin.WebService.BussinessObject.ProductResult";
+constexpr const char* kRow =
+    "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.ProductResult.Export";
 constexpr const char* kXsi = "http://www.w3.org/2001/XMLSchema-instance";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -38,7 +42,8 @@ class ScoreAnswerTest : public ::testing::Test {
  protected:
   ScoreAnswerTest() { proxy.SetTransport(transport.Transport()); }
 
-  std::optional<TopResultsForProductResponse> Page(const std::string& answerBody, long status = 200) {
+  std::optional<TopResultsForProductResponse> Page(const std::string& answerBody,
+                                                   long status = 200) {
     transport.Reply(status, Fixture(answerBody, codectest::ScoreNamespace()));
     return proxy.GetPagedResultsForProduct({});
   }
@@ -69,7 +74,8 @@ const std::string kWcfPage = Envelope(R"(
     </GetPagedResultsForProductResult>
   </GetPagedResultsForProductResponse>)");
 
-// Another stack's style: other prefixes, members out of order, unknown elements, comments and CDATA.
+// Another stack's style: other prefixes, members out of order, unknown elements, comments and
+// CDATA.
 const std::string kOtherStylePage = R"(<?xml version="1.0" encoding="utf-8"?>
 <soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="{XSI}">
   <soapenv:Header><x:Trace xmlns:x="urn:trace">1</x:Trace></soapenv:Header>
@@ -119,7 +125,8 @@ TEST_F(ScoreAnswerTest, ReadsRowsInOrderWhateverThePrefixesAndMemberOrder) {
     EXPECT_EQ(rows[0].NickName, "Milky");
     EXPECT_EQ(rows[0].Result, *Decimal::Parse("974.5"));
     EXPECT_EQ(rows[0].Duration, *Decimal::Parse("25500.5"));
-    EXPECT_EQ(rows[0].DateCreated, DateTime::FromParts(2026, 12, 22, 23, 25, 10, 1234567, DateTimeKind::Local, 60));
+    EXPECT_EQ(rows[0].DateCreated,
+              DateTime::FromParts(2026, 12, 22, 23, 25, 10, 1234567, DateTimeKind::Local, 60));
     EXPECT_EQ(rows[0].RowNum, 11);
     EXPECT_TRUE(rows[0].RowNumSpecified && rows[0].ResultSpecified && rows[0].DurationSpecified &&
                 rows[0].DateCreatedSpecified);
@@ -156,7 +163,8 @@ TEST_F(ScoreAnswerTest, MissingStatusReadsOkWithItsFlagFalseAndMissingOrNilDataI
     EXPECT_FALSE(page->Data.has_value());
   }
   // An empty Data element is an empty page, not a missing one.
-  const auto empty = Page(Envelope(R"(<GetPagedResultsForProductResponse xmlns="{NS}"><GetPagedResultsForProductResult>
+  const auto empty = Page(
+      Envelope(R"(<GetPagedResultsForProductResponse xmlns="{NS}"><GetPagedResultsForProductResult>
       <Status xmlns="{BO}">ERR</Status><Data xmlns="{PR}"/></GetPagedResultsForProductResult>
       </GetPagedResultsForProductResponse>)"));
   ASSERT_TRUE(empty.has_value());
@@ -173,7 +181,8 @@ TEST_F(ScoreAnswerTest, MissingOrNilResultElementGivesNoRecord) {
 }
 
 TEST_F(ScoreAnswerTest, ElementsAreMatchedByNamespaceNotByPrefix) {
-  // "a" is bound to the base namespace here, so a:Data is no Data member; b:Status (own namespace) is no Status.
+  // "a" is bound to the base namespace here, so a:Data is no Data member; b:Status (own namespace)
+  // is no Status.
   const auto page = Page(Envelope(R"(<GetPagedResultsForProductResponse xmlns="{NS}">
       <GetPagedResultsForProductResult xmlns:a="{BO}" xmlns:b="{PR}">
         <b:Status>ERR</b:Status><a:Data><a:ProductResultExport/></a:Data>
@@ -189,17 +198,23 @@ TEST_F(ScoreAnswerTest, UnreadableAnswersAreErrors) {
     long status;
     std::string body;
   };
-  const std::string result = R"(<GetPagedResultsForProductResponse xmlns="{NS}"><GetPagedResultsForProductResult>)";
-  const std::string end = R"(</GetPagedResultsForProductResult></GetPagedResultsForProductResponse>)";
+  const std::string result =
+      R"(<GetPagedResultsForProductResponse xmlns="{NS}"><GetPagedResultsForProductResult>)";
+  const std::string end =
+      R"(</GetPagedResultsForProductResult></GetPagedResultsForProductResponse>)";
   const Case cases[] = {
-      {"unknown status text", 200, Envelope(result + R"(<Status xmlns="{BO}">MAYBE</Status>)" + end)},
-      {"status in another letter case", 200, Envelope(result + R"(<Status xmlns="{BO}">ok</Status>)" + end)},
+      {"unknown status text", 200,
+       Envelope(result + R"(<Status xmlns="{BO}">MAYBE</Status>)" + end)},
+      {"status in another letter case", 200,
+       Envelope(result + R"(<Status xmlns="{BO}">ok</Status>)" + end)},
       {"not a long", 200,
-       Envelope(result + R"(<Data xmlns="{PR}"><ProductResultExport xmlns="{ROW}"><RowNum>1x</RowNum>
+       Envelope(result +
+                R"(<Data xmlns="{PR}"><ProductResultExport xmlns="{ROW}"><RowNum>1x</RowNum>
                 </ProductResultExport></Data>)" +
                 end)},
       {"not a decimal", 200,
-       Envelope(result + R"(<Data xmlns="{PR}"><ProductResultExport xmlns="{ROW}"><Result>1e3</Result>
+       Envelope(result +
+                R"(<Data xmlns="{PR}"><ProductResultExport xmlns="{ROW}"><Result>1e3</Result>
                 </ProductResultExport></Data>)" +
                 end)},
       {"nil value that cannot be nil", 200,
@@ -207,8 +222,10 @@ TEST_F(ScoreAnswerTest, UnreadableAnswersAreErrors) {
       {"malformed XML", 200, Envelope(result + "<Status>OK</Stat>" + end)},
       {"not XML at all", 200, "<html><body>Service Unavailable"},
       {"undeclared prefix", 200, Envelope(result + "<q:Status>OK</q:Status>" + end)},
-      {"another operation's response", 200, Envelope(R"(<GetTopResultsForProductResponse xmlns="{NS}"/>)")},
-      {"response in another namespace", 200, Envelope(R"(<GetPagedResultsForProductResponse xmlns="urn:x"/>)")},
+      {"another operation's response", 200,
+       Envelope(R"(<GetTopResultsForProductResponse xmlns="{NS}"/>)")},
+      {"response in another namespace", 200,
+       Envelope(R"(<GetPagedResultsForProductResponse xmlns="urn:x"/>)")},
       {"SOAP 1.2 envelope", 200,
        R"(<e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope"><e:Body/></e:Envelope>)"},
       {"empty body", 200, Envelope("")},
@@ -278,18 +295,20 @@ TEST(ClientAnswerTest, ValidateUsernamePasswordReadsTheResultText) {
       </ValidateUsernamePasswordResponse>)"),
                                codectest::ClientNamespace()));
   EXPECT_EQ(proxy.ValidateUsernamePassword("u", "p", "h"), " valid & well ");
-  transport.Reply(200, Fixture(Envelope(R"(<ValidateUsernamePasswordResponse xmlns="{NS}" xmlns:i="{XSI}">
+  transport.Reply(
+      200, Fixture(Envelope(R"(<ValidateUsernamePasswordResponse xmlns="{NS}" xmlns:i="{XSI}">
       <ValidateUsernamePasswordResult i:nil="true"/></ValidateUsernamePasswordResponse>)"),
-                               codectest::ClientNamespace()));
+                   codectest::ClientNamespace()));
   EXPECT_FALSE(proxy.ValidateUsernamePassword("u", "p", "h").has_value());
 }
 
-// A client detail answer whose person's education is a code-list value nested `levels` times through
-// CodeList → CodeListData → ChildCodeList → ….
+// A client detail answer whose person's education is a code-list value nested `levels` times
+// through CodeList → CodeListData → ChildCodeList → ….
 std::string NestedDetailAnswer(int levels) {
   std::string open, close;
   for (int i = 0; i < levels; ++i) {
-    open += "<c:ChildCodeList><c:CodeListData><c:CodeListData><c:Rank>" + std::to_string(i) + "</c:Rank>";
+    open += "<c:ChildCodeList><c:CodeListData><c:CodeListData><c:Rank>" + std::to_string(i) +
+            "</c:Rank>";
     close += "</c:CodeListData></c:CodeListData></c:ChildCodeList>";
   }
   return Envelope(
@@ -298,7 +317,8 @@ std::string NestedDetailAnswer(int levels) {
       xmlns:c="http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.CodeList"><e:PhysicalPerson>
       <e:HighetsEducation><c:Name>top</c:Name>)" +
       open + close +
-      "</e:HighetsEducation></e:PhysicalPerson></a:Data></GetClientDetailResult></GetClientDetailResponse>");
+      "</e:HighetsEducation></e:PhysicalPerson></a:Data></GetClientDetailResult></"
+      "GetClientDetailResponse>");
 }
 
 TEST(ClientAnswerTest, NestedCodeListsReadToTheirDepthAndHostileDepthIsAnErrorNotACrash) {
@@ -313,7 +333,8 @@ TEST(ClientAnswerTest, NestedCodeListsReadToTheirDepthAndHostileDepthIsAnErrorNo
   const CodeListData* value = detail->Data->PhysicalPerson->HighetsEducation.Get();
   EXPECT_EQ(value->Name, "top");
   int depth = 0;
-  while (value->ChildCodeList && value->ChildCodeList->CodeListData && !value->ChildCodeList->CodeListData->empty()) {
+  while (value->ChildCodeList && value->ChildCodeList->CodeListData &&
+         !value->ChildCodeList->CodeListData->empty()) {
     value = &value->ChildCodeList->CodeListData->front();
     EXPECT_EQ(value->Rank, depth);
     ++depth;
@@ -326,9 +347,10 @@ TEST(ClientAnswerTest, NestedCodeListsReadToTheirDepthAndHostileDepthIsAnErrorNo
   std::string deepUnknown;
   for (int i = 0; i < 100000; ++i) deepUnknown += "<x>";
   for (int i = 0; i < 100000; ++i) deepUnknown += "</x>";
-  transport.Reply(200, Fixture(Envelope(R"(<GetClientDetailResponse xmlns="{NS}"><GetClientDetailResult>)" +
-                                        deepUnknown + "</GetClientDetailResult></GetClientDetailResponse>"),
-                               codectest::ClientNamespace()));
+  transport.Reply(
+      200, Fixture(Envelope(R"(<GetClientDetailResponse xmlns="{NS}"><GetClientDetailResult>)" +
+                            deepUnknown + "</GetClientDetailResult></GetClientDetailResponse>"),
+                   codectest::ClientNamespace()));
   EXPECT_TRUE(proxy.GetClientDetail({}).has_value());
 }
 
@@ -336,11 +358,13 @@ TEST(ClientAnswerTest, KeyValueItemsAndCountriesReadByNameNotPosition) {
   FakeTransport transport;
   ClientWebServiceInvoker proxy("https://clients.test/service/ClientService.svc");
   proxy.SetTransport(transport.Transport());
-  transport.Reply(200, Fixture(Envelope(R"(<GetCountriesResponse xmlns="{NS}"><GetCountriesResult xmlns:a="{BO}">
+  transport.Reply(
+      200,
+      Fixture(Envelope(R"(<GetCountriesResponse xmlns="{NS}"><GetCountriesResult xmlns:a="{BO}">
       <a:Status>OK</a:Status><a:Data xmlns:k="http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.Country.Export">
       <k:CountryExport><k:X2>two</k:X2><k:X14>fourteen</k:X14><k:X1>one</k:X1><k:Id>7</k:Id></k:CountryExport>
       </a:Data></GetCountriesResult></GetCountriesResponse>)"),
-                               codectest::ClientNamespace()));
+              codectest::ClientNamespace()));
   const auto countries = proxy.GetCountries({});
   ASSERT_TRUE(countries && countries->Data && countries->Data->size() == 1);
   const CountryExport& c = countries->Data->front();
@@ -357,7 +381,8 @@ TEST(ClientAnswerTest, KeyValueItemsAndCountriesReadByNameNotPosition) {
       </GetClientProductRevenueBaseStatsResult></GetClientProductRevenueBaseStatsResponse>)"),
                                codectest::ClientNamespace()));
   const auto stats = proxy.GetClientProductRevenueBaseStats({});
-  ASSERT_TRUE(stats && stats->Last30DaysMiningHistory && stats->Last30DaysMiningHistory->size() == 1);
+  ASSERT_TRUE(stats && stats->Last30DaysMiningHistory &&
+              stats->Last30DaysMiningHistory->size() == 1);
   EXPECT_EQ(stats->Last30DaysMiningHistory->front().Key, DateTime::FromParts(2026, 12, 1));
   EXPECT_EQ(stats->Last30DaysMiningHistory->front().Value.ToString(), "1.50");
   EXPECT_TRUE(stats->TotalRevenueSpecified);

@@ -42,11 +42,11 @@ bool IsWebAddress(std::string_view url) {
 
 }  // namespace
 
-RuntimePlatform Application::platform() { return SystemInfo::platform(); }
+PlatformKind Application::Platform() { return SystemInfo::Platform(); }
 
-bool Application::OpenURL(const std::string& url) {
+bool Application::OpenInBrowser(const std::string& url) {
   if (!IsWebAddress(url)) {
-    Debug::LogWarning("OpenURL: not an http or https address; not opened");
+    Log::Warning("OpenInBrowser: not an http or https address; not opened");
     return false;
   }
   // Everything the children need is made before fork: after it only async-signal-safe calls.
@@ -88,7 +88,7 @@ bool Application::OpenURL(const std::string& url) {
   }
   close(report[0]);
   if (n > 0) {
-    Debug::LogWarning(std::string("OpenURL: could not start xdg-open: ") + std::strerror(err));
+    Log::Warning(std::string("OpenInBrowser: could not start xdg-open: ") + std::strerror(err));
     return false;
   }
   return true;

@@ -10,10 +10,10 @@ namespace engine {
 class Application {
  public:
   /// The platform the game runs on (the host or a test may override it through SystemInfo).
-  static RuntimePlatform platform();
+  static PlatformKind Platform();
   /// Opens an http or https address in the user's browser, without a shell. Returns false when
   /// the address is refused (another scheme, control characters) or the opener could not start.
-  static bool OpenURL(const std::string& url);
+  static bool OpenInBrowser(const std::string& url);
 };
 
 }  // namespace engine

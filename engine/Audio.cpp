@@ -40,20 +40,20 @@ void AudioSource::Pause() {
   m_state = State::Paused;
 }
 
-void AudioSource::UnPause() {
+void AudioSource::Resume() {
   if (m_state != State::Paused) return;
   if (auto* b = GetAudioBackend(); b && m_voice >= 0) b->Resume(m_voice);
   m_state = State::Playing;
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioSource::IsPlaying() const {
   if (m_state != State::Playing) return false;
   if (auto* b = GetAudioBackend(); b && m_voice >= 0) return b->IsActive(m_voice);
   return true;
 }
 
-void AudioSource::Awake() {
-  if (playOnAwake) Play();
+void AudioSource::OnCreate() {
+  if (playOnCreate) Play();
 }
 
 void AudioSource::OnDisable() { Stop(); }

@@ -31,13 +31,13 @@ class AudioSource : public ComponentT<AudioSource> {
   static constexpr const char* kTypeName = "AudioSource";
   AudioSource() = default;
   AudioSource(const AudioSource& o)
-      : ComponentT(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnAwake(o.playOnAwake) {}
+      : ComponentT(o), clip(o.clip), loop(o.loop), volume(o.volume), playOnCreate(o.playOnCreate) {}
   ~AudioSource() override;
 
   std::string clip;  ///< relative to the assets folder, e.g. "audio/fx/click.wav"
   bool loop = false;
   float volume = 1;
-  bool playOnAwake = false;
+  bool playOnCreate = false;
 
   /// Plays the clip from its start.
   void Play();
@@ -46,13 +46,13 @@ class AudioSource : public ComponentT<AudioSource> {
   /// Pauses where it is.
   void Pause();
   /// Continues a paused clip.
-  void UnPause();
+  void Resume();
   /// True while playing (not paused, not finished).
-  bool isPlaying() const;
+  bool IsPlaying() const;
   /// Number of Play calls so far (tests and the headless host read it).
-  int playCount() const { return m_playCount; }
+  int PlayCount() const { return m_playCount; }
 
-  void Awake() override;
+  void OnCreate() override;
   void OnDisable() override;
 
  private:

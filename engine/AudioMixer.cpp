@@ -26,7 +26,7 @@ struct AudioMixer::Impl {
     auto it = chunks.find(clip);
     if (it != chunks.end()) return it->second;
     Mix_Chunk* c = Mix_LoadWAV(Resources::Path(clip).c_str());
-    if (!c) Debug::LogWarning("sound '" + clip + "' cannot be loaded: " + Mix_GetError());
+    if (!c) Log::Warning("sound '" + clip + "' cannot be loaded: " + Mix_GetError());
     chunks[clip] = c;
     return c;
   }
@@ -42,12 +42,12 @@ AudioMixer::AudioMixer() : m_impl(std::make_unique<Impl>()) {}
 
 std::shared_ptr<AudioMixer> AudioMixer::Open() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Debug::Log(std::string("no sound device: ") + SDL_GetError());
+    Log::Info(std::string("no sound device: ") + SDL_GetError());
     return nullptr;
   }
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    Debug::Log(std::string("no sound device: ") + Mix_GetError());
+    Log::Info(std::string("no sound device: ") + Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;

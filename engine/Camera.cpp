@@ -4,37 +4,37 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 
-Camera* Camera::main() {
+Camera* Camera::Main() {
   Runtime* rt = Runtime::Current();
   if (!rt) return nullptr;
   for (auto& o : rt->objects()) {
-    if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+    if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
     for (auto* c : o->GetComponents<Camera>())
-      if (c->enabled() && c->isMain) return c;
+      if (c->IsEnabled() && c->isMain) return c;
   }
   return nullptr;
 }
 
-std::vector<Camera*> Camera::allCameras() {
+std::vector<Camera*> Camera::All() {
   std::vector<Camera*> r;
   Runtime* rt = Runtime::Current();
   if (!rt) return r;
   for (auto& o : rt->objects()) {
-    if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+    if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
     for (auto* c : o->GetComponents<Camera>())
-      if (c->enabled()) r.push_back(c);
+      if (c->IsEnabled()) r.push_back(c);
   }
   std::stable_sort(r.begin(), r.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return r;
 }
 
-Rect Camera::pixelRect() const {
-  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+Rect Camera::PixelRect() const {
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
   // Fractions outside the screen are cut off, as a viewport cannot leave the screen.
   const float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
   const float x1 = std::clamp(rect.x + rect.width, 0.0f, 1.0f),
@@ -42,37 +42,37 @@ Rect Camera::pixelRect() const {
   return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
 }
 
-float Camera::aspect() const {
-  const Rect p = pixelRect();
+float Camera::Aspect() const {
+  const Rect p = PixelRect();
   return p.height > 0 ? p.width / p.height : 1.0f;
 }
 
-Vector3 Camera::forward() const { return transform()->rotation().Rotate({0, 0, 1}); }
+Vector3 Camera::Forward() const { return transform()->WorldRotation().Rotate({0, 0, 1}); }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
-  const Rect p = pixelRect();
+Vector3 Camera::ScreenToWorld(Vector3 screen) const {
+  const Rect p = PixelRect();
   const float nx = p.width > 0 ? (screen.x - p.x) / p.width * 2.0f - 1.0f : 0.0f;
   const float ny = p.height > 0 ? (screen.y - p.y) / p.height * 2.0f - 1.0f : 0.0f;
   float halfH, halfW;
   if (orthographic) {
-    halfH = orthographicSize;
+    halfH = halfHeight;
   } else {
     halfH = std::tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f) * screen.z;
   }
-  halfW = halfH * aspect();
+  halfW = halfH * Aspect();
   const Vector3 local{nx * halfW, ny * halfH, screen.z};
   const Transform* t = transform();
-  return t->position() + t->rotation().Rotate(local);
+  return t->WorldPosition() + t->WorldRotation().Rotate(local);
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+Vector3 Camera::WorldToScreen(Vector3 world) const {
   const Transform* t = transform();
-  const Vector3 local = t->rotation().Inverse().Rotate(world - t->position());
-  const Rect p = pixelRect();
-  float halfH = orthographic ? orthographicSize
+  const Vector3 local = t->WorldRotation().Inverse().Rotate(world - t->WorldPosition());
+  const Rect p = PixelRect();
+  float halfH = orthographic ? halfHeight
                              : std::tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f) * local.z;
   if (halfH == 0) halfH = 1e-6f;
-  const float halfW = halfH * aspect();
+  const float halfW = halfH * Aspect();
   const float nx = local.x / halfW, ny = local.y / halfH;
   return {p.x + (nx + 1) * 0.5f * p.width, p.y + (ny + 1) * 0.5f * p.height, local.z};
 }

@@ -6,7 +6,7 @@
 namespace engine {
 
 /// What a camera clears before drawing.
-enum class CameraClearFlags { SolidColor, Depth, Nothing };
+enum class ClearMode { SolidColor, Depth, Nothing };
 
 /// A camera on a scene object; it looks along the object's forward (+z) axis.
 class Camera : public ComponentT<Camera> {
@@ -14,31 +14,31 @@ class Camera : public ComponentT<Camera> {
   static constexpr const char* kTypeName = "Camera";
 
   bool orthographic = true;
-  float orthographicSize = 5;  ///< half of the visible height in world units
-  float fieldOfView = 60;      ///< vertical, degrees
-  float nearClipPlane = 0.3f;
-  float farClipPlane = 1000;
+  float halfHeight = 5;    ///< half of the visible height in world units
+  float fieldOfView = 60;  ///< vertical, degrees
+  float nearPlane = 0.3f;
+  float farPlane = 1000;
   Rect rect{0, 0, 1, 1};  ///< viewport in fractions of the screen
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
-  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+  ClearMode clearMode = ClearMode::SolidColor;
   int depth = 0;        ///< cameras draw in increasing depth
-  bool isMain = false;  ///< the camera `Camera::main()` returns
+  bool isMain = false;  ///< the camera `Camera::Main()` returns
 
   /// The first enabled camera marked main whose object is active, or null.
-  static Camera* main();
+  static Camera* Main();
   /// Every enabled camera on an active object, in drawing order.
-  static std::vector<Camera*> allCameras();
+  static std::vector<Camera*> All();
 
   /// The viewport in pixels.
-  Rect pixelRect() const;
+  Rect PixelRect() const;
   /// Width over height of the viewport in pixels (1 when the screen is empty).
-  float aspect() const;
+  float Aspect() const;
   /// The camera's viewing direction in world space.
-  Vector3 forward() const;
+  Vector3 Forward() const;
   /// Screen pixel (origin bottom-left) plus distance `z` in front of the camera to a world point.
-  Vector3 ScreenToWorldPoint(Vector3 screen) const;
+  Vector3 ScreenToWorld(Vector3 screen) const;
   /// World point to screen pixel; z is the distance in front of the camera.
-  Vector3 WorldToScreenPoint(Vector3 world) const;
+  Vector3 WorldToScreen(Vector3 world) const;
   /// Asks the renderer to clear the given buffers over the current viewport before drawing.
   void Clear(bool clearDepth, bool clearColor, Color color);
 };

@@ -1,8 +1,8 @@
 // Component state changes; the order rules live in Component.h.
 #include "engine/Component.h"
 
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 
@@ -12,16 +12,16 @@ Transform* Component::transform() const {
   return m_gameObject ? m_gameObject->transform() : nullptr;
 }
 
-bool Component::isActiveAndEnabled() const {
-  return m_enabled && m_gameObject && m_gameObject->activeInHierarchy() && !IsDestroyed();
+bool Component::IsRunning() const {
+  return m_enabled && m_gameObject && m_gameObject->IsActiveInTree() && !IsDestroyed();
 }
 
-void Component::set_enabled(bool value) {
+void Component::SetEnabled(bool value) {
   if (m_enabled == value) return;
   m_enabled = value;
-  if (!m_gameObject || !m_gameObject->inScene()) return;
+  if (!m_gameObject || !m_gameObject->InScene()) return;
   if (value) {
-    if (m_gameObject->activeInHierarchy()) m_gameObject->ActivateComponent(*this);
+    if (m_gameObject->IsActiveInTree()) m_gameObject->ActivateComponent(*this);
   } else {
     m_gameObject->DeactivateComponent(*this);
   }
@@ -30,7 +30,7 @@ void Component::set_enabled(bool value) {
 void Component::StartRoutine(Routine routine) {
   if (routine.Done()) return;
   // The routine ran up to its first wait just now; that wait counts from this frame.
-  routine.MarkSuspended(Time::timeAsDouble(), Time::frameCount());
+  routine.MarkSuspended(FrameClock::NowPrecise(), FrameClock::FrameCount());
   m_routines.push_back(std::move(routine));
 }
 

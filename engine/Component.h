@@ -1,23 +1,24 @@
 // Components and the one place where the order of their handlers is written down.
 //
 // [SECTION] Handler order
-//  - Awake      when the component is added to an object that is active in the hierarchy, or at the
-//               first activation of its object otherwise. Exactly once.
-//  - OnEnable   right after Awake, and again each time the component becomes enabled while its
-//               object is active in the hierarchy.
-//  - Start      once, before the component's first Update. A component that becomes enabled during
-//               a frame starts at the beginning of the next frame, never in the frame it was made.
-//  - Update     once per frame while enabled and active, after every pending Start of that frame.
-//               Objects run in creation order, components in the order they were added; the loop
-//               runs over a snapshot, so adding or destroying during Update is safe.
-//  - routines   (StartRoutine) advance after every Update of the frame.
-//  - OnPreCull  for components on an object that carries a Camera, before that camera draws.
-//  - OnDisable  when the component stops being enabled-and-active: disabled, its object (or an
-//               ancestor) deactivated, or destroyed.
-//  - OnDestroy  at the end of the frame in which Destroy was called (only if Awake ran).
-//  - OnApplicationQuit  to every live component when the application quits, before anything is
-//               destroyed.
-//  Parent or children first: activation (Awake, OnEnable) goes parent first, then children in
+//  - OnCreate      when the component is added to an object that is active in the tree, or at
+//                  the first activation of its object otherwise. Exactly once.
+//  - OnEnable      right after OnCreate, and again each time the component becomes enabled while
+//                  its object is active in the tree.
+//  - OnStart       once, before the component's first OnFrame. A component that becomes enabled
+//                  during a frame starts at the beginning of the next frame, never in the frame it
+//                  was made.
+//  - OnFrame       once per frame while enabled and active, after every pending OnStart of that
+//                  frame. Objects run in creation order, components in the order they were added;
+//                  the loop runs over a snapshot, so adding or destroying during OnFrame is safe.
+//  - routines      (StartRoutine) advance after every OnFrame of the frame.
+//  - OnBeforeCull  for components on an object that carries a Camera, before that camera draws.
+//  - OnDisable     when the component stops being enabled-and-active: disabled, its object (or an
+//                  ancestor) deactivated, or destroyed.
+//  - OnDestroy     at the end of the frame in which Destroy was called (only if OnCreate ran).
+//  - OnQuit        to every live component when the application quits, before anything is
+//                  destroyed.
+//  Parent or children first: activation (OnCreate, OnEnable) goes parent first, then children in
 //  order; deactivation and destruction (OnDisable, OnDestroy) go children first, then the parent.
 #pragma once
 #include <memory>
@@ -29,7 +30,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class Transform;
 
 /// A behaviour attached to a scene object. Derive through `ComponentT` so copies of templates work.
@@ -37,34 +38,34 @@ class Component : public Object {
  public:
   ~Component() override;
   /// The object this component is attached to.
-  GameObject* gameObject() const { return m_gameObject; }
-  /// Shortcut for gameObject()->transform().
+  SceneObject* object() const { return m_gameObject; }
+  /// Shortcut for object()->transform().
   Transform* transform() const;
   /// The enabled flag of this component (not of its object).
-  bool enabled() const { return m_enabled; }
+  bool IsEnabled() const { return m_enabled; }
   /// Enables or disables; fires OnEnable/OnDisable as the object's activity allows.
-  void set_enabled(bool value);
+  void SetEnabled(bool value);
   /// True when enabled and its object is active in the hierarchy.
-  bool isActiveAndEnabled() const;
+  bool IsRunning() const;
   /// Type name, for diagnostics and scene dumps.
   virtual std::string TypeName() const = 0;
   /// A copy of this component for a template copy; engine state is not copied.
   virtual std::shared_ptr<Component> Clone() const = 0;
 
-  /// Runs `routine` each frame after Update until it ends, while this component is active.
+  /// Runs `routine` each frame after OnFrame until it ends, while this component is active.
   void StartRoutine(Routine routine);
   /// Ends every routine of this component.
   void StopAllRoutines();
 
   // Handlers, see the order above. All default to nothing.
-  virtual void Awake() {}
+  virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
-  virtual void Start() {}
-  virtual void Update() {}
-  virtual void OnPreCull() {}
+  virtual void OnStart() {}
+  virtual void OnFrame() {}
+  virtual void OnBeforeCull() {}
   virtual void OnDestroy() {}
-  virtual void OnApplicationQuit() {}
+  virtual void OnQuit() {}
 
  protected:
   Component() = default;
@@ -72,9 +73,9 @@ class Component : public Object {
   Component& operator=(const Component&) = delete;
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class Runtime;
-  GameObject* m_gameObject = nullptr;
+  SceneObject* m_gameObject = nullptr;
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_started = false;

@@ -21,9 +21,9 @@ void RegisterDemoScene();
 class DemoLetterbox : public ComponentT<DemoLetterbox> {
  public:
   static constexpr const char* kTypeName = "DemoLetterbox";
-  void Start() override { Fit(); }
-  void Update() override { Fit(); }
-  void OnPreCull() override;
+  void OnStart() override { Fit(); }
+  void OnFrame() override { Fit(); }
+  void OnBeforeCull() override;
 
  private:
   void Fit();
@@ -38,14 +38,14 @@ class DemoTouchTint : public ComponentT<DemoTouchTint> {
   Color touched{0.35f, 0.9f, 0.45f, 1};
   /// Touches that hit so far.
   int hits = 0;
-  void Update() override;
+  void OnFrame() override;
 };
 
 /// Animates the demo's progress bar so a running demo visibly moves.
 class DemoProgress : public ComponentT<DemoProgress> {
  public:
   static constexpr const char* kTypeName = "DemoProgress";
-  void Update() override;
+  void OnFrame() override;
 };
 
 }  // namespace engine

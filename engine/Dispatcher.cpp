@@ -59,9 +59,9 @@ void RunInBackground(std::function<void()> work, std::function<void()> continuat
     try {
       if (work) work();
     } catch (const std::exception& e) {
-      Debug::LogError(std::string("background work failed: ") + e.what());
+      Log::Error(std::string("background work failed: ") + e.what());
     } catch (...) {
-      Debug::LogError("background work failed");
+      Log::Error("background work failed");
     }
     if (continuation)
       if (auto q = queue.lock()) q->Post(continuation);

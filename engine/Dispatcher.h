@@ -10,7 +10,7 @@
 
 namespace engine {
 
-/// Work posted from any thread, run on the main thread after Update.
+/// Work posted from any thread, run on the main thread after OnFrame.
 class MainThreadQueue {
  public:
   /// Posts `fn`; safe from any thread, also after the runtime has gone (it is then dropped).

@@ -10,15 +10,15 @@
 #include <filesystem>
 
 #include "engine/AudioMixer.h"
-#include "engine/EventSystem.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Popup.h"
 #include "engine/Runtime.h"
 #include "engine/SceneDump.h"
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
 #include "engine/SystemInfo.h"
 #include "engine/UI.h"
+#include "engine/UiEventPass.h"
 
 namespace engine {
 
@@ -61,13 +61,13 @@ bool Host::Init() {
 
   // Headless needs no video subsystem at all: the software renderer draws into a plain surface.
   if (SDL_Init(o.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_EVENTS)) != 0) {
-    Debug::LogError(std::string("cannot start SDL: ") + SDL_GetError());
+    Log::Error(std::string("cannot start SDL: ") + SDL_GetError());
     return false;
   }
   m_sdlStarted = true;
 
   m_runtime = std::make_unique<Runtime>();
-  m_events = std::make_unique<EventSystem>(*m_runtime);
+  m_events = std::make_unique<UiEventPass>(*m_runtime);
   if (o.headless) {
     m_runtime->SetClockMode(ClockMode::FixedStep, o.dt > 0 ? o.dt : 1.0 / 60.0);
     m_runtime->Seed(o.seed.value_or(1));
@@ -78,7 +78,7 @@ bool Host::Init() {
     m_window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 o.width, o.height, SDL_WINDOW_RESIZABLE);
     if (!m_window) {
-      Debug::LogError(std::string("cannot open a window: ") + SDL_GetError());
+      Log::Error(std::string("cannot open a window: ") + SDL_GetError());
       return false;
     }
     m_renderer = Renderer::CreateForWindow(m_window, o.vsync);
@@ -101,11 +101,11 @@ bool Host::Init() {
   }
   if (!o.inputScript.empty()) m_script.Append(o.inputScript);
 
-  if (o.scene.empty() || !SceneManager::Exists(o.scene)) {
+  if (o.scene.empty() || !Scenes::Exists(o.scene)) {
     std::string known;
-    for (const std::string& n : SceneManager::Names()) known += (known.empty() ? "" : ", ") + n;
-    Debug::LogError("no scene named '" + o.scene +
-                    "' (registered: " + (known.empty() ? "none" : known) + ")");
+    for (const std::string& n : Scenes::Names()) known += (known.empty() ? "" : ", ") + n;
+    Log::Error("no scene named '" + o.scene + "' (registered: " + (known.empty() ? "none" : known) +
+               ")");
     return false;
   }
   m_runtime->scenes().LoadNow(o.scene);
@@ -211,14 +211,14 @@ void Host::Event(const SDL_Event& e) {
       const SDL_Keycode k = e.key.keysym.sym;
       r.kind = RawInputEvent::Kind::KeyDown;
       if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
-        r.key = KeyCode::Escape;
+        r.key = Key::Escape;
       else if (k == SDLK_BACKSPACE)
-        r.key = KeyCode::Backspace;
+        r.key = Key::Backspace;
       else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
-        r.key = KeyCode::Return;
+        r.key = Key::Return;
       else
         return;
-      if (e.key.repeat && r.key != KeyCode::Backspace) return;
+      if (e.key.repeat && r.key != Key::Backspace) return;
       in.Push(r);
       return;
     }
@@ -239,7 +239,7 @@ void Host::AtRender(int64_t frame) {
     const auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     if (m_renderer->SavePng(file))
-      Debug::Log("screenshot of frame " + std::to_string(frame) + " written to " + file);
+      Log::Info("screenshot of frame " + std::to_string(frame) + " written to " + file);
     else
       m_failedOutput = true;
   }
@@ -263,7 +263,7 @@ bool Host::Iterate() {
 
   if (m_window) {
     // The platform's text input (and an on-screen keyboard) follows the focused field.
-    const bool want = InputField::focused() != nullptr;
+    const bool want = InputField::Focused() != nullptr;
     if (want != (SDL_IsTextInputActive() == SDL_TRUE)) {
       if (want)
         SDL_StartTextInput();
@@ -290,14 +290,14 @@ int Host::Quit() {
   const int64_t ran = m_runtime ? m_runtime->frameCount() : 0;
   for (const auto& [f, file] : m_options.screenshots)
     if (f >= ran) {
-      Debug::LogWarning("screenshot of frame " + std::to_string(f) +
-                        " not taken: the run ended at frame " + std::to_string(ran));
+      Log::Warning("screenshot of frame " + std::to_string(f) +
+                   " not taken: the run ended at frame " + std::to_string(ran));
       m_failedOutput = true;
     }
   for (const auto& [f, file] : m_options.dumps)
     if (f >= ran) {
-      Debug::LogWarning("scene dump of frame " + std::to_string(f) +
-                        " not written: the run ended at frame " + std::to_string(ran));
+      Log::Warning("scene dump of frame " + std::to_string(f) +
+                   " not written: the run ended at frame " + std::to_string(ran));
       m_failedOutput = true;
     }
   if (m_runtime) m_runtime->Quit();

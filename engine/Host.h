@@ -19,7 +19,7 @@ struct SDL_Window;
 namespace engine {
 
 class Runtime;
-class EventSystem;
+class UiEventPass;
 class IAudioBackend;
 
 /// How the host runs; apps/pailtap fills it from the command line.
@@ -63,7 +63,7 @@ class Host {
   /// Runs one frame: scripted input, the frame itself, screenshots and dumps due, the frame cap.
   /// False once the run is over (frames done, window closed, quit requested).
   bool Iterate();
-  /// Delivers OnApplicationQuit, closes everything; returns the process exit code (non-zero
+  /// Delivers OnQuit, closes everything; returns the process exit code (non-zero
   /// when a screenshot or dump could not be written).
   int Quit();
   /// Init, the event loop and Quit in one call.
@@ -78,7 +78,7 @@ class Host {
   /// The renderer (valid between Init and Quit).
   Renderer& renderer() { return *m_renderer; }
   /// The UI event pass.
-  EventSystem& events() { return *m_events; }
+  UiEventPass& events() { return *m_events; }
   /// The script being played; more can be appended while running.
   InputScript& script() { return m_script; }
   /// What the last frame showed.
@@ -94,7 +94,7 @@ class Host {
 
   HostOptions m_options;
   std::unique_ptr<Runtime> m_runtime;
-  std::unique_ptr<EventSystem> m_events;
+  std::unique_ptr<UiEventPass> m_events;
   std::unique_ptr<Renderer> m_renderer;
   std::shared_ptr<IAudioBackend> m_audio;
   SDL_Window* m_window = nullptr;

@@ -19,7 +19,7 @@ void InputState::Reset() {
 void InputState::BeginFrame() {
   // Touches that ended last frame are gone now.
   for (auto it = m_fingers.begin(); it != m_fingers.end();) {
-    if (it->second.phase == TouchPhase::Ended || it->second.phase == TouchPhase::Canceled)
+    if (it->second.phase == FingerPhase::Up || it->second.phase == FingerPhase::Cancelled)
       it = m_fingers.erase(it);
     else
       ++it;
@@ -28,11 +28,11 @@ void InputState::BeginFrame() {
     f.lastPosition = f.position;
     if (f.pendingUp || f.pendingCancel) {
       // An up that arrived in the same frame as its down shows one frame later.
-      f.phase = f.pendingCancel ? TouchPhase::Canceled : TouchPhase::Ended;
+      f.phase = f.pendingCancel ? FingerPhase::Cancelled : FingerPhase::Up;
       f.position = f.pendingUpPosition;
       f.pendingUp = f.pendingCancel = false;
     } else {
-      f.phase = TouchPhase::Stationary;
+      f.phase = FingerPhase::Held;
     }
   }
   m_buttonDown = false;
@@ -49,33 +49,33 @@ void InputState::BeginFrame() {
   auto touchDown = [&](int id, Vector2 p) {
     Finger f;
     f.position = f.lastPosition = p;
-    f.phase = TouchPhase::Began;
+    f.phase = FingerPhase::Down;
     m_fingers[id] = f;
   };
   auto touchMove = [&](int id, Vector2 p) {
     auto it = m_fingers.find(id);
     if (it == m_fingers.end()) return;
     Finger& f = it->second;
-    if (f.phase == TouchPhase::Began || f.pendingUp) {
+    if (f.phase == FingerPhase::Down || f.pendingUp) {
       f.position = p;  // still its first frame: the move only updates where it is
       return;
     }
-    if (f.phase == TouchPhase::Ended || f.phase == TouchPhase::Canceled) return;
+    if (f.phase == FingerPhase::Up || f.phase == FingerPhase::Cancelled) return;
     f.position = p;
-    f.phase = TouchPhase::Moved;
+    f.phase = FingerPhase::Moved;
   };
   auto touchUp = [&](int id, Vector2 p, bool cancel) {
     auto it = m_fingers.find(id);
     if (it == m_fingers.end()) return;
     Finger& f = it->second;
-    if (f.phase == TouchPhase::Began) {
+    if (f.phase == FingerPhase::Down) {
       f.pendingUp = !cancel;
       f.pendingCancel = cancel;
       f.pendingUpPosition = cancel ? f.position : p;
       return;
     }
     if (!cancel) f.position = p;
-    f.phase = cancel ? TouchPhase::Canceled : TouchPhase::Ended;
+    f.phase = cancel ? FingerPhase::Cancelled : FingerPhase::Up;
   };
 
   for (RawInputEvent& e : m_queue) {
@@ -144,15 +144,15 @@ void InputState::BeginFrame() {
     Touch t;
     t.fingerId = id;
     t.position = f.position;
-    t.deltaPosition = f.phase == TouchPhase::Began ? Vector2{} : f.position - f.lastPosition;
+    t.movement = f.phase == FingerPhase::Down ? Vector2{} : f.position - f.lastPosition;
     t.phase = f.phase;
     m_touches.push_back(t);
   }
 }
 
-void InputState::ConsumeKey(KeyCode k) { std::erase(m_keys, k); }
+void InputState::ConsumeKey(Key k) { std::erase(m_keys, k); }
 
-bool InputState::KeyDown(KeyCode k) const {
+bool InputState::KeyDown(Key k) const {
   return std::find(m_keys.begin(), m_keys.end(), k) != m_keys.end();
 }
 
@@ -162,33 +162,27 @@ const std::vector<Touch> kNoTouches;
 const std::string kNoText;
 }  // namespace
 
-int Input::touchCount() {
+int Input::TouchCount() {
   return Runtime::Current() ? static_cast<int>(Cur().touches().size()) : 0;
 }
-Touch Input::GetTouch(int index) {
+Touch Input::TouchAt(int index) {
   if (!Runtime::Current()) return {};
   const auto& t = Cur().touches();
   if (index < 0 || index >= static_cast<int>(t.size())) return {};
   return t[static_cast<size_t>(index)];
 }
-const std::vector<Touch>& Input::touches() {
+const std::vector<Touch>& Input::Touches() {
   return Runtime::Current() ? Cur().touches() : kNoTouches;
 }
-bool Input::GetMouseButtonDown(int button) {
-  return button == 0 && Runtime::Current() && Cur().buttonDown();
-}
-bool Input::GetMouseButton(int button) {
-  return button == 0 && Runtime::Current() && Cur().buttonHeld();
-}
-bool Input::GetMouseButtonUp(int button) {
-  return button == 0 && Runtime::Current() && Cur().buttonUp();
-}
-Vector3 Input::mousePosition() {
+bool Input::PrimaryPressed() { return Runtime::Current() && Cur().buttonDown(); }
+bool Input::PrimaryHeld() { return Runtime::Current() && Cur().buttonHeld(); }
+bool Input::PrimaryReleased() { return Runtime::Current() && Cur().buttonUp(); }
+Vector3 Input::PointerPosition() {
   if (!Runtime::Current()) return {};
   const Vector2 p = Cur().pointer();
   return {p.x, p.y, 0};
 }
-bool Input::GetKeyDown(KeyCode key) { return Runtime::Current() && Cur().KeyDown(key); }
-const std::string& Input::inputString() { return Runtime::Current() ? Cur().typedText() : kNoText; }
+bool Input::KeyPressed(Key key) { return Runtime::Current() && Cur().KeyDown(key); }
+const std::string& Input::TypedText() { return Runtime::Current() ? Cur().typedText() : kNoText; }
 
 }  // namespace engine

@@ -10,18 +10,18 @@
 namespace engine {
 
 /// Phase of a touch in the current frame.
-enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+enum class FingerPhase { Down, Moved, Held, Up, Cancelled };
 
 /// One finger on the screen in the current frame.
 struct Touch {
   int fingerId = 0;
-  Vector2 position;       ///< pixels, origin bottom-left, y up
-  Vector2 deltaPosition;  ///< movement since the last frame
-  TouchPhase phase = TouchPhase::Began;
+  Vector2 position;  ///< pixels, origin bottom-left, y up
+  Vector2 movement;  ///< movement since the last frame
+  FingerPhase phase = FingerPhase::Down;
 };
 
 /// Keys the game reads.
-enum class KeyCode { Escape, Return, Backspace };
+enum class Key { Escape, Return, Backspace };
 
 /// A raw event as the host (SDL or a script) delivers it, before frame bookkeeping.
 struct RawInputEvent {
@@ -39,7 +39,7 @@ struct RawInputEvent {
   Kind kind = Kind::TouchDown;
   int finger = 0;
   Vector2 position;
-  KeyCode key = KeyCode::Escape;
+  Key key = Key::Escape;
   std::string text;
 };
 
@@ -60,11 +60,11 @@ class InputState {
   bool buttonHeld() const { return m_buttonHeld; }
   bool buttonUp() const { return m_buttonUp; }
   Vector2 pointer() const { return m_pointer; }
-  bool KeyDown(KeyCode k) const;
+  bool KeyDown(Key k) const;
   /// Text typed this frame (UTF-8).
   const std::string& typedText() const { return m_text; }
   /// True for one frame after Backspace.
-  bool backspace() const { return KeyDown(KeyCode::Backspace); }
+  bool backspace() const { return KeyDown(Key::Backspace); }
   /// Hides this frame's primary button press from the world: the UI took it (see UI.h).
   void ConsumeButtonDown() {
     if (m_buttonDown) m_buttonDownConsumed = true;
@@ -73,20 +73,20 @@ class InputState {
   /// True when this frame's press went to the UI instead of the world.
   bool buttonDownConsumed() const { return m_buttonDownConsumed; }
   /// Hides a key press of this frame from game code (a popup took it).
-  void ConsumeKey(KeyCode k);
+  void ConsumeKey(Key k);
 
  private:
   struct Finger {
     Vector2 position;
     Vector2 lastPosition;
-    TouchPhase phase = TouchPhase::Began;
+    FingerPhase phase = FingerPhase::Down;
     bool pendingUp = false, pendingCancel = false;
     Vector2 pendingUpPosition;
   };
   std::vector<RawInputEvent> m_queue;
   std::map<int, Finger> m_fingers;
   std::vector<Touch> m_touches;
-  std::vector<KeyCode> m_keys;
+  std::vector<Key> m_keys;
   std::string m_text;
   Vector2 m_pointer;
   bool m_buttonDown = false, m_buttonHeld = false, m_buttonUp = false, m_pendingButtonUp = false;
@@ -97,20 +97,20 @@ class InputState {
 /// Static facade over the current runtime's input.
 class Input {
  public:
-  static int touchCount();
+  static int TouchCount();
   /// Touch by index in this frame's list (an empty touch when out of range).
-  static Touch GetTouch(int index);
-  static const std::vector<Touch>& touches();
+  static Touch TouchAt(int index);
+  static const std::vector<Touch>& Touches();
   /// Primary pointer button (0) went down in this frame.
-  static bool GetMouseButtonDown(int button);
-  static bool GetMouseButton(int button);
-  static bool GetMouseButtonUp(int button);
+  static bool PrimaryPressed();
+  static bool PrimaryHeld();
+  static bool PrimaryReleased();
   /// Pointer position in pixels (z = 0).
-  static Vector3 mousePosition();
+  static Vector3 PointerPosition();
   /// The key went down in this frame. Escape is the Android back key.
-  static bool GetKeyDown(KeyCode key);
+  static bool KeyPressed(Key key);
   /// Text typed in this frame.
-  static const std::string& inputString();
+  static const std::string& TypedText();
 };
 
 }  // namespace engine

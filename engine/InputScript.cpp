@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/UILayout.h"
 
 namespace engine {
@@ -129,11 +129,11 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
     ev.kind = ScriptEvent::Kind::Key;
     const std::string k(NextWord(rest));
     if (k == "back" || k == "escape")
-      ev.key = KeyCode::Escape;
+      ev.key = Key::Escape;
     else if (k == "return" || k == "enter")
-      ev.key = KeyCode::Return;
+      ev.key = Key::Return;
     else if (k == "backspace")
-      ev.key = KeyCode::Backspace;
+      ev.key = Key::Backspace;
     else
       return "unknown key '" + k + "' (back, return, backspace)";
     if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
@@ -168,7 +168,7 @@ std::optional<InputScript> InputScript::Load(const std::string& file,
                                              std::vector<std::string>* errors) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    Debug::LogWarning("input script '" + file + "' cannot be read");
+    Log::Warning("input script '" + file + "' cannot be read");
     return std::nullopt;
   }
   std::ostringstream ss;
@@ -192,7 +192,7 @@ void InputScript::Append(std::string_view text, std::vector<std::string>* errors
     if (!reason.empty()) {
       const std::string msg =
           "input script line " + std::to_string(ev.line) + ": " + reason + "; line skipped";
-      Debug::LogWarning(msg);
+      Log::Warning(msg);
       if (errors) errors->push_back("line " + std::to_string(ev.line) + ": " + reason);
       continue;
     }
@@ -222,8 +222,8 @@ void InputScript::Feed(int64_t frame, InputState& input) {
     }
   }
   while (m_next < m_events.size() && m_events[m_next].frame < frame) {
-    Debug::LogWarning("input script line " + std::to_string(m_events[m_next].line) +
-                      ": frame already past; skipped");
+    Log::Warning("input script line " + std::to_string(m_events[m_next].line) +
+                 ": frame already past; skipped");
     ++m_next;
   }
   for (; m_next < m_events.size() && m_events[m_next].frame == frame; ++m_next) {
@@ -231,12 +231,12 @@ void InputScript::Feed(int64_t frame, InputState& input) {
     const std::string where = "input script line " + std::to_string(ev.line) + ": ";
     Vector2 p = ev.position;
     if (ev.world) {
-      const Camera* cam = Camera::main();
+      const Camera* cam = Camera::Main();
       if (!cam) {
-        Debug::LogWarning(where + "no main camera to convert a world position; skipped");
+        Log::Warning(where + "no main camera to convert a world position; skipped");
         continue;
       }
-      const Vector3 s = cam->WorldToScreenPoint({p.x, p.y, cam->transform()->position().z});
+      const Vector3 s = cam->WorldToScreen({p.x, p.y, cam->transform()->WorldPosition().z});
       p = {s.x, s.y};
     }
     RawInputEvent e;
@@ -267,13 +267,13 @@ void InputScript::Feed(int64_t frame, InputState& input) {
         const Transform* target = nullptr;
         if (Runtime* rt = Runtime::Current())
           for (auto& o : rt->objects())
-            if (!o->IsDestroyed() && o->activeInHierarchy() && o->transform()->Path() == ev.path) {
+            if (!o->IsDestroyed() && o->IsActiveInTree() && o->transform()->Path() == ev.path) {
               target = o->transform();
               break;
             }
         const auto rect = UILayout::ScreenRect(target);
         if (!rect) {
-          Debug::LogWarning(where + "no active UI object at '" + ev.path + "'; skipped");
+          Log::Warning(where + "no active UI object at '" + ev.path + "'; skipped");
           continue;
         }
         p = {rect->x + rect->width * 0.5f, rect->y + rect->height * 0.5f};

@@ -34,7 +34,7 @@ struct ScriptEvent {
   bool world = false;
   std::string path;  ///< press: the object's path
   std::string text;  ///< text: what is typed
-  KeyCode key = KeyCode::Escape;
+  Key key = Key::Escape;
   int line = 0;  ///< where it came from, for messages
 };
 

@@ -10,8 +10,8 @@ std::mutex& LogMutex() {
   static std::mutex m;
   return m;
 }
-Debug::Sink& CurrentSink() {
-  static Debug::Sink sink;
+Log::Sink& CurrentSink() {
+  static Log::Sink sink;
   return sink;
 }
 void Write(LogLevel level, std::string_view line) {
@@ -27,10 +27,10 @@ void Write(LogLevel level, std::string_view line) {
 }
 }  // namespace
 
-void Debug::Log(std::string_view line) { Write(LogLevel::Info, line); }
-void Debug::LogWarning(std::string_view line) { Write(LogLevel::Warning, line); }
-void Debug::LogError(std::string_view line) { Write(LogLevel::Error, line); }
-Debug::Sink Debug::SetSink(Sink sink) {
+void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
+void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
+void Log::Error(std::string_view line) { Write(LogLevel::Error, line); }
+Log::Sink Log::SetSink(Sink sink) {
   std::lock_guard lock(LogMutex());
   Sink old = std::move(CurrentSink());
   CurrentSink() = std::move(sink);

@@ -10,14 +10,14 @@ namespace engine {
 enum class LogLevel { Info, Warning, Error };
 
 /// The platform's debug log. Thread-safe; lines are written whole.
-class Debug {
+class Log {
  public:
   /// An ordinary line.
-  static void Log(std::string_view line);
+  static void Info(std::string_view line);
   /// A warning line, written as "warning: " + line.
-  static void LogWarning(std::string_view line);
+  static void Warning(std::string_view line);
   /// An error line, written as "error: " + line.
-  static void LogError(std::string_view line);
+  static void Error(std::string_view line);
   /// Tests capture the log through this; the default sink writes to stderr. Returns the previous
   /// sink.
   using Sink = std::function<void(LogLevel, std::string_view)>;

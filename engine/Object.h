@@ -21,7 +21,7 @@ class Object : public std::enable_shared_from_this<Object> {
 
  private:
   friend class Runtime;
-  friend class GameObject;
+  friend class SceneObject;
   bool m_destroyed = false;
 };
 

@@ -20,7 +20,7 @@ std::deque<PopupMessage>& Queue() {
 void MessagePopup::Show(const std::string& title, const std::string& text,
                         std::function<void()> onClose) {
   PopupMessage m{title, text, "Ok", std::move(onClose)};
-  Debug::Log("popup: " + title + ": " + text);
+  Log::Info("popup: " + title + ": " + text);
   if (Backend()) {
     Backend()->Show(m);
     return;

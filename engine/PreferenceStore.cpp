@@ -14,7 +14,7 @@
 
 namespace engine {
 
-struct PreferenceStore::Statements {
+struct PreferenceFile::Statements {
   sqlite3_stmt* set = nullptr;
   sqlite3_stmt* del = nullptr;
   sqlite3_stmt* delAll = nullptr;
@@ -37,7 +37,7 @@ enum class Outcome { Ok, NotADatabase, CannotWrite, Busy };
 
 struct Attempt {
   sqlite3* db = nullptr;
-  std::unique_ptr<PreferenceStore::Statements> stmts;  // filled on Ok
+  std::unique_ptr<PreferenceFile::Statements> stmts;  // filled on Ok
   Outcome outcome = Outcome::Ok;
   std::string message;
 };
@@ -100,7 +100,7 @@ Attempt TryOpen(const std::string& target) {
                   verdict.empty() ? std::string(sqlite3_errmsg(db)) : verdict);
     }
   }
-  auto stmts = std::make_unique<PreferenceStore::Statements>();
+  auto stmts = std::make_unique<PreferenceFile::Statements>();
   const std::pair<sqlite3_stmt**, const char*> sqls[] = {
       {&stmts->set,
        "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
@@ -178,16 +178,16 @@ struct StatementReset {
 
 }  // namespace
 
-std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
+std::unique_ptr<PreferenceFile> PreferenceFile::OpenInMemory() {
   // The copy in memory is the whole store; there is no file to write through to.
-  return std::unique_ptr<PreferenceStore>(new PreferenceStore);
+  return std::unique_ptr<PreferenceFile>(new PreferenceFile);
 }
 
-std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::path& file) {
+std::unique_ptr<PreferenceFile> PreferenceFile::Open(const std::filesystem::path& file) {
   namespace fs = std::filesystem;
   auto inMemory = [&](const std::string& why) {
-    Debug::LogError(std::string(kLogPrefix) + "cannot write '" + file.string() + "' (" + why +
-                    "); settings are kept in memory and will be lost when the game quits");
+    Log::Error(std::string(kLogPrefix) + "cannot write '" + file.string() + "' (" + why +
+               "); settings are kept in memory and will be lost when the game quits");
     return OpenInMemory();
   };
 
@@ -203,15 +203,14 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
     if (!aside)
       return inMemory("it is not a readable store (" + a.message +
                       ") and could not be moved aside: " + moveError);
-    Debug::LogWarning(std::string(kLogPrefix) + "'" + file.string() +
-                      "' is not a readable store (" + a.message + "); moved it to '" +
-                      aside->string() + "' and started a new one");
+    Log::Warning(std::string(kLogPrefix) + "'" + file.string() + "' is not a readable store (" +
+                 a.message + "); moved it to '" + aside->string() + "' and started a new one");
     a = TryOpen(file.string());
   }
   if (a.outcome == Outcome::Busy) return inMemory("another process is using it: " + a.message);
   if (a.outcome != Outcome::Ok) return inMemory(a.message);
 
-  std::unique_ptr<PreferenceStore> store(new PreferenceStore);
+  std::unique_ptr<PreferenceFile> store(new PreferenceFile);
   store->m_db = a.db;
   store->m_stmts = std::move(a.stmts);
   store->m_file = file;
@@ -224,16 +223,16 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::filesystem::pa
   return store;
 }
 
-PreferenceStore::~PreferenceStore() { Release(); }
+PreferenceFile::~PreferenceFile() { Release(); }
 
-void PreferenceStore::Release() {
+void PreferenceFile::Release() {
   if (m_stmts) m_stmts->FinalizeAll();
   m_stmts.reset();
   if (m_db) sqlite3_close_v2(m_db);
   m_db = nullptr;
 }
 
-bool PreferenceStore::LoadMirror() {
+bool PreferenceFile::LoadMirror() {
   sqlite3_stmt* s = m_stmts->entries;
   StatementReset reset{s};
   int rc;
@@ -245,7 +244,7 @@ bool PreferenceStore::LoadMirror() {
   return rc == SQLITE_DONE;
 }
 
-bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+bool PreferenceFile::SetString(std::string_view key, std::string_view value) {
   std::lock_guard lock(m_mutex);
   auto it = m_mirror.find(key);
   if (it == m_mirror.end()) {
@@ -258,25 +257,25 @@ bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
   sqlite3_stmt* s = m_stmts->set;
   StatementReset reset{s};
   if (!BindText(s, 1, key) || !BindText(s, 2, value) || sqlite3_step(s) != SQLITE_DONE) {
-    Debug::LogError(std::string(kLogPrefix) + "could not store an entry: " + sqlite3_errmsg(m_db));
+    Log::Error(std::string(kLogPrefix) + "could not store an entry: " + sqlite3_errmsg(m_db));
     return false;
   }
   return true;
 }
 
-std::optional<std::string> PreferenceStore::GetString(std::string_view key) const {
+std::optional<std::string> PreferenceFile::GetString(std::string_view key) const {
   std::lock_guard lock(m_mutex);
   auto it = m_mirror.find(key);
   if (it == m_mirror.end()) return std::nullopt;
   return it->second.value;
 }
 
-bool PreferenceStore::HasKey(std::string_view key) const {
+bool PreferenceFile::HasKey(std::string_view key) const {
   std::lock_guard lock(m_mutex);
   return m_mirror.find(key) != m_mirror.end();
 }
 
-bool PreferenceStore::DeleteKey(std::string_view key) {
+bool PreferenceFile::DeleteKey(std::string_view key) {
   std::lock_guard lock(m_mutex);
   if (auto it = m_mirror.find(key); it != m_mirror.end()) m_mirror.erase(it);
   ++m_writes;
@@ -284,13 +283,13 @@ bool PreferenceStore::DeleteKey(std::string_view key) {
   sqlite3_stmt* s = m_stmts->del;
   StatementReset reset{s};
   if (!BindText(s, 1, key) || sqlite3_step(s) != SQLITE_DONE) {
-    Debug::LogError(std::string(kLogPrefix) + "could not delete an entry: " + sqlite3_errmsg(m_db));
+    Log::Error(std::string(kLogPrefix) + "could not delete an entry: " + sqlite3_errmsg(m_db));
     return false;
   }
   return true;
 }
 
-bool PreferenceStore::DeleteAll() {
+bool PreferenceFile::DeleteAll() {
   std::lock_guard lock(m_mutex);
   m_mirror.clear();
   ++m_writes;
@@ -298,14 +297,13 @@ bool PreferenceStore::DeleteAll() {
   sqlite3_stmt* s = m_stmts->delAll;
   StatementReset reset{s};
   if (sqlite3_step(s) != SQLITE_DONE) {
-    Debug::LogError(std::string(kLogPrefix) +
-                    "could not delete the entries: " + sqlite3_errmsg(m_db));
+    Log::Error(std::string(kLogPrefix) + "could not delete the entries: " + sqlite3_errmsg(m_db));
     return false;
   }
   return true;
 }
 
-bool PreferenceStore::Save() {
+bool PreferenceFile::Save() {
   std::lock_guard lock(m_mutex);
   if (!m_stmts) return !m_persistent;
   sqlite3_stmt* s = m_stmts->checkpoint;
@@ -316,7 +314,7 @@ bool PreferenceStore::Save() {
   return rc == SQLITE_DONE;
 }
 
-std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() const {
+std::vector<std::pair<std::string, std::string>> PreferenceFile::Entries() const {
   std::lock_guard lock(m_mutex);
   std::vector<std::pair<uint64_t, const std::pair<const std::string, Slot>*>> ordered;
   ordered.reserve(m_mirror.size());
@@ -329,19 +327,19 @@ std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() cons
   return out;
 }
 
-uint64_t PreferenceStore::WriteCount() const {
+uint64_t PreferenceFile::WriteCount() const {
   std::lock_guard lock(m_mutex);
   return m_writes;
 }
 
 // ---------------------------------------------------------------------------------------------
-// PlayerPrefs: the process-wide store, opened on first use.
+// PreferenceStore: the process-wide store, opened on first use.
 
 namespace {
 
 struct Global {
   std::mutex mutex;
-  std::unique_ptr<PreferenceStore> store;
+  std::unique_ptr<PreferenceFile> store;
 };
 
 Global& TheGlobal() {
@@ -350,8 +348,8 @@ Global& TheGlobal() {
   return *g;
 }
 
-PreferenceStore& EnsureOpen(Global& g) {
-  if (!g.store) g.store = PreferenceStore::Open(PlayerPrefs::DefaultFile());
+PreferenceFile& EnsureOpen(Global& g) {
+  if (!g.store) g.store = PreferenceFile::Open(PreferenceStore::DefaultFile());
   return *g.store;
 }
 
@@ -364,54 +362,54 @@ auto WithStore(Fn&& fn) {
 
 }  // namespace
 
-std::filesystem::path PlayerPrefs::DefaultFile() { return Paths::DataDir() / "prefs.sqlite3"; }
+std::filesystem::path PreferenceStore::DefaultFile() { return Paths::DataDir() / "prefs.sqlite3"; }
 
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
-  WithStore([&](PreferenceStore& s) { return s.SetString(key, value); });
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  WithStore([&](PreferenceFile& s) { return s.SetString(key, value); });
 }
-std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) {
   return WithStore(
-      [&](PreferenceStore& s) { return s.GetString(key).value_or(std::string(defaultValue)); });
+      [&](PreferenceFile& s) { return s.GetString(key).value_or(std::string(defaultValue)); });
 }
-std::optional<std::string> PlayerPrefs::Find(std::string_view key) {
-  return WithStore([&](PreferenceStore& s) { return s.GetString(key); });
+std::optional<std::string> PreferenceStore::Find(std::string_view key) {
+  return WithStore([&](PreferenceFile& s) { return s.GetString(key); });
 }
-bool PlayerPrefs::HasKey(std::string_view key) {
-  return WithStore([&](PreferenceStore& s) { return s.HasKey(key); });
+bool PreferenceStore::HasKey(std::string_view key) {
+  return WithStore([&](PreferenceFile& s) { return s.HasKey(key); });
 }
-void PlayerPrefs::DeleteKey(std::string_view key) {
-  WithStore([&](PreferenceStore& s) { return s.DeleteKey(key); });
+void PreferenceStore::DeleteKey(std::string_view key) {
+  WithStore([&](PreferenceFile& s) { return s.DeleteKey(key); });
 }
-void PlayerPrefs::DeleteAll() {
-  WithStore([](PreferenceStore& s) { return s.DeleteAll(); });
+void PreferenceStore::DeleteAll() {
+  WithStore([](PreferenceFile& s) { return s.DeleteAll(); });
 }
-void PlayerPrefs::Save() {
-  WithStore([](PreferenceStore& s) { return s.Save(); });
+void PreferenceStore::Save() {
+  WithStore([](PreferenceFile& s) { return s.Save(); });
 }
-std::vector<std::pair<std::string, std::string>> PlayerPrefs::Entries() {
-  return WithStore([](PreferenceStore& s) { return s.Entries(); });
+std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() {
+  return WithStore([](PreferenceFile& s) { return s.Entries(); });
 }
-uint64_t PlayerPrefs::WriteCount() {
-  return WithStore([](PreferenceStore& s) { return s.WriteCount(); });
+uint64_t PreferenceStore::WriteCount() {
+  return WithStore([](PreferenceFile& s) { return s.WriteCount(); });
 }
-bool PlayerPrefs::IsPersistent() {
-  return WithStore([](PreferenceStore& s) { return s.IsPersistent(); });
+bool PreferenceStore::IsPersistent() {
+  return WithStore([](PreferenceFile& s) { return s.IsPersistent(); });
 }
 
-void PlayerPrefs::Open(const std::filesystem::path& file) {
+void PreferenceStore::Open(const std::filesystem::path& file) {
   Global& g = TheGlobal();
   std::lock_guard lock(g.mutex);
   g.store.reset();  // close the old file before a test may reopen the same one
-  g.store = PreferenceStore::Open(file);
+  g.store = PreferenceFile::Open(file);
 }
 
-void PlayerPrefs::OpenInMemory() {
+void PreferenceStore::OpenInMemory() {
   Global& g = TheGlobal();
   std::lock_guard lock(g.mutex);
-  g.store = PreferenceStore::OpenInMemory();
+  g.store = PreferenceFile::OpenInMemory();
 }
 
-void PlayerPrefs::Close() {
+void PreferenceStore::Close() {
   Global& g = TheGlobal();
   std::lock_guard lock(g.mutex);
   g.store.reset();

@@ -19,16 +19,16 @@ namespace engine {
 /// A persistent map from text keys to text values. Each change is committed before the call
 /// returns, so a crash loses nothing already set. The process holds the file exclusively while the
 /// store is open, so reads are served from a copy in memory. Calls are serialised internally.
-class PreferenceStore {
+class PreferenceFile {
  public:
   /// Opens (or creates) the store file. Never fails: a file that is not a usable database is moved
   /// aside and a fresh one started; a folder that cannot be written gives an in-memory store.
-  static std::unique_ptr<PreferenceStore> Open(const std::filesystem::path& file);
+  static std::unique_ptr<PreferenceFile> Open(const std::filesystem::path& file);
   /// A store that lives in memory only.
-  static std::unique_ptr<PreferenceStore> OpenInMemory();
-  ~PreferenceStore();
-  PreferenceStore(const PreferenceStore&) = delete;
-  PreferenceStore& operator=(const PreferenceStore&) = delete;
+  static std::unique_ptr<PreferenceFile> OpenInMemory();
+  ~PreferenceFile();
+  PreferenceFile(const PreferenceFile&) = delete;
+  PreferenceFile& operator=(const PreferenceFile&) = delete;
 
   /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write did
   /// not reach the file; the value is still kept in memory for this run.
@@ -56,7 +56,7 @@ class PreferenceStore {
   struct Statements;
 
  private:
-  PreferenceStore() = default;
+  PreferenceFile() = default;
   void Release();
 
   struct Slot {
@@ -77,7 +77,7 @@ class PreferenceStore {
 
 /// The application's preference store, reached from anywhere. Meant for the main thread, but a
 /// call from another thread is serialised rather than corrupting anything.
-class PlayerPrefs {
+class PreferenceStore {
  public:
   /// Stores `value` under `key`.
   static void SetString(std::string_view key, std::string_view value);

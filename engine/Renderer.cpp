@@ -31,16 +31,16 @@
 
 #include "BuildSettings.h"
 #include "engine/Camera.h"
-#include "engine/EventSystem.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Popup.h"
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/SvgInfo.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
+#include "engine/UiEventPass.h"
 #include "engine/Video.h"
 
 namespace engine {
@@ -185,7 +185,7 @@ struct Renderer::Impl {
   bool ttfStarted = false;
   int64_t frame = 0;
   RenderStats* stats = nullptr;
-  const EventSystem* events = nullptr;
+  const UiEventPass* events = nullptr;
   float screenH = 0, screenW = 0;
 
   std::unordered_map<std::string, SpriteSource> sprites;
@@ -236,7 +236,7 @@ struct Renderer::Impl {
       ss << in.rdbuf();
       s.bytes = ss.str();
       if (!in || s.bytes.empty()) {
-        Debug::LogWarning("sprite '" + path + "' cannot be read");
+        Log::Warning("sprite '" + path + "' cannot be read");
         s.failed = true;
         return nullptr;
       }
@@ -250,7 +250,7 @@ struct Renderer::Impl {
         SDL_Surface* natural = IMG_LoadSVG_RW(rw);
         SDL_RWclose(rw);
         if (!natural) {
-          Debug::LogWarning("sprite '" + path + "' cannot be read: " + IMG_GetError());
+          Log::Warning("sprite '" + path + "' cannot be read: " + IMG_GetError());
           s.failed = true;
           return nullptr;
         }
@@ -266,7 +266,7 @@ struct Renderer::Impl {
     } else {
       SDL_Surface* img = IMG_Load(full.c_str());
       if (!img) {
-        Debug::LogWarning("sprite '" + path + "' cannot be read: " + IMG_GetError());
+        Log::Warning("sprite '" + path + "' cannot be read: " + IMG_GetError());
         s.failed = true;
         return nullptr;
       }
@@ -366,7 +366,7 @@ struct Renderer::Impl {
       SDL_FreeSurface(img);
     }
     if (!r.tex.tex) {
-      Debug::LogWarning("sprite '" + path + "' cannot be rasterised");
+      Log::Warning("sprite '" + path + "' cannot be rasterised");
       s.failed = true;
       return nullptr;
     }
@@ -493,7 +493,7 @@ struct Renderer::Impl {
       const std::string setting = pailtap::settings::Get("PAILTAP_FONT", pailtap::settings::kFont);
       defaultFont[0] = setting.empty() ? FontconfigMatch("DejaVu Sans") : setting;
       defaultFont[1] = setting.empty() ? FontconfigMatch("DejaVu Sans:bold") : setting;
-      if (defaultFont[0].empty()) Debug::LogWarning("no font found; texts are not drawn");
+      if (defaultFont[0].empty()) Log::Warning("no font found; texts are not drawn");
       if (defaultFont[1].empty()) defaultFont[1] = defaultFont[0];
     }
     return defaultFont[bold ? 1 : 0];
@@ -514,7 +514,7 @@ struct Renderer::Impl {
       TTF_Font* f = TTF_OpenFont(file.c_str(), px);
       if (!f) {
         // Remembered as failed, so the warning is given once, not every frame.
-        Debug::LogWarning("font '" + file + "' cannot be opened: " + TTF_GetError());
+        Log::Warning("font '" + file + "' cannot be opened: " + TTF_GetError());
       } else {
         if (synthBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
         CloseLeastRecentFaces(kMaxOpenFonts - 1);
@@ -605,29 +605,29 @@ struct Renderer::Impl {
     return texts.erase(it);
   }
 
-  static int HAlign(TextAnchor a) {
+  static int HAlign(Align a) {
     switch (a) {
-      case TextAnchor::UpperLeft:
-      case TextAnchor::MiddleLeft:
-      case TextAnchor::LowerLeft:
+      case Align::TopLeft:
+      case Align::Left:
+      case Align::BottomLeft:
         return 0;
-      case TextAnchor::UpperCenter:
-      case TextAnchor::MiddleCenter:
-      case TextAnchor::LowerCenter:
+      case Align::Top:
+      case Align::Center:
+      case Align::Bottom:
         return 1;
       default:
         return 2;
     }
   }
-  static int VAlign(TextAnchor a) {  // 0 top, 1 middle, 2 bottom
+  static int VAlign(Align a) {  // 0 top, 1 middle, 2 bottom
     switch (a) {
-      case TextAnchor::UpperLeft:
-      case TextAnchor::UpperCenter:
-      case TextAnchor::UpperRight:
+      case Align::TopLeft:
+      case Align::Top:
+      case Align::TopRight:
         return 0;
-      case TextAnchor::MiddleLeft:
-      case TextAnchor::MiddleCenter:
-      case TextAnchor::MiddleRight:
+      case Align::Left:
+      case Align::Center:
+      case Align::Right:
         return 1;
       default:
         return 2;
@@ -641,8 +641,7 @@ struct Renderer::Impl {
 
   // Draws text inside an SDL-space box; returns the drawn box (for the caret).
   SDL_FRect TextInBox(const std::string& text, const std::string& font, bool bold, float pxSize,
-                      Color color, Color outline, const SDL_FRect& box, TextAnchor anchor,
-                      bool wrap) {
+                      Color color, Color outline, const SDL_FRect& box, Align anchor, bool wrap) {
     SDL_FRect drawn{box.x, box.y, 0, 0};
     if (text.empty() || pxSize < 1 || color.a <= 0) return drawn;
     const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
@@ -727,10 +726,10 @@ struct Renderer::Impl {
   // --- [SECTION] World -----------------------------------------------------------------------
   // Screen point (SDL space) of a world point and the pixels per world unit there.
   bool Project(const Camera& cam, Vector3 world, SDL_FPoint& at, float& ppu) const {
-    const Vector3 s0 = cam.WorldToScreenPoint(world);
-    if (!cam.orthographic && s0.z <= cam.nearClipPlane) return false;
-    const Vector3 up = cam.transform()->rotation().Rotate({0, 1, 0});
-    const Vector3 s1 = cam.WorldToScreenPoint(world + up);
+    const Vector3 s0 = cam.WorldToScreen(world);
+    if (!cam.orthographic && s0.z <= cam.nearPlane) return false;
+    const Vector3 up = cam.transform()->WorldRotation().Rotate({0, 1, 0});
+    const Vector3 s1 = cam.WorldToScreen(world + up);
     ppu = std::hypot(s1.x - s0.x, s1.y - s0.y);
     at = {s0.x, FlipY(s0.y)};
     return std::isfinite(ppu) && std::isfinite(at.x) && std::isfinite(at.y);
@@ -760,29 +759,30 @@ struct Renderer::Impl {
     return false;
   }
 
-  void DrawSprite(const Camera& cam, const SpriteRenderer& sr) {
-    if (sr.sprite.empty()) return;
-    SpriteSource* src = Source(sr.sprite.path);
+  void DrawSprite(const Camera& cam, const Sprite& sr) {
+    if (sr.picture.empty()) return;
+    SpriteSource* src = Source(sr.picture.path);
     if (!src) return;
     const Transform* t = sr.transform();
     SDL_FPoint at;
     float ppu;
-    if (!Project(cam, t->position(), at, ppu)) return;
-    const Vector3 scale = t->lossyScale();
-    const float ppuArt = sr.sprite.pixelsPerUnit > 0 ? sr.sprite.pixelsPerUnit : 100;
+    if (!Project(cam, t->WorldPosition(), at, ppu)) return;
+    const Vector3 scale = t->WorldScale();
+    const float ppuArt = sr.picture.pixelsPerUnit > 0 ? sr.picture.pixelsPerUnit : 100;
     const float worldW = (sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src->w) / ppuArt) *
                          std::fabs(scale.x);
     const float worldH = (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src->h) / ppuArt) *
                          std::fabs(scale.y);
     const float w = worldW * ppu, h = worldH * ppu;
     if (!(w >= 0.5f && h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return;
-    const float px = sr.sprite.pivot.x, py = sr.sprite.pivot.y;
+    const float px = sr.picture.pivot.x, py = sr.picture.pivot.y;
     const SDL_FRect dst{at.x - px * w, at.y - (1 - py) * h, w, h};
     int flip = SDL_FLIP_NONE;
     if (sr.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
     if (sr.flipY != (scale.y < 0)) flip |= SDL_FLIP_VERTICAL;
     // World angles turn counter-clockwise with y up; SDL's turn clockwise with y down.
-    const double angle = -(t->rotation().ZDegrees() - cam.transform()->rotation().ZDegrees());
+    const double angle =
+        -(t->WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
     const bool turned = std::fabs(angle) >= 0.01;
     const SDL_FPoint centre{px * w, (1 - py) * h};
     const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
@@ -815,7 +815,7 @@ struct Renderer::Impl {
     u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh),
     v1 = std::clamp(v1, 0.0f, nh);
     if (u1 <= u0 || v1 <= v0) return;
-    Raster* r = SpriteTexture(*src, sr.sprite.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
+    Raster* r = SpriteTexture(*src, sr.picture.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
     if (!r) return;
     // The raster's part of the destination (flips mirror which end of it the part sits at).
     float a0 = r->part.x / nw, a1 = (r->part.x + r->part.width) / nw;
@@ -829,13 +829,13 @@ struct Renderer::Impl {
     ++stats->sprites;
   }
 
-  void DrawLine(const Camera& cam, const LineRenderer& lr) {
+  void DrawLine(const Camera& cam, const Line& lr) {
     if (lr.positions.empty() || lr.color.a <= 0) return;
     const Transform* t = lr.transform();
     std::vector<SDL_FPoint> pts;
     float ppu = 0;
     for (const Vector3& p : lr.positions) {
-      const Vector3 w = lr.useWorldSpace ? p : t->TransformPoint(p);
+      const Vector3 w = lr.worldSpace ? p : t->LocalToWorld(p);
       SDL_FPoint at;
       float k;
       if (!Project(cam, w, at, k)) continue;
@@ -862,14 +862,14 @@ struct Renderer::Impl {
     ++stats->lines;
   }
 
-  void DrawTextMesh(const Camera& cam, const TextMesh& tm) {
+  void DrawTextMesh(const Camera& cam, const WorldText& tm) {
     if (tm.text.empty()) return;
     const Transform* t = tm.transform();
     SDL_FPoint at;
     float ppu;
-    if (!Project(cam, t->position(), at, ppu)) return;
-    const Vector3 scale = t->lossyScale();
-    const float pxSize = tm.characterSize * ppu * std::fabs(scale.y);
+    if (!Project(cam, t->WorldPosition(), at, ppu)) return;
+    const Vector3 scale = t->WorldScale();
+    const float pxSize = tm.lineHeight * ppu * std::fabs(scale.y);
     if (pxSize < 1) return;
     const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
     const float k = pxSize / static_cast<float>(px);
@@ -880,14 +880,15 @@ struct Renderer::Impl {
     // The anchor names the point of the text block that sits at the object's position.
     const float ax = h == 0 ? 0 : h == 1 ? w * 0.5f : w;
     const float ay = v == 0 ? 0 : v == 1 ? hh * 0.5f : hh;
-    const double angle = -(t->rotation().ZDegrees() - cam.transform()->rotation().ZDegrees());
+    const double angle =
+        -(t->WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
     DrawTexture(tex->tex, {at.x - ax, at.y - ay, w, hh}, tm.color, angle, {ax, ay}, SDL_FLIP_NONE,
                 tex->w, tex->h);
     ++stats->texts;
   }
 
   void DrawVideo(const VideoPlayer& vp, const SDL_FRect& area) {
-    const VideoFrame& f = vp.currentFrame();
+    const VideoFrame& f = vp.CurrentFrame();
     if (f.width <= 0 || f.height <= 0 ||
         f.rgba.size() < static_cast<size_t>(f.width) * f.height * 4)
       return;
@@ -938,13 +939,13 @@ struct Renderer::Impl {
   }
 
   void DrawWorld(Runtime& rt) {
-    // Clears asked for in OnPreCull come first: they paint behind every camera. A clear that a
+    // Clears asked for in OnBeforeCull come first: they paint behind every camera. A clear that a
     // camera's own solid clear paints over entirely is skipped, as is the frame's black start.
-    const std::vector<Camera*> cameras = Camera::allCameras();
+    const std::vector<Camera*> cameras = Camera::All();
     auto coveredByCamera = [&](const Rect& r) {
       for (const Camera* cam : cameras) {
-        if (cam->clearFlags != CameraClearFlags::SolidColor) continue;
-        const Rect v = cam->pixelRect();
+        if (cam->clearMode != ClearMode::SolidColor) continue;
+        const Rect v = cam->PixelRect();
         if (v.x <= r.x && v.y <= r.y && v.x + v.width >= r.x + r.width &&
             v.y + v.height >= r.y + r.height)
           return true;
@@ -967,16 +968,16 @@ struct Renderer::Impl {
     std::vector<const VideoPlayer*> players;
     size_t seq = 0;
     for (auto& o : rt.objects()) {
-      if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+      if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
       for (auto& c : o->components()) {
-        if (c->IsDestroyed() || !c->enabled()) continue;
+        if (c->IsDestroyed() || !c->IsEnabled()) continue;
         const Component* comp = c.get();
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(comp))
-          items.push_back({s->sortingOrder, seq++, comp});
-        else if (auto* l = dynamic_cast<const LineRenderer*>(comp))
-          items.push_back({l->sortingOrder, seq++, comp});
-        else if (auto* t = dynamic_cast<const TextMesh*>(comp))
-          items.push_back({t->sortingOrder, seq++, comp});
+        if (auto* s = dynamic_cast<const Sprite*>(comp))
+          items.push_back({s->drawOrder, seq++, comp});
+        else if (auto* l = dynamic_cast<const Line*>(comp))
+          items.push_back({l->drawOrder, seq++, comp});
+        else if (auto* t = dynamic_cast<const WorldText*>(comp))
+          items.push_back({t->drawOrder, seq++, comp});
         else if (auto* v = dynamic_cast<const VideoPlayer*>(comp))
           players.push_back(v);
       }
@@ -984,26 +985,26 @@ struct Renderer::Impl {
     std::stable_sort(items.begin(), items.end(),
                      [](const WorldItem& a, const WorldItem& b) { return a.order < b.order; });
 
-    Camera* mainCam = Camera::main();
+    Camera* mainCam = Camera::Main();
     for (Camera* cam : cameras) {
-      const Rect vp = cam->pixelRect();
+      const Rect vp = cam->PixelRect();
       if (vp.width <= 0 || vp.height <= 0) continue;
-      if (cam->clearFlags == CameraClearFlags::SolidColor) FillScreenRect(vp, cam->backgroundColor);
+      if (cam->clearMode == ClearMode::SolidColor) FillScreenRect(vp, cam->backgroundColor);
       const SDL_FRect clipF = ToSdlRect(vp, screenH);
       clip = {static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
               static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
       SDL_RenderSetClipRect(renderer, &clip);
       for (const WorldItem& it : items) {
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(it.component))
+        if (auto* s = dynamic_cast<const Sprite*>(it.component))
           DrawSprite(*cam, *s);
-        else if (auto* l = dynamic_cast<const LineRenderer*>(it.component))
+        else if (auto* l = dynamic_cast<const Line*>(it.component))
           DrawLine(*cam, *l);
-        else if (auto* t = dynamic_cast<const TextMesh*>(it.component))
+        else if (auto* t = dynamic_cast<const WorldText*>(it.component))
           DrawTextMesh(*cam, *t);
       }
       // A video shows in the viewport of the camera it sits on, else in the main camera's.
       for (const VideoPlayer* v : players) {
-        const Camera* own = v->gameObject()->GetComponent<Camera>();
+        const Camera* own = v->object()->GetComponent<Camera>();
         const bool here = own ? own == cam : cam == mainCam;
         if (here) DrawVideo(*v, clipF);
       }
@@ -1012,7 +1013,7 @@ struct Renderer::Impl {
     clip = {0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
     if (!mainCam)
       for (const VideoPlayer* v : players)
-        if (!v->gameObject()->GetComponent<Camera>()) DrawVideo(*v, {0, 0, screenW, screenH});
+        if (!v->object()->GetComponent<Camera>()) DrawVideo(*v, {0, 0, screenW, screenH});
   }
 
   // --- [SECTION] UI --------------------------------------------------------------------------
@@ -1021,7 +1022,7 @@ struct Renderer::Impl {
     const InputState& in = rt.input();
     const Component* pressed = events ? events->pressed() : nullptr;
     for (const UINode& n : nodes) {
-      GameObject* go = n.transform->gameObject();
+      SceneObject* go = n.transform->object();
       const SDL_FRect r = ToSdlRect(n.pixels, screenH);
       ++stats->uiNodes;
       const Button* button = go->GetComponent<Button>();
@@ -1037,13 +1038,13 @@ struct Renderer::Impl {
                (pressed == button || pressed == toggle || pressed == field))
         look = {0.78f, 0.78f, 0.78f, 1};
 
-      if (const Image* img = go->GetComponent<Image>(); img && img->enabled()) {
+      if (const Image* img = go->GetComponent<Image>(); img && img->IsEnabled()) {
         const Color c = img->color * look;
-        if (img->sprite.empty()) {
+        if (img->picture.empty()) {
           FillRect(r, c, img->cornerRadius * n.scale);
-        } else if (SpriteSource* src = Source(img->sprite.path)) {
+        } else if (SpriteSource* src = Source(img->picture.path)) {
           SDL_FRect dst = r;
-          if (img->preserveAspect && src->w > 0 && src->h > 0) {
+          if (img->keepAspect && src->w > 0 && src->h > 0) {
             const float k =
                 std::min(r.w / static_cast<float>(src->w), r.h / static_cast<float>(src->h));
             dst = {r.x + (r.w - static_cast<float>(src->w) * k) * 0.5f,
@@ -1052,23 +1053,23 @@ struct Renderer::Impl {
           }
           const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
           if (Raster* t =
-                  SpriteTexture(*src, img->sprite.path, dst.w, dst.h, {0, 0, nw, nh}, img)) {
+                  SpriteTexture(*src, img->picture.path, dst.w, dst.h, {0, 0, nw, nh}, img)) {
             const SDL_FRect part{dst.x + t->part.x / nw * dst.w, dst.y + t->part.y / nh * dst.h,
                                  t->part.width / nw * dst.w, t->part.height / nh * dst.h};
             DrawTexture(t->tex.tex, part, c, 0, {}, SDL_FLIP_NONE, t->tex.w, t->tex.h);
           }
         }
       }
-      if (const Slider* sl = go->GetComponent<Slider>(); sl && sl->enabled()) {
+      if (const Slider* sl = go->GetComponent<Slider>(); sl && sl->IsEnabled()) {
         const float radius = r.h * 0.5f;
         FillRect(r, sl->backgroundColor, radius);
         if (sl->value() > 0)
           FillRect({r.x, r.y, std::max(r.h, r.w * sl->value()), r.h}, sl->fillColor, radius);
       }
       const Text* text = go->GetComponent<Text>();
-      if (field && field->enabled()) {
+      if (field && field->IsEnabled()) {
         DrawField(*field, text, r, n.scale, rt);
-      } else if (text && text->enabled()) {
+      } else if (text && text->IsEnabled()) {
         TextInBox(text->text, text->font, text->bold, static_cast<float>(text->fontSize) * n.scale,
                   text->color * look, text->outline, r, text->alignment, true);
       }
@@ -1078,16 +1079,16 @@ struct Renderer::Impl {
   void DrawField(const InputField& field, const Text* style, const SDL_FRect& r, float scale,
                  Runtime& rt) {
     const bool showPlaceholder = field.text().empty();
-    const std::string shown = showPlaceholder ? field.placeholder : field.displayText();
+    const std::string shown = showPlaceholder ? field.placeholder : field.DisplayText();
     const float px = style ? static_cast<float>(style->fontSize) * scale : r.h * 0.5f;
     Color c = style ? style->color : Color{0.1f, 0.1f, 0.1f, 1};
     if (showPlaceholder) c.a *= 0.5f;
     const float pad = std::max(2.0f, 12 * scale);
     const SDL_FRect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2 * pad), r.h};
-    const TextAnchor anchor = style ? style->alignment : TextAnchor::MiddleLeft;
+    const Align anchor = style ? style->alignment : Align::Left;
     SDL_FRect drawn = TextInBox(shown, style ? style->font : std::string(), style && style->bold,
                                 px, c, Color::Clear(), inner, anchor, false);
-    if (field.isFocused() && (rt.frameCount() / 30) % 2 == 0) {
+    if (field.IsFocused() && (rt.frameCount() / 30) % 2 == 0) {
       // The caret sits after the entered text (or at the start while the placeholder shows).
       float x = showPlaceholder || drawn.w <= 0 ? inner.x : drawn.x + drawn.w;
       if (showPlaceholder && HAlign(anchor) == 1) x = inner.x + inner.w * 0.5f;
@@ -1105,13 +1106,13 @@ struct Renderer::Impl {
     FillRect(ToSdlRect(l.box, screenH), {0.97f, 0.97f, 0.95f, 1}, l.fontPixels * 0.6f);
     const Color ink{0.12f, 0.12f, 0.12f, 1};
     TextInBox(m->title, {}, true, l.fontPixels * 1.15f, ink, Color::Clear(),
-              ToSdlRect(l.title, screenH), TextAnchor::MiddleCenter, true);
+              ToSdlRect(l.title, screenH), Align::Center, true);
     TextInBox(m->text, {}, false, l.fontPixels, ink, Color::Clear(), ToSdlRect(l.text, screenH),
-              TextAnchor::MiddleCenter, true);
+              Align::Center, true);
     const SDL_FRect b = ToSdlRect(l.button, screenH);
     FillRect(b, {0.18f, 0.45f, 0.85f, 1}, l.fontPixels * 0.5f);
-    TextInBox(m->button, {}, true, l.fontPixels, Color::White(), Color::Clear(), b,
-              TextAnchor::MiddleCenter, false);
+    TextInBox(m->button, {}, true, l.fontPixels, Color::White(), Color::Clear(), b, Align::Center,
+              false);
   }
 
   void Evict() {
@@ -1140,7 +1141,7 @@ Renderer::~Renderer() = default;
 namespace {
 bool StartTtf() {
   if (TTF_Init() != 0) {
-    Debug::LogWarning(std::string("text drawing unavailable: ") + TTF_GetError());
+    Log::Warning(std::string("text drawing unavailable: ") + TTF_GetError());
     return false;
   }
   return true;
@@ -1171,7 +1172,7 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
     const std::string gl = name ? reinterpret_cast<const char*>(name) : "";
     if (gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
         gl.find("Software") != std::string::npos || gl.find("swrast") != std::string::npos) {
-      Debug::Log("renderer: " + gl + " draws on the CPU; using the software renderer instead");
+      Log::Info("renderer: " + gl + " draws on the CPU; using the software renderer instead");
       SDL_DestroyRenderer(r->m_impl->renderer);
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -1180,7 +1181,7 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
   if (!r->m_impl->renderer)
     r->m_impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!r->m_impl->renderer) {
-    Debug::LogError(std::string("cannot create a renderer: ") + SDL_GetError());
+    Log::Error(std::string("cannot create a renderer: ") + SDL_GetError());
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(r->m_impl->renderer, SDL_BLENDMODE_BLEND);
@@ -1210,12 +1211,12 @@ void Renderer::Resize(int width, int height) {
   m.renderer = nullptr;
   m.surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!m.surface) {
-    Debug::LogError(std::string("cannot create the off-screen surface: ") + SDL_GetError());
+    Log::Error(std::string("cannot create the off-screen surface: ") + SDL_GetError());
     return;
   }
   m.renderer = SDL_CreateSoftwareRenderer(m.surface);
   if (!m.renderer) {
-    Debug::LogError(std::string("cannot create the software renderer: ") + SDL_GetError());
+    Log::Error(std::string("cannot create the software renderer: ") + SDL_GetError());
     return;
   }
   SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
@@ -1282,7 +1283,7 @@ PixelImage Renderer::ReadPixels() const {
   // The software renderer queues commands; reading flushes them first.
   if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
                            img.width * 4) != 0) {
-    Debug::LogWarning(std::string("cannot read the frame: ") + SDL_GetError());
+    Log::Warning(std::string("cannot read the frame: ") + SDL_GetError());
     return {};
   }
   for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;  // the screen is opaque
@@ -1296,7 +1297,7 @@ bool Renderer::SavePng(const std::string& file) const {
                                                       img.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
   const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  if (!ok) Debug::LogWarning("cannot write screenshot '" + file + "': " + IMG_GetError());
+  if (!ok) Log::Warning("cannot write screenshot '" + file + "': " + IMG_GetError());
   SDL_FreeSurface(s);
   return ok;
 }

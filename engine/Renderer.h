@@ -15,7 +15,7 @@ struct SDL_Window;
 
 namespace engine {
 
-class EventSystem;
+class UiEventPass;
 
 /// A captured picture: RGBA8, rows from the top, as a PNG viewer shows it.
 struct PixelImage {
@@ -65,7 +65,7 @@ class Renderer {
   /// Writes the last frame as a PNG file; false (logged) on failure.
   bool SavePng(const std::string& file) const;
   /// Lets the renderer show the pressed look of the control under the pointer.
-  void SetEventSystem(const EventSystem* events) { m_events = events; }
+  void SetEventSystem(const UiEventPass* events) { m_events = events; }
   /// Bytes the SVG rasters may hold before those no sprite still draws are freed, least recently
   /// drawn first (six screenfuls unless set; 0 goes back to that).
   void SetRasterBudget(size_t bytes);
@@ -82,7 +82,7 @@ class Renderer {
  private:
   Renderer();
   std::unique_ptr<Impl> m_impl;
-  const EventSystem* m_events = nullptr;
+  const UiEventPass* m_events = nullptr;
   RenderStats m_stats;
 };
 

@@ -9,62 +9,52 @@
 namespace engine {
 
 /// A picture from the packaged art (SVG or PNG), placed in world units.
-struct Sprite {
+struct Picture {
   std::string path;           ///< relative to the assets folder, e.g. "scenes/game/cow.svg"
   float pixelsPerUnit = 100;  ///< art pixels per world unit (SVG: user units per world unit)
   Vector2 pivot{0.5f, 0.5f};  ///< the point of the picture placed at the object's position
   /// True when no picture is set.
   bool empty() const { return path.empty(); }
-  bool operator==(const Sprite&) const = default;
+  bool operator==(const Picture&) const = default;
 };
 
 /// Draws a sprite at its object's transform.
-class SpriteRenderer : public ComponentT<SpriteRenderer> {
+class Sprite : public ComponentT<Sprite> {
  public:
-  static constexpr const char* kTypeName = "SpriteRenderer";
-  Sprite sprite;
+  static constexpr const char* kTypeName = "Sprite";
+  Picture picture;
   Color color = Color::White();  ///< tint
-  int sortingOrder = 0;          ///< higher draws on top
+  int drawOrder = 0;             ///< higher draws on top
   bool flipX = false, flipY = false;
   /// When non-zero, the picture is drawn at this size in world units instead of its own.
   Vector2 drawSize{};
 };
 
-/// A polyline with a width and a colour; switch it with `set_enabled`.
-class LineRenderer : public ComponentT<LineRenderer> {
+/// A polyline with a width and a colour; switch it with `SetEnabled`.
+class Line : public ComponentT<Line> {
  public:
-  static constexpr const char* kTypeName = "LineRenderer";
+  static constexpr const char* kTypeName = "Line";
   std::vector<Vector3> positions;
-  bool useWorldSpace = false;  ///< false: positions are in the object's local space
-  float width = 0.1f;          ///< world units
+  bool worldSpace = false;  ///< false: positions are in the object's local space
+  float width = 0.1f;       ///< world units
   Color color = Color::White();
-  int sortingOrder = 0;
+  int drawOrder = 0;
   bool roundCaps = true;
 };
 
 /// Horizontal and vertical placement of text in its box.
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
-};
+enum class Align { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
 /// Text drawn in world space at its object's position.
-class TextMesh : public ComponentT<TextMesh> {
+class WorldText : public ComponentT<WorldText> {
  public:
-  static constexpr const char* kTypeName = "TextMesh";
+  static constexpr const char* kTypeName = "WorldText";
   std::string text;
-  std::string font;            ///< font file relative to the assets folder; empty: the default font
-  float characterSize = 0.5f;  ///< height of a line in world units
+  std::string font;         ///< font file relative to the assets folder; empty: the default font
+  float lineHeight = 0.5f;  ///< height of a line in world units
   Color color = Color::White();
-  TextAnchor anchor = TextAnchor::MiddleCenter;
-  int sortingOrder = 100;
+  Align anchor = Align::Center;
+  int drawOrder = 100;
   bool bold = false;
 };
 

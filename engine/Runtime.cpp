@@ -1,6 +1,6 @@
 // The frame loop. Order of one frame (see Component.h for the handler rules):
-//   input → pre-update hook (UI events) → Start (pending) → Update → routines → main-thread queue →
-//   OnPreCull → render → destruction → scene change.
+//   input → pre-update hook (UI events) → OnStart (pending) → OnFrame → routines → main-thread
+//   queue → OnBeforeCull → render → destruction → scene change.
 #include "engine/Runtime.h"
 
 #include <algorithm>
@@ -9,10 +9,10 @@
 
 #include "engine/Camera.h"
 #include "engine/Dispatcher.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/Physics2D.h"
-#include "engine/SceneManager.h"
+#include "engine/Physics.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
 
 namespace engine {
 namespace {
@@ -39,8 +39,8 @@ LocalDateTime FromSystem(std::chrono::system_clock::time_point tp) {
 
 Runtime::Runtime()
     : m_input(std::make_unique<InputState>()),
-      m_physics(std::make_unique<Physics2DWorld>()),
-      m_scenes(std::make_unique<SceneManager>()),
+      m_physics(std::make_unique<PhysicsWorld>()),
+      m_scenes(std::make_unique<Scenes>()),
       m_queue(std::make_shared<MainThreadQueue>()) {
   m_start = m_lastFrame = std::chrono::steady_clock::now();
   m_wallAtStart = FromSystem(std::chrono::system_clock::now());
@@ -77,7 +77,7 @@ uint64_t Runtime::NextRandom() {
   return m_rng * 2685821657736338717ull;
 }
 
-double Runtime::realtimeSinceStartup() const {
+double Runtime::secondsSinceStart() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
@@ -90,13 +90,13 @@ LocalDateTime Runtime::WallNow() const {
   return FromSystem(std::chrono::system_clock::now());
 }
 
-void Runtime::Register(std::shared_ptr<GameObject> object) {
+void Runtime::Register(std::shared_ptr<SceneObject> object) {
   m_objects.push_back(std::move(object));
 }
 
 void Runtime::QueueStart(Component* c) { m_pendingStart.push_back(c); }
 
-void Runtime::QueueDestroy(GameObject* object) {
+void Runtime::QueueDestroy(SceneObject* object) {
   if (object->m_destroyQueued) return;
   object->m_destroyQueued = true;
   m_destroyObjects.push_back(object);
@@ -119,34 +119,34 @@ void Runtime::RunFrame(const std::function<void()>& render) {
   m_input->BeginFrame();
   if (m_preUpdate) m_preUpdate();
 
-  // Start: everything that became enabled before this frame began. Starts queued by a Start
-  // handler wait for the next frame, like anything else created during the frame.
+  // OnStart: everything that became enabled before this frame began. Starts queued by an
+  // OnStart handler wait for the next frame, like anything else created during the frame.
   {
     auto pending = std::move(m_pendingStart);
     m_pendingStart.clear();
     for (Component* c : pending) {
       if (c->m_started || c->IsDestroyed()) continue;
       // One disabled since it was queued is queued again when it is next enabled.
-      if (!c->isActiveAndEnabled()) continue;
+      if (!c->IsRunning()) continue;
       c->m_started = true;
-      c->Start();
+      c->OnStart();
     }
   }
 
-  // Update over a snapshot: objects created now first update next frame.
-  std::vector<std::shared_ptr<GameObject>> snapshot = m_objects;
+  // OnFrame over a snapshot: objects created now first update next frame.
+  std::vector<std::shared_ptr<SceneObject>> snapshot = m_objects;
   for (auto& o : snapshot) {
-    if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+    if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
     auto comps = o->m_components;
     for (auto& c : comps)
-      if (c->m_started && c->isActiveAndEnabled()) c->Update();
+      if (c->m_started && c->IsRunning()) c->OnFrame();
   }
   // Routines.
   for (auto& o : snapshot) {
-    if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+    if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
     auto comps = o->m_components;
     for (auto& c : comps) {
-      if (!c->isActiveAndEnabled() || c->m_routines.empty()) continue;
+      if (!c->IsRunning() || c->m_routines.empty()) continue;
       // Step by index: a routine may start another one on the same component.
       for (size_t i = 0; i < c->m_routines.size(); ++i) c->m_routines[i].Step(m_time, m_frameCount);
       auto& r = c->m_routines;
@@ -157,12 +157,12 @@ void Runtime::RunFrame(const std::function<void()>& render) {
 
   m_queue->Drain();
 
-  // OnPreCull for components that share an object with a camera, then draw.
+  // OnBeforeCull for components that share an object with a camera, then draw.
   m_clears.clear();
-  for (Camera* cam : Camera::allCameras()) {
-    auto comps = cam->gameObject()->m_components;
+  for (Camera* cam : Camera::All()) {
+    auto comps = cam->object()->m_components;
     for (auto& c : comps)
-      if (c->isActiveAndEnabled()) c->OnPreCull();
+      if (c->IsRunning()) c->OnBeforeCull();
   }
   if (render) render();
 
@@ -172,7 +172,7 @@ void Runtime::RunFrame(const std::function<void()>& render) {
   ++m_frameCount;
 }
 
-void Runtime::DestroyNow(GameObject* object) {
+void Runtime::DestroyNow(SceneObject* object) {
   // Children first, then the object itself.
   auto children = object->m_transform.m_children;
   for (Transform* t : children) DestroyNow(t->m_owner);
@@ -200,7 +200,7 @@ void Runtime::FlushDestroyed() {
   }
   auto objs = std::move(m_destroyObjects);
   m_destroyObjects.clear();
-  for (GameObject* o : objs)
+  for (SceneObject* o : objs)
     if (!o->IsDestroyed()) {
       // Detach from a surviving parent so its child list stays valid.
       if (Transform* p = o->m_transform.m_parent) {
@@ -219,7 +219,7 @@ void Runtime::FlushDestroyed() {
   }
   std::erase_if(m_pendingStart, [](Component* c) { return c->IsDestroyed(); });
   // Objects go last, after every handler ran, so no handler sees freed memory.
-  std::erase_if(m_objects, [](const std::shared_ptr<GameObject>& o) { return o->IsDestroyed(); });
+  std::erase_if(m_objects, [](const std::shared_ptr<SceneObject>& o) { return o->IsDestroyed(); });
 }
 
 void Runtime::DestroySceneObjects() {
@@ -238,10 +238,10 @@ void Runtime::Quit() {
     if (o->IsDestroyed()) continue;
     auto comps = o->m_components;
     for (auto& c : comps)
-      if (!c->IsDestroyed() && c->m_awoken) c->OnApplicationQuit();
+      if (!c->IsDestroyed() && c->m_awoken) c->OnQuit();
   }
   if (!BackgroundWork::WaitAll(std::chrono::seconds(10)))
-    Debug::LogWarning("quit: background work still running after 10 s");
+    Log::Warning("quit: background work still running after 10 s");
   for (auto& o : m_objects)
     if (!o->IsDestroyed() && !o->m_transform.m_parent) QueueDestroy(o.get());
   FlushDestroyed();
@@ -249,14 +249,16 @@ void Runtime::Quit() {
 }
 
 // --- static facades ---
-float Time::time() {
+float FrameClock::Now() {
   return Runtime::Current() ? static_cast<float>(Runtime::Current()->time()) : 0.0f;
 }
-double Time::timeAsDouble() { return Runtime::Current() ? Runtime::Current()->time() : 0.0; }
-float Time::deltaTime() {
-  return Runtime::Current() ? static_cast<float>(Runtime::Current()->deltaTime()) : 0.0f;
+double FrameClock::NowPrecise() { return Runtime::Current() ? Runtime::Current()->time() : 0.0; }
+float FrameClock::Delta() {
+  return Runtime::Current() ? static_cast<float>(Runtime::Current()->frameDelta()) : 0.0f;
 }
-int64_t Time::frameCount() { return Runtime::Current() ? Runtime::Current()->frameCount() : 0; }
+int64_t FrameClock::FrameCount() {
+  return Runtime::Current() ? Runtime::Current()->frameCount() : 0;
+}
 
 LocalDateTime WallClock::Now() {
   return Runtime::Current() ? Runtime::Current()->WallNow()
@@ -264,23 +266,23 @@ LocalDateTime WallClock::Now() {
 }
 LocalDateTime WallClock::SystemNow() { return FromSystem(std::chrono::system_clock::now()); }
 
-int Screen::width() { return Runtime::Current() ? Runtime::Current()->screenWidth() : 0; }
-int Screen::height() { return Runtime::Current() ? Runtime::Current()->screenHeight() : 0; }
-float Screen::dpi() { return Runtime::Current() ? Runtime::Current()->screenDpi() : 0.0f; }
+int Screen::Width() { return Runtime::Current() ? Runtime::Current()->screenWidth() : 0; }
+int Screen::Height() { return Runtime::Current() ? Runtime::Current()->screenHeight() : 0; }
+float Screen::Dpi() { return Runtime::Current() ? Runtime::Current()->screenDpi() : 0.0f; }
 
-float Random::value() {
+float Random::Unit() {
   Runtime* rt = Runtime::Current();
   const uint64_t r = rt ? rt->NextRandom() : 0;
   return static_cast<float>(static_cast<double>(r >> 40) / static_cast<double>((1ull << 24) - 1));
 }
-float Random::Range(float min, float max) { return min + (max - min) * value(); }
+float Random::Range(float min, float max) { return min + (max - min) * Unit(); }
 int Random::Range(int min, int max) {
   if (max <= min) return min;
   Runtime* rt = Runtime::Current();
   const uint64_t r = rt ? rt->NextRandom() : 0;
   return min + static_cast<int>(r % static_cast<uint64_t>(max - min));
 }
-Vector3 Random::insideUnitSphere() {
+Vector3 Random::InUnitSphere() {
   // Rejection sampling keeps the distribution uniform in volume.
   for (int i = 0; i < 64; ++i) {
     const Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};

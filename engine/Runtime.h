@@ -12,11 +12,11 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class Component;
 class Camera;
-class Physics2DWorld;
-class SceneManager;
+class PhysicsWorld;
+class Scenes;
 class MainThreadQueue;
 
 /// A clear of the frame buffer requested by a component before its camera draws.
@@ -47,7 +47,7 @@ struct LocalDateTime {
 };
 
 /// One engine instance. Exactly one is current at a time; the static facades (Time, Input, Screen,
-/// SceneManager, Physics2D, Camera::main) reach it through `Runtime::Current()`.
+/// Scenes, Physics, Camera::main) reach it through `Runtime::Current()`.
 class Runtime {
  public:
   Runtime();
@@ -65,49 +65,50 @@ class Runtime {
   /// Sets the screen size in pixels and its density.
   void SetScreen(int width, int height, float dpi);
 
-  /// Runs `hook` every frame right after the frame's input is applied and before Start and Update;
-  /// the host's UI event pass lives here so a click reaches its button before game code runs.
+  /// Runs `hook` every frame right after the frame's input is applied and before OnStart and
+  /// OnFrame; the host's UI event pass lives here so a click reaches its button before game code
+  /// runs.
   void SetPreUpdateHook(std::function<void()> hook) { m_preUpdate = std::move(hook); }
-  /// Runs one frame: clocks, Start, Update, routines, main-thread queue, OnPreCull, `render`,
+  /// Runs one frame: clocks, OnStart, OnFrame, routines, main-thread queue, OnBeforeCull, `render`,
   /// end-of-frame destruction and scene change. Input for the frame must already be fed.
   void RunFrame(const std::function<void()>& render = {});
-  /// Delivers OnApplicationQuit, waits (bounded) for background work, then destroys every object.
+  /// Delivers OnQuit, waits (bounded) for background work, then destroys every object.
   void Quit();
   /// Number of frames run so far.
   int64_t frameCount() const { return m_frameCount; }
 
   // --- state reached through the static facades ---
   double time() const { return m_time; }
-  double deltaTime() const { return m_deltaTime; }
-  double realtimeSinceStartup() const;
+  double frameDelta() const { return m_deltaTime; }
+  double secondsSinceStart() const;
   LocalDateTime WallNow() const;
   int screenWidth() const { return m_screenW; }
   int screenHeight() const { return m_screenH; }
   float screenDpi() const { return m_dpi; }
   InputState& input() { return *m_input; }
-  Physics2DWorld& physics() { return *m_physics; }
-  SceneManager& scenes() { return *m_scenes; }
+  PhysicsWorld& physics() { return *m_physics; }
+  Scenes& scenes() { return *m_scenes; }
   MainThreadQueue& mainQueue() { return *m_queue; }
   /// Shared handle of the queue, so workers can post after the runtime is gone (the post is
   /// dropped).
   std::shared_ptr<MainThreadQueue> mainQueuePtr() const { return m_queue; }
   uint64_t NextRandom();
   /// Objects in the scene, in creation order (templates excluded).
-  const std::vector<std::shared_ptr<GameObject>>& objects() const { return m_objects; }
-  /// Clears requested during this frame's OnPreCull, for the renderer.
+  const std::vector<std::shared_ptr<SceneObject>>& objects() const { return m_objects; }
+  /// Clears requested during this frame's OnBeforeCull, for the renderer.
   std::vector<ClearRequest>& clearRequests() { return m_clears; }
   /// Destroys every object not kept across loads (used by scene loading).
   void DestroySceneObjects();
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class Component;
-  void Register(std::shared_ptr<GameObject> object);
+  void Register(std::shared_ptr<SceneObject> object);
   void QueueStart(Component* c);
-  void QueueDestroy(GameObject* object);
+  void QueueDestroy(SceneObject* object);
   void QueueDestroy(Component* component);
   void FlushDestroyed();
-  void DestroyNow(GameObject* object);
+  void DestroyNow(SceneObject* object);
 
   ClockMode m_clockMode = ClockMode::RealTime;
   double m_step = 1.0 / 60.0;
@@ -122,30 +123,30 @@ class Runtime {
   uint64_t m_rng = 0x9E3779B97F4A7C15ull;
   bool m_quitting = false;
 
-  std::vector<std::shared_ptr<GameObject>> m_objects;
+  std::vector<std::shared_ptr<SceneObject>> m_objects;
   std::vector<Component*> m_pendingStart;
-  std::vector<GameObject*> m_destroyObjects;
+  std::vector<SceneObject*> m_destroyObjects;
   std::vector<Component*> m_destroyComponents;
   std::vector<ClearRequest> m_clears;
   std::unique_ptr<InputState> m_input;
-  std::unique_ptr<Physics2DWorld> m_physics;
-  std::unique_ptr<SceneManager> m_scenes;
+  std::unique_ptr<PhysicsWorld> m_physics;
+  std::unique_ptr<Scenes> m_scenes;
   std::shared_ptr<MainThreadQueue> m_queue;
   Runtime* m_previous = nullptr;
   std::function<void()> m_preUpdate;
 };
 
 /// Frame clock and frame duration.
-class Time {
+class FrameClock {
  public:
   /// Seconds since start-up at the beginning of this frame; constant within a frame.
-  static float time();
+  static float Now();
   /// Same in double precision.
-  static double timeAsDouble();
+  static double NowPrecise();
   /// Duration of the last frame in seconds.
-  static float deltaTime();
+  static float Delta();
   /// Frames run so far.
-  static int64_t frameCount();
+  static int64_t FrameCount();
 };
 
 /// The wall clock (local date-time, 100 ns resolution).
@@ -160,22 +161,25 @@ class WallClock {
 /// Screen size and density.
 class Screen {
  public:
-  static int width();
-  static int height();
-  static float dpi();
+  /// Width in pixels.
+  static int Width();
+  /// Height in pixels.
+  static int Height();
+  /// Dots per inch.
+  static float Dpi();
 };
 
 /// Uniform random numbers from the engine's generator.
 class Random {
  public:
   /// Uniform in [0, 1].
-  static float value();
+  static float Unit();
   /// Uniform in [min, max] (either order).
   static float Range(float min, float max);
   /// Uniform integer in [min, max).
   static int Range(int min, int max);
   /// A uniformly distributed point inside the unit sphere.
-  static Vector3 insideUnitSphere();
+  static Vector3 InUnitSphere();
 };
 
 }  // namespace engine

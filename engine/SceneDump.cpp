@@ -2,15 +2,17 @@
 #include "engine/SceneDump.h"
 
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/Physics2D.h"
+#include "engine/Physics.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
-#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
 #include "engine/Video.h"
@@ -26,71 +28,72 @@ json RectJson(Rect r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"he
 
 json CameraJson(const Camera& c) {
   return {{"path", c.transform()->Path()},
-          {"position", Vec(c.transform()->position())},
-          {"rotation", Quat(c.transform()->rotation())},
+          {"position", Vec(c.transform()->WorldPosition())},
+          {"rotation", Quat(c.transform()->WorldRotation())},
           {"orthographic", c.orthographic},
-          {"orthographicSize", c.orthographicSize},
+          {"halfHeight", c.halfHeight},
           {"fieldOfView", c.fieldOfView},
-          {"aspect", c.aspect()},
+          {"aspect", c.Aspect()},
           {"viewport", RectJson(c.rect)},
           {"backgroundColor", Col(c.backgroundColor)}};
 }
 
 json ComponentJson(const Component& c) {
-  json j{{"type", c.TypeName()}, {"enabled", c.enabled()}};
-  if (auto* col = dynamic_cast<const Collider2D*>(&c)) j["bounds"] = RectJson(col->WorldBounds());
+  json j{{"type", c.TypeName()}, {"enabled", c.IsEnabled()}};
+  if (auto* col = dynamic_cast<const Collider*>(&c)) j["bounds"] = RectJson(col->WorldBounds());
   if (auto* t = dynamic_cast<const Text*>(&c)) j["text"] = t->text;
-  if (auto* t = dynamic_cast<const TextMesh*>(&c)) j["text"] = t->text;
+  if (auto* t = dynamic_cast<const WorldText*>(&c)) j["text"] = t->text;
   if (auto* f = dynamic_cast<const InputField*>(&c)) {
-    j["text"] = f->displayText();
-    j["focused"] = f->isFocused();
+    j["text"] = f->DisplayText();
+    j["focused"] = f->IsFocused();
   }
-  if (auto* s = dynamic_cast<const SpriteRenderer*>(&c)) {
-    j["sprite"] = s->sprite.path;
+  if (auto* s = dynamic_cast<const Sprite*>(&c)) {
+    j["picture"] = s->picture.path;
     j["color"] = Col(s->color);
-    j["sortingOrder"] = s->sortingOrder;
+    j["drawOrder"] = s->drawOrder;
   }
   if (auto* i = dynamic_cast<const Image*>(&c)) {
-    j["sprite"] = i->sprite.path;
+    j["picture"] = i->picture.path;
     j["color"] = Col(i->color);
   }
-  if (auto* l = dynamic_cast<const LineRenderer*>(&c)) {
+  if (auto* l = dynamic_cast<const Line*>(&c)) {
     json pts = json::array();
     for (const Vector3& p : l->positions)
-      pts.push_back(Vec(l->useWorldSpace ? p : l->transform()->TransformPoint(p)));
+      pts.push_back(Vec(l->worldSpace ? p : l->transform()->LocalToWorld(p)));
     j["positions"] = std::move(pts);
     j["width"] = l->width;
     j["color"] = Col(l->color);
   }
-  if (auto* t = dynamic_cast<const Toggle*>(&c)) j["isOn"] = t->isOn();
+  if (auto* t = dynamic_cast<const Toggle*>(&c)) j["on"] = t->IsOn();
   if (auto* s = dynamic_cast<const Slider*>(&c)) j["value"] = s->value();
   if (auto* b = dynamic_cast<const Button*>(&c)) j["interactable"] = b->interactable;
   if (auto* cam = dynamic_cast<const Camera*>(&c)) {
-    j["orthographicSize"] = cam->orthographicSize;
+    j["halfHeight"] = cam->halfHeight;
     j["viewport"] = RectJson(cam->rect);
     j["isMain"] = cam->isMain;
   }
   if (auto* a = dynamic_cast<const AudioSource*>(&c)) {
     j["clip"] = a->clip;
-    j["playing"] = a->isPlaying();
+    j["playing"] = a->IsPlaying();
   }
   if (auto* v = dynamic_cast<const VideoPlayer*>(&c)) {
     j["clip"] = v->clip;
-    j["playing"] = v->isPlaying();
+    j["playing"] = v->IsPlaying();
     j["frame"] = v->frame();
   }
   return j;
 }
 }  // namespace
 
-nlohmann::json SceneDump::ToJson() {
+namespace {
+json SceneJson() {
   json root;
   Runtime* rt = Runtime::Current();
   if (!rt) return root;
   root["frame"] = rt->frameCount();
-  root["scene"] = SceneManager::ActiveSceneName();
+  root["scene"] = Scenes::ActiveName();
   root["screen"] = {{"width", rt->screenWidth()}, {"height", rt->screenHeight()}};
-  const Camera* main = Camera::main();
+  const Camera* main = Camera::Main();
   root["camera"] = main ? CameraJson(*main) : json(nullptr);
   std::map<const Transform*, Rect> ui;
   for (const UINode& n : UILayout::Layout()) ui[n.transform] = n.pixels;
@@ -100,11 +103,11 @@ nlohmann::json SceneDump::ToJson() {
     const Transform* t = o->transform();
     json j{{"name", o->name},
            {"path", t->Path()},
-           {"activeSelf", o->activeSelf()},
-           {"activeInHierarchy", o->activeInHierarchy()},
-           {"position", Vec(t->position())},
-           {"rotation", Quat(t->rotation())},
-           {"scale", Vec(t->lossyScale())}};
+           {"active", o->IsActiveSelf()},
+           {"activeInTree", o->IsActiveInTree()},
+           {"position", Vec(t->WorldPosition())},
+           {"rotation", Quat(t->WorldRotation())},
+           {"scale", Vec(t->WorldScale())}};
     if (auto it = ui.find(t); it != ui.end()) j["screenRect"] = RectJson(it->second);
     json comps = json::array();
     for (auto& c : o->components())
@@ -115,12 +118,15 @@ nlohmann::json SceneDump::ToJson() {
   root["objects"] = std::move(objects);
   return root;
 }
+}  // namespace
+
+std::string SceneDump::ToJson(int indent) { return SceneJson().dump(indent); }
 
 bool SceneDump::Write(const std::string& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out << ToJson().dump(2) << '\n';
+  if (out) out << ToJson(2) << '\n';
   if (!out) {
-    Debug::LogWarning("cannot write scene dump '" + file + "'");
+    Log::Warning("cannot write scene dump '" + file + "'");
     return false;
   }
   return true;

@@ -19,38 +19,38 @@
 namespace engine {
 namespace {
 
-constexpr RuntimePlatform BuiltPlatform() {
+constexpr PlatformKind BuiltPlatform() {
 #if defined(__ANDROID__)
-  return RuntimePlatform::Android;
+  return PlatformKind::Android;
 #elif defined(__APPLE__) && defined(__ENVIRONMENT_IPHONE_OS_VERSION_MIN_REQUIRED__)
-  return RuntimePlatform::IPhonePlayer;
+  return PlatformKind::IOS;
 #elif defined(__APPLE__)
-  return RuntimePlatform::OSXPlayer;
+  return PlatformKind::MacOS;
 #elif defined(_WIN32)
-  return RuntimePlatform::WindowsPlayer;
+  return PlatformKind::Windows;
 #elif defined(__EMSCRIPTEN__)
-  return RuntimePlatform::WebGLPlayer;
+  return PlatformKind::Web;
 #else
-  return RuntimePlatform::LinuxPlayer;
+  return PlatformKind::Linux;
 #endif
 }
 
-DeviceType KindOf(RuntimePlatform p) {
+DeviceKind KindOf(PlatformKind p) {
   switch (p) {
-    case RuntimePlatform::Android:
-    case RuntimePlatform::IPhonePlayer:
-      return DeviceType::Handheld;
-    case RuntimePlatform::WebGLPlayer:
-      return DeviceType::Unknown;
+    case PlatformKind::Android:
+    case PlatformKind::IOS:
+      return DeviceKind::Handheld;
+    case PlatformKind::Web:
+      return DeviceKind::Unknown;
     default:
-      return DeviceType::Desktop;
+      return DeviceKind::Desktop;
   }
 }
 
 struct State {
   std::mutex mutex;
   ScreenFacts screen;
-  RuntimePlatform platform = BuiltPlatform();
+  PlatformKind platform = BuiltPlatform();
   std::filesystem::path idDir;  // the data folder the cached id belongs to
   std::string id;
 };
@@ -134,20 +134,20 @@ std::optional<std::string> Persist(const std::filesystem::path& dir, const std::
 
 }  // namespace
 
-std::string DeviceTypeName(DeviceType type) {
+std::string DeviceTypeName(DeviceKind type) {
   switch (type) {
-    case DeviceType::Handheld:
+    case DeviceKind::Handheld:
       return "Handheld";
-    case DeviceType::Console:
+    case DeviceKind::Console:
       return "Console";
-    case DeviceType::Desktop:
+    case DeviceKind::Desktop:
       return "Desktop";
     default:
       return "Unknown";
   }
 }
 
-std::string SystemInfo::deviceUniqueIdentifier() {
+std::string SystemInfo::UniqueId() {
   State& s = TheState();
   std::filesystem::path dir = Paths::DataDir();
   std::lock_guard lock(s.mutex);
@@ -161,8 +161,8 @@ std::string SystemInfo::deviceUniqueIdentifier() {
     if (auto kept = Persist(dir, fresh, error)) {
       s.id = *kept;
     } else {
-      Debug::LogWarning("device id: cannot keep it in '" + dir.string() + "' (" + error +
-                        "); using one for this run only");
+      Log::Warning("device id: cannot keep it in '" + dir.string() + "' (" + error +
+                   "); using one for this run only");
       s.id = fresh;
     }
   }
@@ -170,13 +170,13 @@ std::string SystemInfo::deviceUniqueIdentifier() {
   return s.id;
 }
 
-std::string SystemInfo::deviceName() {
+std::string SystemInfo::Name() {
   std::array<char, 256> host{};
   if (gethostname(host.data(), host.size() - 1) != 0 || host[0] == '\0') return "localhost";
   return host.data();
 }
 
-std::string SystemInfo::deviceModel() {
+std::string SystemInfo::Model() {
   static const std::string model = [] {
     std::string name = ReadFirstLine("/sys/class/dmi/id/product_name");
     return name.empty() ? std::string("PC") : name;
@@ -184,7 +184,7 @@ std::string SystemInfo::deviceModel() {
   return model;
 }
 
-std::string SystemInfo::operatingSystem() {
+std::string SystemInfo::OperatingSystem() {
   static const std::string os = [] {
     utsname u{};
     if (uname(&u) != 0) return std::string("Linux");
@@ -204,15 +204,15 @@ std::string SystemInfo::operatingSystem() {
   return os;
 }
 
-DeviceType SystemInfo::deviceType() { return KindOf(platform()); }
+DeviceKind SystemInfo::Kind() { return KindOf(Platform()); }
 
-RuntimePlatform SystemInfo::platform() {
+PlatformKind SystemInfo::Platform() {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   return s.platform;
 }
 
-ScreenFacts SystemInfo::screen() {
+ScreenFacts SystemInfo::Screen() {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   return s.screen;
@@ -224,7 +224,7 @@ void SystemInfo::SetScreen(int width, int height, float dpi) {
   s.screen = ScreenFacts{width, height, dpi};
 }
 
-void SystemInfo::SetPlatform(RuntimePlatform platform) {
+void SystemInfo::SetPlatform(PlatformKind platform) {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   s.platform = platform;

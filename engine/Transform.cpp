@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 
 Transform* Transform::GetChild(int index) const {
-  if (index < 0 || index >= childCount()) return nullptr;
+  if (index < 0 || index >= ChildCount()) return nullptr;
   return m_children[static_cast<size_t>(index)];
 }
 
@@ -28,15 +28,15 @@ std::string Transform::Path() const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   for (const Transform* p = parent; p; p = p->m_parent) {
     if (p == this) {
-      Debug::LogWarning("SetParent: an object cannot become a child of its own descendant");
+      Log::Warning("SetParent: an object cannot become a child of its own descendant");
       return;
     }
   }
   if (parent == m_parent) return;
-  const Vector3 worldPos = position();
-  const Quaternion worldRot = rotation();
-  const Vector3 worldScale = lossyScale();
-  const bool wasActive = m_owner->activeInHierarchy();
+  const Vector3 worldPos = WorldPosition();
+  const Quaternion worldRot = WorldRotation();
+  const Vector3 worldScale = WorldScale();
+  const bool wasActive = m_owner->IsActiveInTree();
   if (m_parent) {
     auto& sib = m_parent->m_children;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -44,9 +44,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   m_parent = parent;
   if (parent) parent->m_children.push_back(this);
   if (worldPositionStays) {
-    set_position(worldPos);
-    set_rotation(worldRot);
-    const Vector3 ps = parent ? parent->lossyScale() : Vector3{1, 1, 1};
+    SetWorldPosition(worldPos);
+    SetWorldRotation(worldRot);
+    const Vector3 ps = parent ? parent->WorldScale() : Vector3{1, 1, 1};
     localScale = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
                   ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                   ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
@@ -54,40 +54,40 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   m_owner->HierarchyActivityChanged(wasActive);
 }
 
-Quaternion Transform::rotation() const {
+Quaternion Transform::WorldRotation() const {
   Quaternion r = localRotation;
   for (const Transform* p = m_parent; p; p = p->m_parent) r = p->localRotation * r;
   return r;
 }
 
-void Transform::set_rotation(Quaternion world) {
-  localRotation = m_parent ? m_parent->rotation().Inverse() * world : world;
+void Transform::SetWorldRotation(Quaternion world) {
+  localRotation = m_parent ? m_parent->WorldRotation().Inverse() * world : world;
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::WorldScale() const {
   Vector3 s = localScale;
   for (const Transform* p = m_parent; p; p = p->m_parent) s = Vector3::Scale(s, p->localScale);
   return s;
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const {
+Vector3 Transform::LocalToWorld(Vector3 local) const {
   Vector3 v = localRotation.Rotate(Vector3::Scale(local, localScale)) + localPosition;
-  return m_parent ? m_parent->TransformPoint(v) : v;
+  return m_parent ? m_parent->LocalToWorld(v) : v;
 }
 
-Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  const Vector3 inParent = m_parent ? m_parent->InverseTransformPoint(world) : world;
+Vector3 Transform::WorldToLocal(Vector3 world) const {
+  const Vector3 inParent = m_parent ? m_parent->WorldToLocal(world) : world;
   const Vector3 v = localRotation.Inverse().Rotate(inParent - localPosition);
   return {localScale.x != 0 ? v.x / localScale.x : 0, localScale.y != 0 ? v.y / localScale.y : 0,
           localScale.z != 0 ? v.z / localScale.z : 0};
 }
 
-Vector3 Transform::position() const {
-  return m_parent ? m_parent->TransformPoint(localPosition) : localPosition;
+Vector3 Transform::WorldPosition() const {
+  return m_parent ? m_parent->LocalToWorld(localPosition) : localPosition;
 }
 
-void Transform::set_position(Vector3 world) {
-  localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
+void Transform::SetWorldPosition(Vector3 world) {
+  localPosition = m_parent ? m_parent->WorldToLocal(world) : world;
 }
 
 void Transform::Translate(Vector3 delta) {

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
 /// Layout of an object inside a screen-space canvas, in reference-canvas units (see Canvas).
 struct RectLayout {
@@ -15,18 +15,18 @@ struct RectLayout {
   Vector2 anchorMax{0.5f, 0.5f};  ///< upper-right anchor
   Vector2 pivot{0.5f, 0.5f};      ///< the point of the rectangle that sits at the anchored position
   Vector2 anchoredPosition{};     ///< pivot's offset from the anchor point
-  Vector2 sizeDelta{100, 100};    ///< size beyond the anchors' span
+  Vector2 extraSize{100, 100};    ///< size beyond the anchors' span
 };
 
 /// Every scene object has exactly one Transform; it is not a component.
 class Transform {
  public:
-  explicit Transform(GameObject* owner) : m_owner(owner) {}
+  explicit Transform(SceneObject* owner) : m_owner(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
   /// The object this transform belongs to.
-  GameObject* gameObject() const { return m_owner; }
+  SceneObject* object() const { return m_owner; }
   /// The parent, or null for a root object.
   Transform* parent() const { return m_parent; }
   /// Re-parents; with `worldPositionStays` the world position, rotation and scale are kept.
@@ -34,7 +34,7 @@ class Transform {
   /// Direct children in order.
   const std::vector<Transform*>& children() const { return m_children; }
   /// Number of direct children.
-  int childCount() const { return static_cast<int>(m_children.size()); }
+  int ChildCount() const { return static_cast<int>(m_children.size()); }
   /// Child by index (null when out of range).
   Transform* GetChild(int index) const;
   /// The first direct child with exactly this name, or null.
@@ -49,26 +49,26 @@ class Transform {
   RectLayout rect;
 
   /// World position (parents' rotation and scale applied).
-  Vector3 position() const;
+  Vector3 WorldPosition() const;
   /// Moves to a world position.
-  void set_position(Vector3 world);
+  void SetWorldPosition(Vector3 world);
   /// World rotation.
-  Quaternion rotation() const;
+  Quaternion WorldRotation() const;
   /// Sets the world rotation.
-  void set_rotation(Quaternion world);
+  void SetWorldRotation(Quaternion world);
   /// Product of the scales up the hierarchy (rotation ignored, as for 2D art).
-  Vector3 lossyScale() const;
+  Vector3 WorldScale() const;
   /// Local point to world point.
-  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 LocalToWorld(Vector3 local) const;
   /// World point to local point.
-  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 WorldToLocal(Vector3 world) const;
   /// Moves by `delta` along this object's own axes (local rotation applied).
   void Translate(Vector3 delta);
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class Runtime;
-  GameObject* m_owner;
+  SceneObject* m_owner;
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
 };

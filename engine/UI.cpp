@@ -1,8 +1,8 @@
 // Text entry: focus is exclusive, and typed text reaches only the focused field.
 #include "engine/UI.h"
 
-#include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -16,18 +16,18 @@ size_t CodePoints(const std::string& s) {
 }
 }  // namespace
 
-void InputField::set_text(std::string t) {
+void InputField::SetText(std::string t) {
   if (t == m_text) return;
   m_text = std::move(t);
   if (onValueChanged) onValueChanged(m_text);
 }
 
-std::string InputField::displayText() const {
+std::string InputField::DisplayText() const {
   if (contentType == ContentType::Password) return std::string(CodePoints(m_text), '*');
   return m_text;
 }
 
-InputField* InputField::focused() { return g_focused.get(); }
+InputField* InputField::Focused() { return g_focused.get(); }
 
 void InputField::SetFocus(bool focus) {
   if (focus) {
@@ -50,11 +50,11 @@ void InputField::AppendTyped(const std::string& utf8) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (len == 0 || i + len > utf8.size()) break;
-    if (characterLimit > 0 && CodePoints(t) >= static_cast<size_t>(characterLimit)) break;
+    if (maxLength > 0 && CodePoints(t) >= static_cast<size_t>(maxLength)) break;
     if (!(len == 1 && c < 0x20)) t.append(utf8, i, len);
     i += len;
   }
-  set_text(std::move(t));
+  SetText(std::move(t));
 }
 
 void InputField::Backspace() {
@@ -63,14 +63,14 @@ void InputField::Backspace() {
   size_t i = t.size() - 1;
   while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
   t.erase(i);
-  set_text(std::move(t));
+  SetText(std::move(t));
 }
 
-void InputField::Update() {
+void InputField::OnFrame() {
   if (!m_focused) return;
-  if (!Input::inputString().empty()) AppendTyped(Input::inputString());
-  if (Input::GetKeyDown(KeyCode::Backspace)) Backspace();
-  if (Input::GetKeyDown(KeyCode::Return)) SetFocus(false);
+  if (!Input::TypedText().empty()) AppendTyped(Input::TypedText());
+  if (Input::KeyPressed(Key::Backspace)) Backspace();
+  if (Input::KeyPressed(Key::Return)) SetFocus(false);
 }
 
 void InputField::OnDisable() { SetFocus(false); }

@@ -2,11 +2,11 @@
 // Positions and sizes are in reference-canvas units (Transform::rect); the canvas maps them to
 // the screen with one uniform scale so the layout keeps its proportions on every screen.
 //
-// Clicks: the host's EventSystem (engine/EventSystem.h) routes the primary pointer to these
-// controls before Update. A press that lands on a Button, Toggle or InputField is consumed:
-// Input::GetMouseButtonDown(0) reports false for that frame, so a tap on a button never also
+// Clicks: the host's UiEventPass (engine/UiEventPass.h) routes the primary pointer to these
+// controls before OnFrame. A press that lands on a Button, Toggle or InputField is consumed:
+// Input::PrimaryPressed() reports false for that frame, so a tap on a button never also
 // counts as a tap on the world. Touches themselves are not hidden (a finger may start on a control
-// and keep pulling); game code that must ignore them over UI asks EventSystem::PointerOverUI().
+// and keep pulling); game code that must ignore them over UI asks UiEventPass::PointerOverUI().
 // An InputField draws its own content (text, placeholder, caret); a Text on the same object only
 // gives the style (font, size, colour, alignment). A Toggle shows its child named "Checkmark" only
 // while it is on. Layout ignores localPosition under a canvas; localScale scales around the pivot.
@@ -24,10 +24,10 @@ namespace engine {
 class Canvas : public ComponentT<Canvas> {
  public:
   static constexpr const char* kTypeName = "Canvas";
-  Vector2 referenceResolution{1080, 1920};
+  Vector2 referenceSize{1080, 1920};
   /// 0: fit the width, 1: fit the height, between: blend (logarithmic, as usual for UI scalers).
-  float matchWidthOrHeight = 0.5f;
-  int sortingOrder = 0;
+  float widthOrHeight = 0.5f;
+  int drawOrder = 0;
   /// When true the canvas is laid out inside the main camera's viewport instead of the whole
   /// screen.
   bool fitCameraViewport = true;
@@ -41,7 +41,7 @@ class Text : public ComponentT<Text> {
   std::string font;   ///< font file relative to the assets folder; empty: the default font
   int fontSize = 48;  ///< reference-canvas units
   Color color = Color::White();
-  TextAnchor alignment = TextAnchor::MiddleCenter;
+  Align alignment = Align::Center;
   bool bold = false;
   /// Drop shadow / outline colour; transparent for none.
   Color outline = Color::Clear();
@@ -51,11 +51,11 @@ class Text : public ComponentT<Text> {
 class Image : public ComponentT<Image> {
  public:
   static constexpr const char* kTypeName = "Image";
-  Sprite sprite;  ///< empty: a plain rectangle of `color`
+  Picture picture;  ///< empty: a plain rectangle of `color`
   Color color = Color::White();
-  bool preserveAspect = false;
-  bool raycastTarget = true;  ///< blocks clicks on what lies beneath
-  float cornerRadius = 0;     ///< plain rectangles only, reference units
+  bool keepAspect = false;
+  bool blocksClicks = true;  ///< blocks clicks on what lies beneath
+  float cornerRadius = 0;    ///< plain rectangles only, reference units
 };
 
 /// A clickable control; its Image (if any) is the hit area, else the rect.
@@ -77,18 +77,18 @@ class Toggle : public ComponentT<Toggle> {
   std::function<void(bool)> onValueChanged;
   bool interactable = true;
   /// Current state.
-  bool isOn() const { return m_isOn; }
+  bool IsOn() const { return m_isOn; }
   /// Sets the state; fires `onValueChanged` when it changes.
-  void set_isOn(bool v) {
+  void SetOn(bool v) {
     if (v == m_isOn) return;
     m_isOn = v;
     if (onValueChanged) onValueChanged(v);
   }
   /// Sets the state without firing the handler.
-  void SetIsOnWithoutNotify(bool v) { m_isOn = v; }
+  void SetOnSilently(bool v) { m_isOn = v; }
   /// A click flips the state.
   void Click() {
-    if (interactable) set_isOn(!m_isOn);
+    if (interactable) SetOn(!m_isOn);
   }
 
  private:
@@ -101,7 +101,7 @@ class InputField : public ComponentT<InputField> {
   static constexpr const char* kTypeName = "InputField";
   enum class ContentType { Standard, Password };
   ContentType contentType = ContentType::Standard;
-  int characterLimit = 0;  ///< 0: no limit (counted in code points)
+  int maxLength = 0;  ///< 0: no limit (counted in code points)
   std::string placeholder;
   std::function<void(const std::string&)> onValueChanged;
   std::function<void(const std::string&)> onEndEdit;
@@ -109,11 +109,11 @@ class InputField : public ComponentT<InputField> {
   /// The entered text (UTF-8).
   const std::string& text() const { return m_text; }
   /// Replaces the text; fires `onValueChanged` when it changes.
-  void set_text(std::string t);
+  void SetText(std::string t);
   /// What the field shows: the text, or one '*' per character in password mode.
-  std::string displayText() const;
+  std::string DisplayText() const;
   /// Whether the field receives typed text.
-  bool isFocused() const { return m_focused; }
+  bool IsFocused() const { return m_focused; }
   /// Gives or takes the keyboard focus (only one field has it).
   void SetFocus(bool focus);
   /// Adds typed text at the end (respecting the limit).
@@ -121,9 +121,9 @@ class InputField : public ComponentT<InputField> {
   /// Removes the last character.
   void Backspace();
   /// The field that has the focus now, or null.
-  static InputField* focused();
+  static InputField* Focused();
 
-  void Update() override;
+  void OnFrame() override;
   void OnDisable() override;
 
  private:
@@ -141,7 +141,7 @@ class Slider : public ComponentT<Slider> {
   /// Current value in [0, 1].
   float value() const { return m_value; }
   /// Sets the value, clamped to [0, 1].
-  void set_value(float v) {
+  void SetValue(float v) {
     v = Clamp01(v);
     if (v == m_value) return;
     m_value = v;

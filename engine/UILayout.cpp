@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 
 namespace engine {
@@ -15,20 +15,20 @@ namespace {
 
 bool HasCanvasAncestor(const Transform* t) {
   for (const Transform* p = t->parent(); p; p = p->parent())
-    if (auto* c = p->gameObject()->GetComponent<Canvas>(); c && c->enabled()) return true;
+    if (auto* c = p->object()->GetComponent<Canvas>(); c && c->IsEnabled()) return true;
   return false;
 }
 
 void LayoutSubtree(Transform* t, Canvas* canvas, Rect rect, Vector2 scale,
                    std::vector<UINode>& out) {
   out.push_back({t, canvas, rect, scale.y});
-  GameObject* go = t->gameObject();
+  SceneObject* go = t->object();
   const Toggle* toggle = go->GetComponent<Toggle>();
   for (Transform* child : t->children()) {
-    GameObject* cg = child->gameObject();
-    if (cg->IsDestroyed() || !cg->activeSelf()) continue;
+    SceneObject* cg = child->object();
+    if (cg->IsDestroyed() || !cg->IsActiveSelf()) continue;
     // A toggle shows its check mark only while it is on.
-    if (toggle && toggle->enabled() && !toggle->isOn() && cg->name == "Checkmark") continue;
+    if (toggle && toggle->IsEnabled() && !toggle->IsOn() && cg->name == "Checkmark") continue;
     const Vector3 ls = child->localScale;
     const Vector2 childScale{scale.x * std::fabs(ls.x), scale.y * std::fabs(ls.y)};
     LayoutSubtree(child, canvas, UILayout::ChildRect(rect, *child, scale), childScale, out);
@@ -38,19 +38,19 @@ void LayoutSubtree(Transform* t, Canvas* canvas, Rect rect, Vector2 scale,
 }  // namespace
 
 Rect UILayout::CanvasArea(const Canvas& canvas) {
-  const Rect screen{0, 0, static_cast<float>(Screen::width()),
-                    static_cast<float>(Screen::height())};
+  const Rect screen{0, 0, static_cast<float>(Screen::Width()),
+                    static_cast<float>(Screen::Height())};
   if (!canvas.fitCameraViewport) return screen;
-  const Camera* cam = Camera::main();
-  return cam ? cam->pixelRect() : screen;
+  const Camera* cam = Camera::Main();
+  return cam ? cam->PixelRect() : screen;
 }
 
 float UILayout::CanvasScale(const Canvas& canvas, Rect area) {
-  const Vector2 ref = canvas.referenceResolution;
+  const Vector2 ref = canvas.referenceSize;
   if (ref.x <= 0 || ref.y <= 0 || area.width <= 0 || area.height <= 0) return 1;
   // Blending in log space keeps the scale between the two fits symmetric, as UI scalers do.
   const float logW = std::log2(area.width / ref.x), logH = std::log2(area.height / ref.y);
-  const float m = Clamp01(canvas.matchWidthOrHeight);
+  const float m = Clamp01(canvas.widthOrHeight);
   return std::exp2(logW + (logH - logW) * m);
 }
 
@@ -61,8 +61,8 @@ Rect UILayout::ChildRect(const Rect& parent, const Transform& child, Vector2 uni
   const float amaxX = parent.x + l.anchorMax.x * parent.width,
               amaxY = parent.y + l.anchorMax.y * parent.height;
   const Vector3 ls = child.localScale;
-  const float w = ((amaxX - aminX) + l.sizeDelta.x * unitScale.x) * std::fabs(ls.x);
-  const float h = ((amaxY - aminY) + l.sizeDelta.y * unitScale.y) * std::fabs(ls.y);
+  const float w = ((amaxX - aminX) + l.extraSize.x * unitScale.x) * std::fabs(ls.x);
+  const float h = ((amaxY - aminY) + l.extraSize.y * unitScale.y) * std::fabs(ls.y);
   const float px = aminX + (amaxX - aminX) * l.pivot.x + l.anchoredPosition.x * unitScale.x;
   const float py = aminY + (amaxY - aminY) * l.pivot.y + l.anchoredPosition.y * unitScale.y;
   return {px - l.pivot.x * w, py - l.pivot.y * h, w, h};
@@ -74,13 +74,12 @@ std::vector<UINode> UILayout::Layout() {
   if (!rt) return out;
   std::vector<Canvas*> canvases;
   for (auto& o : rt->objects()) {
-    if (o->IsDestroyed() || !o->activeInHierarchy()) continue;
+    if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
     auto* c = o->GetComponent<Canvas>();
-    if (c && c->enabled() && !HasCanvasAncestor(o->transform())) canvases.push_back(c);
+    if (c && c->IsEnabled() && !HasCanvasAncestor(o->transform())) canvases.push_back(c);
   }
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
-    return a->sortingOrder < b->sortingOrder;
-  });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->drawOrder < b->drawOrder; });
   for (Canvas* c : canvases) {
     const Rect area = CanvasArea(*c);
     const float s = CanvasScale(*c, area);

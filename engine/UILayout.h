@@ -38,7 +38,7 @@ class UILayout {
   /// A child rectangle inside its parent's; `unitScale` converts the child's reference units
   /// (anchored position, size delta) to the parent's units.
   static Rect ChildRect(const Rect& parent, const Transform& child, Vector2 unitScale = {1, 1});
-  /// Every drawable UI object in draw order: canvases by sortingOrder (ties in creation order),
+  /// Every drawable UI object in draw order: canvases by drawOrder (ties in creation order),
   /// each subtree depth first, parents before children. Inactive objects are left out, and so is
   /// a toggle's "Checkmark" child while the toggle is off.
   static std::vector<UINode> Layout();

@@ -22,8 +22,8 @@ void SetVideoDecoderFactory(std::function<std::unique_ptr<IVideoDecoder>()> fact
 
 VideoPlayer::~VideoPlayer() = default;
 
-void VideoPlayer::Start() {
-  if (playOnAwake) Play();
+void VideoPlayer::OnStart() {
+  if (playOnCreate) Play();
 }
 
 void VideoPlayer::Play() {
@@ -43,7 +43,7 @@ void VideoPlayer::Play() {
       Fail(error);
     else {
       m_playing = false;
-      loopPointReached.Raise(*this);
+      ended.Raise(*this);
     }
     return;
   }
@@ -58,13 +58,13 @@ void VideoPlayer::Stop() {
 void VideoPlayer::Fail(const std::string& error) {
   m_playing = false;
   m_decoder.reset();
-  Debug::Log("VideoPlayer: " + error);
-  errorReceived.Raise(*this, error);
+  Log::Info("VideoPlayer: " + error);
+  failed.Raise(*this, error);
 }
 
-void VideoPlayer::Update() {
+void VideoPlayer::OnFrame() {
   if (!m_playing || !m_decoder) return;
-  m_clock += Time::deltaTime();
+  m_clock += FrameClock::Delta();
   const double fps = m_decoder->FrameRate() > 0 ? m_decoder->FrameRate() : 25.0;
   // Catch up on frames whose time has come; at most a handful per engine frame.
   for (int guard = 0; guard < 8 && m_clock * fps >= static_cast<double>(m_frameIndex); ++guard) {
@@ -75,7 +75,7 @@ void VideoPlayer::Update() {
         Fail(error);
         return;
       }
-      if (isLooping) {
+      if (loop) {
         std::string e2;
         m_decoder = NewDecoder();
         if (!m_decoder->Open(Resources::Path(clip), e2)) {
@@ -84,11 +84,11 @@ void VideoPlayer::Update() {
         }
         m_clock = 0;
         m_frameIndex = 0;
-        loopPointReached.Raise(*this);
+        ended.Raise(*this);
         return;
       }
       m_playing = false;
-      loopPointReached.Raise(*this);
+      ended.Raise(*this);
       return;
     }
     m_frame = std::move(next);

@@ -41,28 +41,28 @@ class VideoPlayer : public ComponentT<VideoPlayer> {
   static constexpr const char* kTypeName = "VideoPlayer";
   VideoPlayer() = default;
   VideoPlayer(const VideoPlayer& o)
-      : ComponentT(o), clip(o.clip), playOnAwake(o.playOnAwake), isLooping(o.isLooping) {}
+      : ComponentT(o), clip(o.clip), playOnCreate(o.playOnCreate), loop(o.loop) {}
   ~VideoPlayer() override;
 
   std::string clip;  ///< relative to the assets folder
-  bool playOnAwake = true;
-  bool isLooping = false;
+  bool playOnCreate = true;
+  bool loop = false;
 
   /// Raised when the clip reaches its end (the point where a looping clip starts again).
-  Event<VideoPlayer&> loopPointReached;
+  Event<VideoPlayer&> ended;
   /// Raised when the clip cannot be played, with the reason.
-  Event<VideoPlayer&, const std::string&> errorReceived;
+  Event<VideoPlayer&, const std::string&> failed;
 
   void Play();
   void Stop();
-  bool isPlaying() const { return m_playing; }
+  bool IsPlaying() const { return m_playing; }
   /// The picture to show now (empty before the first frame).
-  const VideoFrame& currentFrame() const { return m_frame; }
+  const VideoFrame& CurrentFrame() const { return m_frame; }
   /// Frames shown so far.
   int64_t frame() const { return m_frameIndex; }
 
-  void Start() override;
-  void Update() override;
+  void OnStart() override;
+  void OnFrame() override;
 
  private:
   void Fail(const std::string& error);

@@ -67,7 +67,7 @@ Factory Acquire(std::string& error) {
     // dlopen searches the library path for a bare name and gives the program itself for "".
     if (path.empty() || path.front() != '/') {
       error = "cannot load the video decoder module: its location cannot be made absolute";
-      Debug::LogWarning(error);
+      Log::Warning(error);
       return nullptr;
     }
     dlerror();
@@ -78,7 +78,7 @@ Factory Acquire(std::string& error) {
       error = std::string("cannot load the video decoder module: ") +
               (why ? why : "no decoder factory in " + path);
       if (handle) dlclose(handle);
-      Debug::LogWarning(error);
+      Log::Warning(error);
       return nullptr;
     }
     g_module.handle = handle;
@@ -108,7 +108,7 @@ class ModuleVideoDecoder final : public IVideoDecoder {
     if (!m_inner) {
       Release();
       m_loadError = "the video decoder module made no decoder";
-      Debug::LogWarning(m_loadError);
+      Log::Warning(m_loadError);
     }
   }
   ~ModuleVideoDecoder() override {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Host.h"
-#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
 
 /// Runs `build` as the only scene. Usage: example [--headless [SHOT.png]].
 inline int RunExample(int argc, char** argv, const char* name, std::function<void()> build) {
@@ -19,8 +19,8 @@ inline int RunExample(int argc, char** argv, const char* name, std::function<voi
     o.frames = 120;
     o.screenshots = {{119, argc > 2 ? argv[2] : std::string(name) + ".png"}};
   }
-  engine::SceneManager::Register(name, [build] {
-    auto* cam = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+  engine::Scenes::Register(name, [build] {
+    auto* cam = engine::SceneObject::Create("Main Camera")->AddComponent<engine::Camera>();
     cam->transform()->localPosition = {0, 0, -10};
     cam->isMain = true;
     cam->backgroundColor = {0.2f, 0.22f, 0.26f, 1};

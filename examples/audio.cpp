@@ -10,14 +10,14 @@ namespace {
 class Beeper : public engine::ComponentT<Beeper> {
  public:
   static constexpr const char* kTypeName = "Beeper";
-  void Update() override {
-    auto* a = gameObject()->GetComponent<engine::AudioSource>();
-    if (engine::Time::time() >= m_next) {
+  void OnFrame() override {
+    auto* a = object()->GetComponent<engine::AudioSource>();
+    if (engine::FrameClock::Now() >= m_next) {
       a->Play();
       m_next += 1;
     }
-    if (a->isPlaying() != m_was) engine::Debug::Log(a->isPlaying() ? "playing" : "stopped");
-    m_was = a->isPlaying();
+    if (a->IsPlaying() != m_was) engine::Log::Info(a->IsPlaying() ? "playing" : "stopped");
+    m_was = a->IsPlaying();
   }
 
  private:
@@ -28,7 +28,7 @@ class Beeper : public engine::ComponentT<Beeper> {
 
 int main(int argc, char** argv) {
   return RunExample(argc, argv, "audio", [] {
-    auto* o = engine::GameObject::Create("Speaker");
+    auto* o = engine::SceneObject::Create("Speaker");
     o->AddComponent<engine::AudioSource>()->clip = "common/demo-beep.wav";
     o->AddComponent<Beeper>();
   });

@@ -10,34 +10,34 @@ namespace {
 class Breathe : public engine::ComponentT<Breathe> {
  public:
   static constexpr const char* kTypeName = "Breathe";
-  void Update() override {
-    const float k = 1.0f + 0.5f * std::sin(engine::Time::time());
+  void OnFrame() override {
+    const float k = 1.0f + 0.5f * std::sin(engine::FrameClock::Now());
     transform()->localScale = {k, k, 1};
   }
 };
 class Spin : public engine::ComponentT<Spin> {
  public:
   static constexpr const char* kTypeName = "Spin";
-  void Update() override {
-    transform()->localRotation = engine::Quaternion::FromZDegrees(engine::Time::time() * 90);
+  void OnFrame() override {
+    transform()->localRotation = engine::Quaternion::FromZDegrees(engine::FrameClock::Now() * 90);
   }
 };
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunExample(argc, argv, "sprites", [] {
-    auto* shape = engine::GameObject::Create("Shape");
-    auto* s = shape->AddComponent<engine::SpriteRenderer>();
-    s->sprite = {"common/demo-shape.svg", 100, {0.5f, 0.5f}};
+    auto* shape = engine::SceneObject::Create("Shape");
+    auto* s = shape->AddComponent<engine::Sprite>();
+    s->picture = {"common/demo-shape.svg", 100, {0.5f, 0.5f}};
     shape->AddComponent<Breathe>();
     for (int i = 0; i < 3; ++i) {
-      auto* dot = engine::GameObject::Create("Dot");
+      auto* dot = engine::SceneObject::Create("Dot");
       dot->transform()->localPosition = {-1.5f + 1.5f * i, -3, 0};
-      auto* d = dot->AddComponent<engine::SpriteRenderer>();
-      d->sprite = {"common/demo-dot.png", 64, {0.5f, 0.5f}};
+      auto* d = dot->AddComponent<engine::Sprite>();
+      d->picture = {"common/demo-dot.png", 64, {0.5f, 0.5f}};
       d->color = {1, 1 - 0.3f * i, 1, 1 - 0.25f * i};
       d->flipX = i == 1;
-      d->sortingOrder = 2;
+      d->drawOrder = 2;
       dot->AddComponent<Spin>();
     }
   });

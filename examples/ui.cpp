@@ -8,14 +8,14 @@
 #include "engine/Popup.h"
 
 namespace {
-engine::GameObject* Node(const char* name, engine::Transform* parent, engine::Vector2 pos,
-                         engine::Vector2 size) {
-  auto* o = engine::GameObject::Create(name, parent);
+engine::SceneObject* Node(const char* name, engine::Transform* parent, engine::Vector2 pos,
+                          engine::Vector2 size) {
+  auto* o = engine::SceneObject::Create(name, parent);
   o->transform()->rect.anchoredPosition = pos;
-  o->transform()->rect.sizeDelta = size;
+  o->transform()->rect.extraSize = size;
   return o;
 }
-engine::Text* Label(engine::GameObject* o, const std::string& s) {
+engine::Text* Label(engine::SceneObject* o, const std::string& s) {
   auto* t = o->AddComponent<engine::Text>();
   t->text = s;
   return t;
@@ -24,7 +24,7 @@ engine::Text* Label(engine::GameObject* o, const std::string& s) {
 
 int main(int argc, char** argv) {
   return RunExample(argc, argv, "ui", [] {
-    auto* canvas = engine::GameObject::Create("Canvas");
+    auto* canvas = engine::SceneObject::Create("Canvas");
     canvas->AddComponent<engine::Canvas>();
     auto* counter = Label(Node("Count", canvas->transform(), {0, 700}, {900, 120}), "0 clicks");
     auto* button = Node("Button", canvas->transform(), {0, 400}, {600, 160});
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         {0.1f, 0.6f, 0.2f, 1};
     auto* slider =
         Node("Slider", canvas->transform(), {150, 100}, {500, 50})->AddComponent<engine::Slider>();
-    t->onValueChanged = [slider](bool on) { slider->set_value(on ? 1.0f : 0.2f); };
+    t->onValueChanged = [slider](bool on) { slider->SetValue(on ? 1.0f : 0.2f); };
     auto* field = Node("Password", canvas->transform(), {0, -200}, {700, 120});
     field->AddComponent<engine::Image>();
     auto* f = field->AddComponent<engine::InputField>();

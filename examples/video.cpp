@@ -7,13 +7,11 @@
 
 int main(int argc, char** argv) {
   return RunExample(argc, argv, "video", [] {
-    auto* v = engine::GameObject::Create("Video")->AddComponent<engine::VideoPlayer>();
+    auto* v = engine::SceneObject::Create("Video")->AddComponent<engine::VideoPlayer>();
     v->clip = "common/demo-clip.mp4";
-    v->isLooping = true;
-    v->loopPointReached.Subscribe(
-        [](engine::VideoPlayer&) { engine::Debug::Log("loop point reached"); });
-    v->errorReceived.Subscribe([](engine::VideoPlayer&, const std::string& e) {
-      engine::Debug::Log("video error: " + e);
-    });
+    v->loop = true;
+    v->ended.Subscribe([](engine::VideoPlayer&) { engine::Log::Info("loop point reached"); });
+    v->failed.Subscribe(
+        [](engine::VideoPlayer&, const std::string& e) { engine::Log::Info("video error: " + e); });
   });
 }

@@ -7,7 +7,7 @@
 
 namespace game {
 
-void CloudManagerScript::Start() { StartRoutine(Spawn()); }
+void CloudManagerScript::OnStart() { StartRoutine(Spawn()); }
 
 engine::Routine CloudManagerScript::Spawn() {
   for (;;) {
@@ -16,7 +16,7 @@ engine::Routine CloudManagerScript::Spawn() {
       continue;
     }
     if (cloudTemplate) {
-      engine::GameObject::Instantiate(*cloudTemplate);
+      engine::SceneObject::CopyTemplate(*cloudTemplate);
       ++m_spawned;
     }
     if (delay > 0)

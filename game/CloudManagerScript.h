@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/Component.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 
 namespace game {
 
@@ -13,14 +13,14 @@ class CloudManagerScript : public engine::ComponentT<CloudManagerScript> {
   static constexpr const char* kTypeName = "CloudManagerScript";
 
   /// The cloud to copy (a template carrying a CloudScript).
-  std::shared_ptr<engine::GameObject> cloudTemplate;
+  std::shared_ptr<engine::SceneObject> cloudTemplate;
   /// Seconds between two clouds; 0 makes one cloud per frame.
   float delay = 6.0f;
   /// Spawning is on while set; shared by every spawner. Clearing it pauses them until it is set
   /// again.
   static inline bool spawnClouds = true;
 
-  void Start() override;
+  void OnStart() override;
 
   /// Clouds created by this spawner so far.
   int SpawnedCount() const { return m_spawned; }

@@ -3,29 +3,29 @@
 #include "game/CloudScript.h"
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace game {
 
-void CloudScript::Start() {
-  const engine::Camera* cam = engine::Camera::main();
+void CloudScript::OnStart() {
+  const engine::Camera* cam = engine::Camera::Main();
   if (!cam) {
-    engine::Debug::LogWarning("CloudScript: no main camera; the cloud stays where it is");
+    engine::Log::Warning("CloudScript: no main camera; the cloud stays where it is");
     return;
   }
-  camWidth = cam->orthographicSize * cam->aspect();
+  camWidth = cam->halfHeight * cam->Aspect();
   speed = engine::Random::Range(minSpeed, maxSpeed);
   engine::Transform* t = transform();
-  const engine::Vector3 p = t->position();
-  t->set_position({-camWidth - buffer, engine::Random::Range(minY, maxY), p.z});
+  const engine::Vector3 p = t->WorldPosition();
+  t->SetWorldPosition({-camWidth - buffer, engine::Random::Range(minY, maxY), p.z});
 }
 
-void CloudScript::Update() {
+void CloudScript::OnFrame() {
   engine::Transform* t = transform();
-  t->Translate({speed * engine::Time::deltaTime(), 0, 0});
-  if (t->position().x - buffer > camWidth) engine::GameObject::Destroy(gameObject());
+  t->Translate({speed * engine::FrameClock::Delta(), 0, 0});
+  if (t->WorldPosition().x - buffer > camWidth) engine::SceneObject::Destroy(object());
 }
 
 }  // namespace game

@@ -20,8 +20,8 @@ class CloudScript : public engine::ComponentT<CloudScript> {
   /// Margin outside the visible area where the cloud enters and leaves.
   float buffer = 2.0f;
 
-  void Start() override;
-  void Update() override;
+  void OnStart() override;
+  void OnFrame() override;
 
   /// The drift speed drawn for this cloud.
   float Speed() const { return speed; }

@@ -3,19 +3,19 @@
 #include "game/FixedCamera.h"
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace game {
 
-void FixedCamera::Start() { Refit(); }
+void FixedCamera::OnStart() { Refit(); }
 
-void FixedCamera::Update() { Refit(); }
+void FixedCamera::OnFrame() { Refit(); }
 
 void FixedCamera::Refit() {
-  const int width = engine::Screen::width(), height = engine::Screen::height();
+  const int width = engine::Screen::Width(), height = engine::Screen::Height();
   if (width == ScreenSizeX && height == ScreenSizeY) return;
-  engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+  engine::Camera* cam = object()->GetComponent<engine::Camera>();
   if (!cam || height <= 0) return;
   const float a = (static_cast<float>(width) / static_cast<float>(height)) / 0.5625f;
   if (a < 1.0f)
@@ -26,8 +26,8 @@ void FixedCamera::Refit() {
   ScreenSizeY = height;
 }
 
-void FixedCamera::OnPreCull() {
-  engine::Camera* cam = engine::Camera::main();
+void FixedCamera::OnBeforeCull() {
+  engine::Camera* cam = engine::Camera::Main();
   if (!cam) return;
   const engine::Rect fitted = cam->rect;
   cam->rect = {0, 0, 1, 1};

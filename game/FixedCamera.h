@@ -18,9 +18,9 @@ class FixedCamera : public engine::ComponentT<FixedCamera> {
   /// Screen height in pixels the viewport was last fitted to.
   int32_t ScreenSizeY = 0;
 
-  void Start() override;
-  void Update() override;
-  void OnPreCull() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void OnBeforeCull() override;
 
  private:
   void Refit();

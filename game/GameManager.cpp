@@ -10,18 +10,20 @@ namespace game {
 
 namespace {
 // Every panel closes itself by deactivating its object, so its own flag is what counts.
-bool IsOpen(const engine::Ref<engine::GameObject>& panel) { return panel && panel->activeSelf(); }
+bool IsOpen(const engine::Ref<engine::SceneObject>& panel) {
+  return panel && panel->IsActiveSelf();
+}
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool state) {
+void SetActive(const engine::Ref<engine::SceneObject>& object, bool state) {
   if (object) object->SetActive(state);
 }
 }  // namespace
 
-void GameManager::Awake() { LoadConfiguration(); }
+void GameManager::OnCreate() { LoadConfiguration(); }
 
-void GameManager::Start() { SetUpMainScreen(); }
+void GameManager::OnStart() { SetUpMainScreen(); }
 
-void GameManager::Update() {
+void GameManager::OnFrame() {
   ShowUploadError();
   if (IsOpen(_highScoresTableObject) || IsOpen(_settinsTableObject) ||
       IsOpen(_gameEndTableRecordObject) || IsOpen(_gameEndTableStatusObject))
@@ -38,8 +40,8 @@ void GameManager::Update() {
   }
   // Main screen: a tap on the title band starts a game. Presses that went to a button never
   // arrive here, the UI takes them first.
-  if (engine::Input::GetMouseButtonDown(0) && _maincamera) {
-    const engine::Vector3 world = _maincamera->ScreenToWorldPoint(engine::Input::mousePosition());
+  if (engine::Input::PrimaryPressed() && _maincamera) {
+    const engine::Vector3 world = _maincamera->ScreenToWorld(engine::Input::PointerPosition());
     if (world.x > -3 && world.x < 3 && world.y > 5 && world.y < 7) {
       _gameIsPrepared = true;
       PrepareGame();
@@ -63,7 +65,7 @@ void GameManager::ClearTouchedObj() {
   for (auto& slot : touchedObj) slot.Reset();
 }
 
-engine::GameObject* GameManager::TouchedObject(int fingerId) const {
+engine::SceneObject* GameManager::TouchedObject(int fingerId) const {
   if (fingerId < 0 || fingerId >= kFingerSlots) return nullptr;
   return touchedObj[static_cast<size_t>(fingerId)].get();
 }
@@ -71,18 +73,18 @@ engine::GameObject* GameManager::TouchedObject(int fingerId) const {
 void GameManager::SetMilkBucketObjectPosition(float pointY) {
   if (!_milkBucketObject) return;
   engine::Transform* t = _milkBucketObject->transform();
-  const engine::Vector3 p = t->position();
-  t->set_position({p.x, pointY, p.z});
+  const engine::Vector3 p = t->WorldPosition();
+  t->SetWorldPosition({p.x, pointY, p.z});
 }
 
 void GameManager::SetGameScreenObjects(bool state) {
-  if (_milkStatusObject) _milkStatusObject->gameObject()->SetActive(state);
-  if (_timeObject) _timeObject->gameObject()->SetActive(state);
+  if (_milkStatusObject) _milkStatusObject->object()->SetActive(state);
+  if (_timeObject) _timeObject->object()->SetActive(state);
   SetActive(_buttonBackObject, state);
   SetActive(_cowboyObject, !state);
   SetActive(_fenceObject, !state);
-  if (_lastScoreStatusObject) _lastScoreStatusObject->set_enabled(!state);
-  if (_bestScoreStatusObject) _bestScoreStatusObject->set_enabled(!state);
+  if (_lastScoreStatusObject) _lastScoreStatusObject->SetEnabled(!state);
+  if (_bestScoreStatusObject) _bestScoreStatusObject->SetEnabled(!state);
 }
 
 void GameManager::SetHandIcon(bool state) {

@@ -19,10 +19,10 @@
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Component.h"
-#include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 
 namespace game {
@@ -36,29 +36,29 @@ class GameManager : public engine::ComponentT<GameManager> {
 
   // --- Scene references, set by the scene ---------------------------------------------------
   /// The hand hint that shows where to touch.
-  engine::Ref<engine::GameObject> _handIcon;
+  engine::Ref<engine::SceneObject> _handIcon;
   /// The circle of the hand hint.
-  engine::Ref<engine::GameObject> _handCircleIcon;
+  engine::Ref<engine::SceneObject> _handCircleIcon;
   /// The milk level inside the bucket; only its height changes.
-  engine::Ref<engine::GameObject> _milkBucketObject;
+  engine::Ref<engine::SceneObject> _milkBucketObject;
   /// Decoration shown on the main screen only.
-  engine::Ref<engine::GameObject> _cowboyObject;
+  engine::Ref<engine::SceneObject> _cowboyObject;
   /// Decoration shown on the main screen only.
-  engine::Ref<engine::GameObject> _fenceObject;
+  engine::Ref<engine::SceneObject> _fenceObject;
   /// The high-score panel.
-  engine::Ref<engine::GameObject> _highScoresTableObject;
+  engine::Ref<engine::SceneObject> _highScoresTableObject;
   /// The settings panel.
-  engine::Ref<engine::GameObject> _settinsTableObject;
+  engine::Ref<engine::SceneObject> _settinsTableObject;
   /// The end-of-game panel for a new record.
-  engine::Ref<engine::GameObject> _gameEndTableRecordObject;
+  engine::Ref<engine::SceneObject> _gameEndTableRecordObject;
   /// The ordinary end-of-game panel.
-  engine::Ref<engine::GameObject> _gameEndTableStatusObject;
+  engine::Ref<engine::SceneObject> _gameEndTableStatusObject;
   /// Running time of the game.
   engine::Ref<engine::Text> _timeObject;
   /// Milk percentage.
   engine::Ref<engine::Text> _milkStatusObject;
   /// The back button, shown during a game.
-  engine::Ref<engine::GameObject> _buttonBackObject;
+  engine::Ref<engine::SceneObject> _buttonBackObject;
   /// Last time, main screen.
   engine::Ref<engine::Text> _lastScoreStatusObject;
   /// Best time, main screen.
@@ -74,7 +74,7 @@ class GameManager : public engine::ComponentT<GameManager> {
   /// Sound switch; "on" means muted.
   engine::Ref<engine::Toggle> _soundButton;
   /// Title shown in the master edition only.
-  engine::Ref<engine::GameObject> _titleMasterObject;
+  engine::Ref<engine::SceneObject> _titleMasterObject;
   /// The orthographic main camera that the glide moves.
   engine::Ref<engine::Camera> _maincamera;
 
@@ -85,10 +85,10 @@ class GameManager : public engine::ComponentT<GameManager> {
   float _speed = 5;
 
   // --- Engine handlers -----------------------------------------------------------------------
-  void Awake() override;
-  void Start() override;
+  void OnCreate() override;
+  void OnStart() override;
   /// The frame dispatcher.
-  void Update() override;
+  void OnFrame() override;
 
   // --- Controls ------------------------------------------------------------------------------
   /// Next game straight from an end panel.
@@ -116,7 +116,7 @@ class GameManager : public engine::ComponentT<GameManager> {
   /// Empties every finger's stroke slot.
   void ClearTouchedObj();
   /// Switches the milk stream (line) of an udder on or off.
-  void SetMilk(engine::GameObject* gameObject, bool state);
+  void SetMilk(engine::SceneObject* gameObject, bool state);
   /// Starts a glide in either direction; the caller sets the direction flag.
   void PrepareZoom();
   /// Advances the glide under way, if any.
@@ -152,7 +152,7 @@ class GameManager : public engine::ComponentT<GameManager> {
   /// Lowest height reached in the current stroke.
   float LastPositionY() const { return _lastPositionY; }
   /// The udder held by a finger's slot, or null.
-  engine::GameObject* TouchedObject(int fingerId) const;
+  engine::SceneObject* TouchedObject(int fingerId) const;
 
   // --- Fixed values, public for tests and the scene ------------------------------------------
   /// Camera position on the main screen.
@@ -215,7 +215,7 @@ class GameManager : public engine::ComponentT<GameManager> {
   float _journeyLength = 0;
 
   // Stroke state, one slot per finger id.
-  std::array<engine::Ref<engine::GameObject>, kFingerSlots> touchedObj{};
+  std::array<engine::Ref<engine::SceneObject>, kFingerSlots> touchedObj{};
   std::array<float, kFingerSlots> touchedPosWorldY{};
   std::string _lastUdderName;
   std::string _actualUdderName;

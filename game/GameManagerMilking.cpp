@@ -10,7 +10,7 @@
 #include "BaseService/Utils/Culture.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Physics2D.h"
+#include "engine/Physics.h"
 #include "engine/Rendering.h"
 #include "game/GameManager.h"
 
@@ -39,38 +39,38 @@ constexpr float kUdderRestScaleY = 0.4f;
 constexpr float kStretchThreshold = 0.3f;
 constexpr float kBucketRisePerPercent = 0.004f;
 
-bool Finished(engine::TouchPhase phase) {
-  return phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Canceled;
+bool Finished(engine::FingerPhase phase) {
+  return phase == engine::FingerPhase::Up || phase == engine::FingerPhase::Cancelled;
 }
 
 }  // namespace
 
-void GameManager::SetMilk(engine::GameObject* gameObject, bool state) {
+void GameManager::SetMilk(engine::SceneObject* gameObject, bool state) {
   if (gameObject)
-    if (auto* line = gameObject->GetComponent<engine::LineRenderer>()) line->set_enabled(state);
+    if (auto* line = gameObject->GetComponent<engine::Line>()) line->SetEnabled(state);
   PlayMilkSound(state);
 }
 
 void GameManager::ProcessTouches() {
-  if (engine::Input::touchCount() == 0 || !_maincamera) return;
+  if (engine::Input::TouchCount() == 0 || !_maincamera) return;
   // The list is this frame's; it cannot change while we walk it.
-  const std::vector<engine::Touch> touches = engine::Input::touches();
-  const engine::Vector3 forward = _maincamera->forward();
-  for (int i = 0; i < engine::Input::touchCount() && i < static_cast<int>(touches.size()); ++i) {
+  const std::vector<engine::Touch> touches = engine::Input::Touches();
+  const engine::Vector3 forward = _maincamera->Forward();
+  for (int i = 0; i < engine::Input::TouchCount() && i < static_cast<int>(touches.size()); ++i) {
     const engine::Touch& touch = touches[static_cast<size_t>(i)];
     // Only ten fingers have a slot; an eleventh finger simply does not milk.
     if (touch.fingerId < 0 || touch.fingerId >= kFingerSlots) continue;
     const size_t n = static_cast<size_t>(touch.fingerId);
 
     const engine::Vector3 world =
-        _maincamera->ScreenToWorldPoint({touch.position.x, touch.position.y, 0});
+        _maincamera->ScreenToWorld({touch.position.x, touch.position.y, 0});
     const float y = world.y;
     // The camera looks along depth, so the direction is zero: the collider containing the point.
-    const engine::RaycastHit2D hit =
-        engine::Physics2D::Raycast({world.x, world.y}, {forward.x, forward.y});
+    const engine::PointHit hit =
+        engine::Physics::PointQuery({world.x, world.y}, {forward.x, forward.y});
 
-    if (hit && touch.phase == engine::TouchPhase::Began) {
-      engine::GameObject* udder = hit.gameObject();
+    if (hit && touch.phase == engine::FingerPhase::Down) {
+      engine::SceneObject* udder = hit.object();
       if (udder && udder->name != _lastUdderName && _actualUdderName.empty()) {
         if (!_gameIsStarted) {
           _startGameTime = engine::WallClock::Now();
@@ -84,7 +84,7 @@ void GameManager::ProcessTouches() {
       }
     }
 
-    engine::GameObject* udder = touchedObj[n].get();
+    engine::SceneObject* udder = touchedObj[n].get();
     if (!udder) continue;
 
     const UdderConstants k = LookUpUdder(udder->name);
@@ -116,13 +116,13 @@ void GameManager::ProcessTouches() {
 
     const float length = std::fabs(a) - std::fabs(y0);
     if (a < y0) _scoreStat = _scoreStat + length * (100.0f / _maxMilk);
-    engine::Debug::Log("stroke length " + BaseService::Utils::Culture::FormatGeneralFloat(length));
+    engine::Log::Info("stroke length " + BaseService::Utils::Culture::FormatGeneralFloat(length));
     udder->transform()->localScale = {kUdderScaleX, kUdderRestScaleY, 1};
     SetMilk(udder, false);
     SetMilkBucketObjectPosition(_startPositionMilk + _scoreStat * kBucketRisePerPercent);
     _lastUdderName = _actualUdderName;
     _actualUdderName.clear();
-    engine::Debug::Log("scoreStat " + BaseService::Utils::Culture::FormatGeneralFloat(_scoreStat));
+    engine::Log::Info("scoreStat " + BaseService::Utils::Culture::FormatGeneralFloat(_scoreStat));
 
     if (_scoreStat > 100) {
       // The slot keeps its udder until the next game clears every slot.

@@ -9,7 +9,7 @@
 namespace game {
 
 void GameManager::PrepareZoom() {
-  _startMoveTime = engine::Time::time();
+  _startMoveTime = engine::FrameClock::Now();
   _journeyLength = engine::Vector3::Distance(_startPosition, _gamePosition);
 }
 
@@ -17,14 +17,14 @@ void GameManager::Zoom() {
   if (!_zoomToGame && !_zoomToMain) return;
   if (!_maincamera) return;
   engine::Transform* cam = _maincamera->transform();
-  const float elapsed = engine::Time::time() - _startMoveTime;
+  const float elapsed = engine::FrameClock::Now() - _startMoveTime;
   const float sizeT = elapsed * 10.0f / (_startSize - _endSize);
   const float moveT = elapsed * _speed / _journeyLength;
 
   if (_zoomToGame) {
-    _maincamera->orthographicSize = engine::Lerp(_startSize, _endSize, sizeT);
-    cam->set_position(engine::Vector3::Lerp(_startPosition, _gamePosition, moveT));
-    if (cam->position() == _gamePosition) {
+    _maincamera->halfHeight = engine::Lerp(_startSize, _endSize, sizeT);
+    cam->SetWorldPosition(engine::Vector3::Lerp(_startPosition, _gamePosition, moveT));
+    if (cam->WorldPosition() == _gamePosition) {
       SetGameScreenObjects(true);
       SetHandIcon(true);
       _zoomToGame = false;
@@ -34,10 +34,10 @@ void GameManager::Zoom() {
     return;
   }
 
-  _maincamera->orthographicSize = engine::Lerp(_endSize, _startSize, sizeT);
-  cam->set_position(engine::Vector3::Lerp(_gamePosition, _startPosition, moveT));
-  if (cam->position() == _startPosition) {
-    engine::Debug::Log(std::string("is ") + (_gameIsPrepared ? "True" : "False"));
+  _maincamera->halfHeight = engine::Lerp(_endSize, _startSize, sizeT);
+  cam->SetWorldPosition(engine::Vector3::Lerp(_gamePosition, _startPosition, moveT));
+  if (cam->WorldPosition() == _startPosition) {
+    engine::Log::Info(std::string("is ") + (_gameIsPrepared ? "True" : "False"));
     SetGameScreenObjects(false);
     _zoomToMain = false;
     _gameIsPrepared = false;

@@ -11,7 +11,7 @@
 //  - UI             buttons, game texts, main-screen texts, the four panels
 //  - Controller     GameManager and its references
 //
-// Drawing order (sortingOrder): sky -100, sun -95, clouds -90, hills -80, barn -70, fence -20,
+// Drawing order (drawOrder): sky -100, sun -95, clouds -90, hills -80, barn -70, fence -20,
 // cowboy -10, cow 10, udders 12, pail back 20, milk 21, streams 22, pail front 23, hints 30-31,
 // titles 40+.
 #include <memory>
@@ -19,9 +19,9 @@
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/Physics2D.h"
+#include "engine/Physics.h"
 #include "engine/Rendering.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 #include "game/CloudManagerScript.h"
 #include "game/CloudScript.h"
@@ -35,7 +35,7 @@
 namespace game {
 
 using engine::Color;
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Vector2;
 using engine::Vector3;
 
@@ -47,14 +47,15 @@ constexpr Color kInk = Color::FromRgba8(0x3B, 0x2A, 0x20);  // dark brown of the
 constexpr Color kShadow = Color::FromRgba8(0x2A, 0x1C, 0x12, 0xB0);  // text shadows
 constexpr Color kPill = Color::FromRgba8(0x3B, 0x2A, 0x20, 0xA8);    // backs of the in-game texts
 
-GameObject* Sprite(const std::string& name, const std::string& path, Vector3 position, float scale,
-                   int order, Vector2 pivot = {0.5f, 0.5f}, engine::Transform* parent = nullptr) {
-  GameObject* go = GameObject::Create(name, parent);
+SceneObject* Picture(const std::string& name, const std::string& path, Vector3 position,
+                     float scale, int order, Vector2 pivot = {0.5f, 0.5f},
+                     engine::Transform* parent = nullptr) {
+  SceneObject* go = SceneObject::Create(name, parent);
   go->transform()->localPosition = position;
   go->transform()->localScale = {scale, scale, 1};
-  auto* sr = go->AddComponent<engine::SpriteRenderer>();
-  sr->sprite = {path, 100, pivot};
-  sr->sortingOrder = order;
+  auto* sr = go->AddComponent<engine::Sprite>();
+  sr->picture = {path, 100, pivot};
+  sr->drawOrder = order;
   return go;
 }
 
@@ -63,7 +64,7 @@ engine::RectLayout Anchored(Vector2 anchor, Vector2 pivot, Vector2 position, Vec
   r.anchorMin = r.anchorMax = anchor;
   r.pivot = pivot;
   r.anchoredPosition = position;
-  r.sizeDelta = size;
+  r.extraSize = size;
   return r;
 }
 
@@ -71,28 +72,27 @@ engine::RectLayout Stretched() {
   engine::RectLayout r;
   r.anchorMin = {0, 0};
   r.anchorMax = {1, 1};
-  r.sizeDelta = {0, 0};
+  r.extraSize = {0, 0};
   return r;
 }
 
-GameObject* UiObject(const std::string& name, engine::Transform* parent,
-                     const engine::RectLayout& rect) {
-  GameObject* go = GameObject::Create(name, parent);
+SceneObject* UiObject(const std::string& name, engine::Transform* parent,
+                      const engine::RectLayout& rect) {
+  SceneObject* go = SceneObject::Create(name, parent);
   go->transform()->rect = rect;
   return go;
 }
 
-engine::Image* AddImage(GameObject* go, const std::string& path, Color color = Color::White()) {
+engine::Image* AddImage(SceneObject* go, const std::string& path, Color color = Color::White()) {
   auto* img = go->AddComponent<engine::Image>();
-  img->sprite = {path, 100, {0.5f, 0.5f}};
+  img->picture = {path, 100, {0.5f, 0.5f}};
   img->color = color;
-  img->preserveAspect = true;
+  img->keepAspect = true;
   return img;
 }
 
-engine::Text* AddText(GameObject* go, const std::string& text, int size, Color color,
-                      bool bold = true,
-                      engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter) {
+engine::Text* AddText(SceneObject* go, const std::string& text, int size, Color color,
+                      bool bold = true, engine::Align alignment = engine::Align::Center) {
   auto* t = go->AddComponent<engine::Text>();
   t->text = text;
   t->fontSize = size;
@@ -106,12 +106,12 @@ engine::Text* AddText(GameObject* go, const std::string& text, int size, Color c
 engine::Button* RoundButton(const std::string& name, engine::Transform* parent,
                             const engine::RectLayout& rect, const std::string& icon,
                             const std::string& disc = "ui/button_round.svg") {
-  GameObject* go = UiObject(name, parent, rect);
+  SceneObject* go = UiObject(name, parent, rect);
   AddImage(go, disc);
   if (!icon.empty()) {
-    GameObject* ic = UiObject("Icon", go->transform(), Stretched());
+    SceneObject* ic = UiObject("Icon", go->transform(), Stretched());
     ic->transform()->localScale = {0.62f, 0.62f, 1};
-    AddImage(ic, icon)->raycastTarget = false;
+    AddImage(ic, icon)->blocksClicks = false;
   }
   return go->AddComponent<engine::Button>();
 }
@@ -119,39 +119,39 @@ engine::Button* RoundButton(const std::string& name, engine::Transform* parent,
 // A green pill with a label.
 engine::Button* WideButton(const std::string& name, engine::Transform* parent,
                            const engine::RectLayout& rect, const std::string& label) {
-  GameObject* go = UiObject(name, parent, rect);
-  AddImage(go, "ui/button_wide.svg")->preserveAspect = false;
-  GameObject* text = UiObject("Label", go->transform(), Stretched());
+  SceneObject* go = UiObject(name, parent, rect);
+  AddImage(go, "ui/button_wide.svg")->keepAspect = false;
+  SceneObject* text = UiObject("Label", go->transform(), Stretched());
   AddText(text, label, 50, Color::White())->outline = kShadow;
   return go->AddComponent<engine::Button>();
 }
 
 // World-space text with a soft shadow one step down-right.
-GameObject* WorldText(const std::string& name, const std::string& text, Vector3 position,
-                      float size, Color color, int order) {
-  GameObject* go = GameObject::Create(name);
+SceneObject* WorldText(const std::string& name, const std::string& text, Vector3 position,
+                       float size, Color color, int order) {
+  SceneObject* go = SceneObject::Create(name);
   go->transform()->localPosition = position;
-  auto* tm = go->AddComponent<engine::TextMesh>();
+  auto* tm = go->AddComponent<engine::WorldText>();
   tm->text = text;
-  tm->characterSize = size;
+  tm->lineHeight = size;
   tm->color = color;
   tm->bold = true;
-  tm->sortingOrder = order;
-  GameObject* shadow = GameObject::Create(name + "Shadow", go->transform());
+  tm->drawOrder = order;
+  SceneObject* shadow = SceneObject::Create(name + "Shadow", go->transform());
   shadow->transform()->localPosition = {size * 0.06f, -size * 0.06f, 0};
-  auto* sm = shadow->AddComponent<engine::TextMesh>();
+  auto* sm = shadow->AddComponent<engine::WorldText>();
   sm->text = text;
-  sm->characterSize = size;
+  sm->lineHeight = size;
   sm->color = kShadow;
   sm->bold = true;
-  sm->sortingOrder = order - 1;
+  sm->drawOrder = order - 1;
   return go;
 }
 
 // A panel that later work fills: a dimmed screen, a framed card with its title and a close
 // button that puts the panel away. Inactive until the controller opens it.
 struct Panel {
-  GameObject* root = nullptr;
+  SceneObject* root = nullptr;
   engine::Transform* card = nullptr;
 };
 
@@ -160,16 +160,16 @@ Panel MakePanel(const std::string& name, engine::Transform* canvas, const std::s
   p.root = UiObject(name, canvas, Stretched());
   auto* dim = p.root->AddComponent<engine::Image>();
   dim->color = {0, 0, 0, 0.55f};  // also keeps presses away from the farm behind it
-  GameObject* card = UiObject("Card", p.root->transform(),
-                              Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1000}));
-  AddImage(card, "ui/panel.svg")->preserveAspect = false;
+  SceneObject* card = UiObject("Card", p.root->transform(),
+                               Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1000}));
+  AddImage(card, "ui/panel.svg")->keepAspect = false;
   p.card = card->transform();
-  GameObject* heading =
+  SceneObject* heading =
       UiObject("Title", p.card, Anchored({0.5f, 1}, {0.5f, 1}, {0, -38}, {700, 110}));
   AddText(heading, title, 64, Color::White())->outline = kShadow;
   engine::Button* close = RoundButton(
       "Close", p.card, Anchored({1, 1}, {0.5f, 0.5f}, {-30, -30}, {130, 130}), "", "ui/close.svg");
-  engine::Ref<GameObject> self(p.root);
+  engine::Ref<SceneObject> self(p.root);
   close->onClick = [self] {
     if (self) self->SetActive(false);
   };
@@ -181,78 +181,78 @@ Panel MakePanel(const std::string& name, engine::Transform* canvas, const std::s
 void BuildGameScene() {
   // --- [SECTION] Controller (made first so it updates before the scenery that follows it) ----
   // Inactive while the scene is put together: its references must be set before it wakes.
-  GameObject* managerObject = GameObject::Create("GameManager");
+  SceneObject* managerObject = SceneObject::Create("GameManager");
   managerObject->SetActive(false);
   auto* gm = managerObject->AddComponent<GameManager>();
 
   // --- Camera ---------------------------------------------------------------------------------
-  GameObject* cameraObject = GameObject::Create("Main Camera");
+  SceneObject* cameraObject = SceneObject::Create("Main Camera");
   cameraObject->transform()->localPosition = GameManager::kStartPosition;
   auto* cam = cameraObject->AddComponent<engine::Camera>();
   cam->orthographic = true;
-  cam->orthographicSize = GameManager::kStartSize;
+  cam->halfHeight = GameManager::kStartSize;
   cam->isMain = true;
   cam->backgroundColor = Color::FromRgba8(0x7C, 0xCB, 0xF6);
   cameraObject->AddComponent<FixedCamera>();
 
   // --- [SECTION] Scenery ----------------------------------------------------------------------
-  GameObject* sky = Sprite("Sky", "scenes/game/sky.svg", {0, 0, 0}, 1, -100);
-  sky->GetComponent<engine::SpriteRenderer>()->drawSize = {12.4f, 21.4f};
-  Sprite("Sun", "scenes/game/sun.svg", {-4.1f, 4.3f, 0}, 0.9f, -95);
+  SceneObject* sky = Picture("Sky", "scenes/game/sky.svg", {0, 0, 0}, 1, -100);
+  sky->GetComponent<engine::Sprite>()->drawSize = {12.4f, 21.4f};
+  Picture("Sun", "scenes/game/sun.svg", {-4.1f, 4.3f, 0}, 0.9f, -95);
 
   for (int i = 0; i < 2; ++i) {
-    auto cloud = GameObject::CreateTemplate(i == 0 ? "Cloud" : "SmallCloud");
-    auto* sr = cloud->AddComponent<engine::SpriteRenderer>();
-    sr->sprite = {i == 0 ? "scenes/game/cloud1.svg" : "scenes/game/cloud2.svg", 100, {0.5f, 0.5f}};
-    sr->sortingOrder = -90 + i;
+    auto cloud = SceneObject::CreateTemplate(i == 0 ? "Cloud" : "SmallCloud");
+    auto* sr = cloud->AddComponent<engine::Sprite>();
+    sr->picture = {i == 0 ? "scenes/game/cloud1.svg" : "scenes/game/cloud2.svg", 100, {0.5f, 0.5f}};
+    sr->drawOrder = -90 + i;
     auto* drift = cloud->AddComponent<CloudScript>();
     drift->minSpeed = i == 0 ? 0.25f : 0.4f;
     drift->maxSpeed = i == 0 ? 0.45f : 0.7f;
     drift->minY = i == 0 ? 2.8f : 3.2f;
     drift->maxY = 9.6f;
     drift->buffer = i == 0 ? 1.6f : 1.2f;
-    GameObject* spawner = GameObject::Create(i == 0 ? "Clouds" : "SmallClouds");
+    SceneObject* spawner = SceneObject::Create(i == 0 ? "Clouds" : "SmallClouds");
     auto* cm = spawner->AddComponent<CloudManagerScript>();
     cm->cloudTemplate = std::move(cloud);
     cm->delay = i == 0 ? 11.0f : 7.0f;
   }
 
   // The far hills' crest sits at y 1.5; the meadow fills everything below, the close-up included.
-  Sprite("Hills", "scenes/game/hills.svg", {0, -10.6f, 0}, 1, -80, {0.5f, 0});
-  Sprite("Barn", "scenes/game/barn.svg", {3.5f, 0.2f, 0}, 1, -70, {0.5f, 0});
+  Picture("Hills", "scenes/game/hills.svg", {0, -10.6f, 0}, 1, -80, {0.5f, 0});
+  Picture("Barn", "scenes/game/barn.svg", {3.5f, 0.2f, 0}, 1, -70, {0.5f, 0});
   // Fence and farmer stand in the foreground below the close-up; the game hides them anyway.
-  GameObject* fence = Sprite("Fence", "scenes/game/fence.svg", {0, -8.9f, 0}, 1, -20);
-  GameObject* cowboy =
-      Sprite("Cowboy", "scenes/game/cowboy.svg", {-4.1f, -9.9f, 0}, 1, -10, {0.5f, 0});
+  SceneObject* fence = Picture("Fence", "scenes/game/fence.svg", {0, -8.9f, 0}, 1, -20);
+  SceneObject* cowboy =
+      Picture("Cowboy", "scenes/game/cowboy.svg", {-4.1f, -9.9f, 0}, 1, -10, {0.5f, 0});
 
   // --- [SECTION] Cow --------------------------------------------------------------------------
   // The cow's art has its origin where the world's is: the udder bag's bottom edge is at -3.3.
-  Sprite("Cow", "scenes/game/cow_body.svg", {0, 0, 0}, 1, 10, {580.0f / 1140.0f, 600.0f / 900.0f});
+  Picture("Cow", "scenes/game/cow_body.svg", {0, 0, 0}, 1, 10, {580.0f / 1140.0f, 600.0f / 900.0f});
 
   // The pail: back, milk, front. The milk level moves between -6.6 (empty) and -6.2 (full); the
   // pail's front hides the milk below the rim, so the surface rises into view as it fills.
   const float pailX = GameManager::kGamePosition.x;
-  Sprite("PailBack", "scenes/game/bucket_back.svg", {pailX, -6.55f, 0}, 1, 20);
-  GameObject* milk =
-      Sprite("Milk", "scenes/game/milk.svg", {pailX, GameManager::kEndPositionMilk, 0}, 1, 21);
-  Sprite("PailFront", "scenes/game/bucket_front.svg", {pailX, -6.55f, 0}, 1, 23);
+  Picture("PailBack", "scenes/game/bucket_back.svg", {pailX, -6.55f, 0}, 1, 20);
+  SceneObject* milk =
+      Picture("Milk", "scenes/game/milk.svg", {pailX, GameManager::kEndPositionMilk, 0}, 1, 21);
+  Picture("PailFront", "scenes/game/bucket_front.svg", {pailX, -6.55f, 0}, 1, 23);
 
   // Four teats under the bag, 0.5 apart around the close-up's centre, drawn in front of the cow
   // so they grow out of the bag. Each hangs from its top (pivot at the top), so stretching its y
   // scale pulls it down; the collider is a little wider than the teat so a finger finds it easily.
   const float udderX[4] = {pailX - 0.75f, pailX - 0.25f, pailX + 0.25f, pailX + 0.75f};
   for (int i = 0; i < 4; ++i) {
-    GameObject* u = Sprite("Udder" + std::to_string(i + 1), "scenes/game/udder.svg",
-                           {udderX[i], GameManager::kStartUdderPositionY, 0}, 1, 12, {0.5f, 1});
+    SceneObject* u = Picture("Udder" + std::to_string(i + 1), "scenes/game/udder.svg",
+                             {udderX[i], GameManager::kStartUdderPositionY, 0}, 1, 12, {0.5f, 1});
     u->transform()->localScale = {0.35f, 0.4f, 1};
-    auto* box = u->AddComponent<engine::BoxCollider2D>();
+    auto* box = u->AddComponent<engine::BoxCollider>();
     box->size = {1.3f, 2.5f};
     box->offset = {0, -1.25f};
-    auto* line = u->AddComponent<engine::LineRenderer>();
+    auto* line = u->AddComponent<engine::Line>();
     line->width = 0.07f;
     line->color = Color::FromRgba8(0xFF, 0xFD, 0xF4, 0xF2);
-    line->sortingOrder = 22;
-    line->set_enabled(false);
+    line->drawOrder = 22;
+    line->SetEnabled(false);
     auto* stream = u->AddComponent<MilkStream>();
     stream->surface = milk;
     stream->pailCentreX = pailX;
@@ -261,11 +261,12 @@ void BuildGameScene() {
   // --- [SECTION] Hints, title -----------------------------------------------------------------
   // The hint: a ring on the second teat and a hand whose fingertip touches it and wiggles.
   const Vector3 hintPoint{udderX[1], -3.7f, 0};
-  GameObject* handCircle =
-      Sprite("HandCircle", "scenes/game/hand_circle.svg", hintPoint, 0.85f, 30);
+  SceneObject* handCircle =
+      Picture("HandCircle", "scenes/game/hand_circle.svg", hintPoint, 0.85f, 30);
   handCircle->AddComponent<HandIcon>();
   handCircle->SetActive(false);
-  GameObject* hand = Sprite("Hand", "scenes/game/hand.svg", hintPoint, 0.85f, 31, {0.317f, 0.97f});
+  SceneObject* hand =
+      Picture("Hand", "scenes/game/hand.svg", hintPoint, 0.85f, 31, {0.317f, 0.97f});
   hand->AddComponent<HandIcon>();
   auto* wiggle = hand->AddComponent<ShakeObject>();
   wiggle->shake_intensity = 0.03f;
@@ -273,14 +274,14 @@ void BuildGameScene() {
   hand->SetActive(false);
 
   // Both logos stand on the same bottom line, so the master's crowned letters cover the plain ones.
-  Sprite("Title", "scenes/game/title.svg", {0, 5.5f, 0}, 0.85f, 40, {0.5f, 0});
-  GameObject* titleMaster =
-      Sprite("TitleMaster", "scenes/game/title_master.svg", {0, 5.5f, 0}, 0.85f, 41, {0.5f, 0});
+  Picture("Title", "scenes/game/title.svg", {0, 5.5f, 0}, 0.85f, 40, {0.5f, 0});
+  SceneObject* titleMaster =
+      Picture("TitleMaster", "scenes/game/title_master.svg", {0, 5.5f, 0}, 0.85f, 41, {0.5f, 0});
   titleMaster->SetActive(false);
   WorldText("TapToStart", "tap to start", {0, 5.3f, 0}, 0.6f, Color::White(), 45);
 
   // --- Sounds (played by the controller once sound is wired up) -------------------------------
-  GameObject* audio = GameObject::Create("Audio");
+  SceneObject* audio = SceneObject::Create("Audio");
   auto* music = audio->AddComponent<engine::AudioSource>();
   music->clip = "audio/music/farm_loop.wav";
   music->loop = true;
@@ -294,10 +295,10 @@ void BuildGameScene() {
   cowSound->clip = "audio/fx/cow.wav";
 
   // --- [SECTION] UI ---------------------------------------------------------------------------
-  GameObject* canvasObject = GameObject::Create("Canvas");
+  SceneObject* canvasObject = SceneObject::Create("Canvas");
   auto* canvas = canvasObject->AddComponent<engine::Canvas>();
-  canvas->referenceResolution = {1080, 1920};
-  canvas->matchWidthOrHeight = 0.5f;
+  canvas->referenceSize = {1080, 1920};
+  canvas->widthOrHeight = 0.5f;
   engine::Transform* ui = canvasObject->transform();
   engine::Ref<GameManager> manager(gm);
 
@@ -306,7 +307,7 @@ void BuildGameScene() {
   back->onClick = [manager] {
     if (manager) manager->OnButtonBackToMainScreen();
   };
-  back->gameObject()->SetActive(false);
+  back->object()->SetActive(false);
 
   engine::Button* settings =
       RoundButton("ButtonSettings", ui, Anchored({0, 1}, {0, 1}, {36, -36}, {130, 130}),
@@ -323,17 +324,17 @@ void BuildGameScene() {
 
   // The sound switch: "on" means muted, and then its check mark (a crossed-out speaker on its
   // own disc) covers the speaker.
-  GameObject* soundObject =
+  SceneObject* soundObject =
       UiObject("ButtonSound", ui, Anchored({1, 1}, {1, 1}, {-36, -36}, {130, 130}));
   AddImage(soundObject, "ui/button_round.svg");
-  GameObject* soundIcon = UiObject("Icon", soundObject->transform(), Stretched());
+  SceneObject* soundIcon = UiObject("Icon", soundObject->transform(), Stretched());
   soundIcon->transform()->localScale = {0.62f, 0.62f, 1};
-  AddImage(soundIcon, "ui/icon_sound_on.svg")->raycastTarget = false;
-  GameObject* muted = UiObject("Checkmark", soundObject->transform(), Stretched());
-  AddImage(muted, "ui/button_round.svg")->raycastTarget = false;
-  GameObject* mutedIcon = UiObject("Icon", muted->transform(), Stretched());
+  AddImage(soundIcon, "ui/icon_sound_on.svg")->blocksClicks = false;
+  SceneObject* muted = UiObject("Checkmark", soundObject->transform(), Stretched());
+  AddImage(muted, "ui/button_round.svg")->blocksClicks = false;
+  SceneObject* mutedIcon = UiObject("Icon", muted->transform(), Stretched());
   mutedIcon->transform()->localScale = {0.62f, 0.62f, 1};
-  AddImage(mutedIcon, "ui/icon_sound_off.svg")->raycastTarget = false;
+  AddImage(mutedIcon, "ui/icon_sound_off.svg")->blocksClicks = false;
   auto* sound = soundObject->AddComponent<engine::Toggle>();
   sound->onValueChanged = [manager](bool) {
     if (manager) manager->OnButtonSound();
@@ -341,36 +342,36 @@ void BuildGameScene() {
 
   // In-game texts on dark pills, clear of the teats: the time at the top between the buttons,
   // the milk at the bottom across from the back button.
-  GameObject* timeObject =
+  SceneObject* timeObject =
       UiObject("TimeText", ui, Anchored({0.5f, 1}, {0.5f, 1}, {30, -46}, {480, 110}));
   auto* timePill = timeObject->AddComponent<engine::Image>();
   timePill->color = kPill;
   timePill->cornerRadius = 50;
-  timePill->raycastTarget = false;
+  timePill->blocksClicks = false;
   engine::Text* timeText = AddText(timeObject, "Time: 0 s", 52, Color::White());
   timeText->outline = kShadow;
   timeObject->SetActive(false);
 
-  GameObject* milkObject =
+  SceneObject* milkObject =
       UiObject("MilkText", ui, Anchored({1, 0}, {1, 0}, {-40, 70}, {260, 110}));
   auto* milkPill = milkObject->AddComponent<engine::Image>();
   milkPill->color = kPill;
   milkPill->cornerRadius = 50;
-  milkPill->raycastTarget = false;
+  milkPill->blocksClicks = false;
   engine::Text* milkText = AddText(milkObject, "0%", 56, Color::White());
   milkText->outline = kShadow;
   milkObject->SetActive(false);
 
   // Main screen: last and best time over the fence rails, right of the farmer.
-  GameObject* lastObject =
+  SceneObject* lastObject =
       UiObject("LastTimeText", ui, Anchored({0.46f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
-  engine::Text* lastText = AddText(lastObject, "Last time:\n--", 46, Color::White(), true,
-                                   engine::TextAnchor::UpperCenter);
+  engine::Text* lastText =
+      AddText(lastObject, "Last time:\n--", 46, Color::White(), true, engine::Align::Top);
   lastText->outline = kInk;
-  GameObject* bestObject =
+  SceneObject* bestObject =
       UiObject("BestTimeText", ui, Anchored({0.8f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
-  engine::Text* bestText = AddText(bestObject, "Best time:\n", 46, Color::White(), true,
-                                   engine::TextAnchor::UpperCenter);
+  engine::Text* bestText =
+      AddText(bestObject, "Best time:\n", 46, Color::White(), true, engine::Align::Top);
   bestText->outline = kInk;
 
   // The four panels, closed.
@@ -387,7 +388,7 @@ void BuildGameScene() {
     };
     engine::Button* ok = WideButton("ButtonOK", end->card,
                                     Anchored({0.5f, 0}, {0.5f, 0}, {190, 70}, {340, 120}), "OK");
-    engine::Ref<GameObject> self(end->root);
+    engine::Ref<SceneObject> self(end->root);
     ok->onClick = [manager, self] {
       if (manager) manager->OnButtonOK();
       if (self) self->SetActive(false);
@@ -407,7 +408,7 @@ void BuildGameScene() {
   gm->_gameEndTableStatusObject = status.root;
   gm->_timeObject = timeText;
   gm->_milkStatusObject = milkText;
-  gm->_buttonBackObject = back->gameObject();
+  gm->_buttonBackObject = back->object();
   gm->_lastScoreStatusObject = lastText;
   gm->_bestScoreStatusObject = bestText;
   gm->_audioSource = music;

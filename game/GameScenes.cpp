@@ -1,14 +1,14 @@
 // Scene registration. The application opens the intro; its end (or failure) loads the farm.
 #include "game/GameScenes.h"
 
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
 
 namespace game {
 
 void RegisterGameScenes() {
-  engine::SceneManager::Register("IntroScene", BuildIntroScene);
-  engine::SceneManager::Register("LoadingScene", BuildLoadingScene);
-  engine::SceneManager::Register("GameScene", BuildGameScene);
+  engine::Scenes::Register("IntroScene", BuildIntroScene);
+  engine::Scenes::Register("LoadingScene", BuildLoadingScene);
+  engine::Scenes::Register("GameScene", BuildGameScene);
 }
 
 }  // namespace game

@@ -7,39 +7,39 @@
 #include <algorithm>
 
 #include "BaseService/Utils/Culture.h"
-#include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace game {
 
 namespace {
 engine::Wait UntilFrame(int64_t frame) {
-  return engine::Wait::Until([frame] { return engine::Time::frameCount() >= frame; });
+  return engine::Wait::Until([frame] { return engine::FrameClock::FrameCount() >= frame; });
 }
 }  // namespace
 
-void LoadingBarScript::Start() {
-  if (sliderBar) sliderBar->gameObject()->SetActive(false);
+void LoadingBarScript::OnStart() {
+  if (sliderBar) sliderBar->object()->SetActive(false);
 }
 
-void LoadingBarScript::Update() {
+void LoadingBarScript::OnFrame() {
   if (loadScene) return;
   loadScene = true;
-  if (sliderBar) sliderBar->gameObject()->SetActive(true);
+  if (sliderBar) sliderBar->object()->SetActive(true);
   if (loadingText) loadingText->text = "Loading...";
   StartRoutine(LoadNewScene(LoadingSceneName));
 }
 
 engine::Routine LoadingBarScript::LoadNewScene(std::string sceneName) {
-  m_operation = engine::SceneManager::LoadSceneAsync(sceneName);
-  const std::shared_ptr<engine::AsyncOperation> op = m_operation;
-  int64_t frame = engine::Time::frameCount() + 2;
+  m_operation = engine::Scenes::LoadAsync(sceneName);
+  const std::shared_ptr<engine::SceneLoad> op = m_operation;
+  int64_t frame = engine::FrameClock::FrameCount() + 2;
   for (;;) {
     co_yield UntilFrame(frame++);
-    if (op->isDone()) break;
-    const float p = std::clamp(op->progress() / 0.9f, 0.0f, 1.0f);
-    if (sliderBar) sliderBar->set_value(p);
+    if (op->IsDone()) break;
+    const float p = std::clamp(op->Progress() / 0.9f, 0.0f, 1.0f);
+    if (sliderBar) sliderBar->SetValue(p);
     if (loadingText)
       loadingText->text = BaseService::Utils::Culture::FormatPattern(p * 100.0f, 2) + "%";
   }

@@ -5,7 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
 #include "engine/UI.h"
 
 namespace game {
@@ -23,18 +23,18 @@ class LoadingBarScript : public engine::ComponentT<LoadingBarScript> {
   /// Progress bar, 0 to 1.
   engine::Ref<engine::Slider> sliderBar;
 
-  void Start() override;
-  void Update() override;
+  void OnStart() override;
+  void OnFrame() override;
 
   /// Whether the load has been started.
   bool LoadStarted() const { return loadScene; }
   /// The running load, or null before it started.
-  std::shared_ptr<engine::AsyncOperation> Operation() const { return m_operation; }
+  std::shared_ptr<engine::SceneLoad> Operation() const { return m_operation; }
 
  private:
   engine::Routine LoadNewScene(std::string sceneName);
   bool loadScene = false;
-  std::shared_ptr<engine::AsyncOperation> m_operation;
+  std::shared_ptr<engine::SceneLoad> m_operation;
 };
 
 }  // namespace game

@@ -14,19 +14,19 @@ namespace {
 constexpr int kPoints = 9;
 }
 
-void MilkStream::Start() { Shape(); }
+void MilkStream::OnStart() { Shape(); }
 
-void MilkStream::Update() { Shape(); }
+void MilkStream::OnFrame() { Shape(); }
 
 void MilkStream::Shape() {
-  auto* line = gameObject()->GetComponent<engine::LineRenderer>();
+  auto* line = object()->GetComponent<engine::Line>();
   if (!line) return;
-  const engine::Vector3 tip = transform()->TransformPoint({tipLocal.x, tipLocal.y, 0});
+  const engine::Vector3 tip = transform()->LocalToWorld({tipLocal.x, tipLocal.y, 0});
   float endY = tip.y - 1.5f;
-  if (surface) endY = surface->transform()->position().y + aboveSurface;
+  if (surface) endY = surface->transform()->WorldPosition().y + aboveSurface;
   const float endX = tip.x + (pailCentreX - tip.x) * lean;
-  const float t = engine::Time::time();
-  line->useWorldSpace = true;
+  const float t = engine::FrameClock::Now();
+  line->worldSpace = true;
   line->positions.resize(kPoints);
   for (int i = 0; i < kPoints; ++i) {
     const float f = static_cast<float>(i) / static_cast<float>(kPoints - 1);

@@ -4,47 +4,47 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace game {
 
 namespace {
 // The fingers' midpoint relative to the screen centre; the centre is taken in whole pixels.
 engine::Vector2 MidpointFromCentre(const engine::Touch& t0, const engine::Touch& t1) {
-  const int halfW = engine::Screen::width() / 2, halfH = engine::Screen::height() / 2;
+  const int halfW = engine::Screen::Width() / 2, halfH = engine::Screen::Height() / 2;
   return {(t1.position.x + t0.position.x) * 0.5f - static_cast<float>(halfW),
           (t1.position.y + t0.position.y) * 0.5f - static_cast<float>(halfH)};
 }
 }  // namespace
 
-void PinchZoom1::Update() {
-  if (engine::Input::touchCount() != 2) return;
-  engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+void PinchZoom1::OnFrame() {
+  if (engine::Input::TouchCount() != 2) return;
+  engine::Camera* cam = object()->GetComponent<engine::Camera>();
   if (!cam) return;
-  const engine::Touch t0 = engine::Input::GetTouch(0);
-  const engine::Touch t1 = engine::Input::GetTouch(1);
+  const engine::Touch t0 = engine::Input::TouchAt(0);
+  const engine::Touch t1 = engine::Input::TouchAt(1);
 
-  const engine::Vector2 prev0 = t0.position - t0.deltaPosition;
-  const engine::Vector2 prev1 = t1.position - t1.deltaPosition;
+  const engine::Vector2 prev0 = t0.position - t0.movement;
+  const engine::Vector2 prev1 = t1.position - t1.movement;
   const float prevDistance = (prev0 - prev1).Magnitude();
   const float distance = (t0.position - t1.position).Magnitude();
   const float deltaMagnitude = prevDistance - distance;
 
-  const float u = cam->orthographicSize / (static_cast<float>(engine::Screen::height()) * 0.5f);
+  const float u = cam->halfHeight / (static_cast<float>(engine::Screen::Height()) * 0.5f);
   engine::Transform* t = transform();
-  const engine::Vector3 c = t->position();
+  const engine::Vector3 c = t->WorldPosition();
 
-  if (t0.phase == engine::TouchPhase::Began || t1.phase == engine::TouchPhase::Began) {
+  if (t0.phase == engine::FingerPhase::Down || t1.phase == engine::FingerPhase::Down) {
     initialMidpoint = MidpointFromCentre(t0, t1);
     initialSceenMidPoint = {c.x + u * initialMidpoint.x, c.y + u * initialMidpoint.y};
   }
   const engine::Vector2 m = MidpointFromCentre(t0, t1);
-  t->set_position({initialSceenMidPoint.x - u * m.x, initialSceenMidPoint.y - u * m.y, 0});
+  t->SetWorldPosition({initialSceenMidPoint.x - u * m.x, initialSceenMidPoint.y - u * m.y, 0});
 
   if (cam->orthographic) {
-    cam->orthographicSize = std::max(cam->orthographicSize + deltaMagnitude * orthoZoomSpeed, 0.1f);
+    cam->halfHeight = std::max(cam->halfHeight + deltaMagnitude * orthoZoomSpeed, 0.1f);
   } else {
     cam->fieldOfView =
         std::clamp(cam->fieldOfView + deltaMagnitude * perspectiveZoomSpeed, 0.1f, 179.9f);

@@ -16,7 +16,7 @@ class PinchZoom1 : public engine::ComponentT<PinchZoom1> {
   /// Orthographic half-height units per pixel of pinch.
   float orthoZoomSpeed = 0.25f;
 
-  void Update() override;
+  void OnFrame() override;
 
   /// Midpoint of the fingers relative to the screen centre when the pinch began, in pixels.
   engine::Vector2 InitialMidpoint() const { return initialMidpoint; }

@@ -9,31 +9,31 @@
 
 namespace game {
 
-void ResolutionFix::Start() {
-  HeightStore = engine::Screen::height();
-  WidthStore = engine::Screen::width();
+void ResolutionFix::OnStart() {
+  HeightStore = engine::Screen::Height();
+  WidthStore = engine::Screen::Width();
   ratiox = static_cast<float>(WidthStore * WorkingYorRatio);
   ratioy = static_cast<float>(HeightStore * WorkingXorRatio);
   if (!MainCamera) {
-    engine::Debug::LogWarning("ResolutionFix on '" + gameObject()->name +
-                              "': no camera set; nothing adjusted");
+    engine::Log::Warning("ResolutionFix on '" + object()->name +
+                         "': no camera set; nothing adjusted");
     return;
   }
   if (ratiox == 0 || ratioy == 0) return;  // no screen yet: an adjustment would collapse the object
   engine::Transform* t = transform();
-  const engine::Vector3 cam = MainCamera->transform()->position();
+  const engine::Vector3 cam = MainCamera->transform()->WorldPosition();
 
   auto horizontal = [&] {
-    const engine::Vector3 p = t->position();
+    const engine::Vector3 p = t->WorldPosition();
     xdistance = p.x - cam.x;
     newxdistance = xdistance * (ratiox / ratioy);
-    t->set_position({p.x + newxdistance - xdistance, p.y, 0});
+    t->SetWorldPosition({p.x + newxdistance - xdistance, p.y, 0});
   };
   auto vertical = [&] {
-    const engine::Vector3 p = t->position();
+    const engine::Vector3 p = t->WorldPosition();
     xdistance = p.y - cam.y;
     newxdistance = xdistance * (ratioy / ratiox);
-    t->set_position({p.x, p.y + newxdistance - xdistance, 0});
+    t->SetWorldPosition({p.x, p.y + newxdistance - xdistance, 0});
   };
 
   if (ChangeX) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/Component.h"
-#include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "engine/SceneObject.h"
 
 namespace game {
 
@@ -27,9 +27,9 @@ class ResolutionFix : public engine::ComponentT<ResolutionFix> {
   /// Like ChangeY for art turned by 90 degrees: the width follows the height's ratio.
   bool ChangeYRotated = false;
   /// The camera whose position is the centre of the adjustments.
-  engine::Ref<engine::GameObject> MainCamera;
+  engine::Ref<engine::SceneObject> MainCamera;
 
-  void Start() override;
+  void OnStart() override;
 
   /// Screen width times the reference height, as computed at start.
   float RatioX() const { return ratiox; }

@@ -7,26 +7,26 @@
 
 namespace game {
 
-void ShakeObject::Start() { Shake(); }
+void ShakeObject::OnStart() { Shake(); }
 
 void ShakeObject::Shake() {
-  originPosition = transform()->position();
-  originRotation = transform()->rotation();
+  originPosition = transform()->WorldPosition();
+  originRotation = transform()->WorldRotation();
   temp_shake_intensity = shake_intensity;
 }
 
-void ShakeObject::Update() {
+void ShakeObject::OnFrame() {
   engine::Transform* t = transform();
   if (temp_shake_intensity > 0) {
-    t->set_position(originPosition + engine::Random::insideUnitSphere() * temp_shake_intensity);
+    t->SetWorldPosition(originPosition + engine::Random::InUnitSphere() * temp_shake_intensity);
     const float i = temp_shake_intensity;
     // Drawn one after the other in x, y, z, w order, so a seeded run repeats exactly.
     const float dx = engine::Random::Range(-i, i) * 0.2f;
     const float dy = engine::Random::Range(-i, i) * 0.2f;
     const float dz = engine::Random::Range(-i, i) * 0.2f;
     const float dw = engine::Random::Range(-i, i) * 0.2f;
-    t->set_rotation({originRotation.x + dx, originRotation.y + dy, originRotation.z + dz,
-                     originRotation.w + dw});
+    t->SetWorldRotation({originRotation.x + dx, originRotation.y + dy, originRotation.z + dz,
+                         originRotation.w + dw});
     temp_shake_intensity -= shake_decay;
   } else {
     temp_shake_intensity = shake_intensity;

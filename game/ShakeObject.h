@@ -15,8 +15,8 @@ class ShakeObject : public engine::ComponentT<ShakeObject> {
   /// Intensity at the start of each shake cycle (world units of offset).
   float shake_intensity = 0.3f;
 
-  void Start() override;
-  void Update() override;
+  void OnStart() override;
+  void OnFrame() override;
 
   /// Takes the current position and rotation as the rest pose and starts a cycle at full intensity.
   void Shake();

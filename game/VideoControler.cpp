@@ -2,7 +2,7 @@
 #include "game/VideoControler.h"
 
 #include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
 
 namespace game {
 
@@ -13,33 +13,30 @@ constexpr const char* kGameScene = "GameScene";
 void VideoControler::OnEnable() {
   engine::VideoPlayer* player = videoPlayer.get();
   if (!player) {
-    engine::Debug::LogWarning("VideoControler: no video player; going to the game");
-    engine::SceneManager::LoadScene(kGameScene);
+    engine::Log::Warning("VideoControler: no video player; going to the game");
+    engine::Scenes::Load(kGameScene);
     return;
   }
-  m_endToken =
-      player->loopPointReached.Subscribe([this](engine::VideoPlayer& p) { EndReached(p); });
-  m_errorToken = player->errorReceived.Subscribe(
+  m_endToken = player->ended.Subscribe([this](engine::VideoPlayer& p) { EndReached(p); });
+  m_errorToken = player->failed.Subscribe(
       [this](engine::VideoPlayer& p, const std::string& m) { ErrorReceived(p, m); });
 }
 
 void VideoControler::OnDisable() {
   // The handlers capture this component; a player that outlives it must not call into it.
   if (engine::VideoPlayer* player = videoPlayer.get()) {
-    player->loopPointReached.Unsubscribe(m_endToken);
-    player->errorReceived.Unsubscribe(m_errorToken);
+    player->ended.Unsubscribe(m_endToken);
+    player->failed.Unsubscribe(m_errorToken);
   }
   m_endToken = m_errorToken = 0;
 }
 
-void VideoControler::EndReached(engine::VideoPlayer&) {
-  engine::SceneManager::LoadScene(kGameScene);
-}
+void VideoControler::EndReached(engine::VideoPlayer&) { engine::Scenes::Load(kGameScene); }
 
 void VideoControler::ErrorReceived(engine::VideoPlayer& player, const std::string&) {
-  player.errorReceived.Unsubscribe(m_errorToken);
+  player.failed.Unsubscribe(m_errorToken);
   m_errorToken = 0;
-  engine::SceneManager::LoadScene(kGameScene);
+  engine::Scenes::Load(kGameScene);
 }
 
 }  // namespace game

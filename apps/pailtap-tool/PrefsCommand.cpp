@@ -58,11 +58,11 @@ void PrintSorted(Entries entries) {
 bool OpenStore(const ToolContext& ctx) {
   BaseService::Utils::Culture::SetCurrent("");
   if (!ctx.dataDir.empty()) engine::Paths::SetDataDir(ctx.dataDir);
-  engine::PlayerPrefs::Open(engine::PlayerPrefs::DefaultFile());
-  if (!engine::PlayerPrefs::IsPersistent()) {
-    std::cerr << "prefs: cannot use the store at " << engine::PlayerPrefs::DefaultFile().string()
-              << "\n";
-    engine::PlayerPrefs::Close();
+  engine::PreferenceStore::Open(engine::PreferenceStore::DefaultFile());
+  if (!engine::PreferenceStore::IsPersistent()) {
+    std::cerr << "prefs: cannot use the store at "
+              << engine::PreferenceStore::DefaultFile().string() << "\n";
+    engine::PreferenceStore::Close();
     return false;
   }
   return true;
@@ -75,7 +75,7 @@ void Run(ToolContext& ctx, Fn&& command) {
     return;
   }
   ctx.exitCode = command();
-  engine::PlayerPrefs::Close();  // folds the log into the file and frees the lock for the game
+  engine::PreferenceStore::Close();  // folds the log into the file and frees the lock for the game
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void RegisterPrefsCommands(CLI::App& app, ToolContext& ctx) {
                  "print the stored, enciphered pairs as the platform store holds them");
   dump->callback([&ctx, args] {
     Run(ctx, [&] {
-      PrintSorted(args->raw ? engine::PlayerPrefs::Entries() : EncryptedPrefs::Dump());
+      PrintSorted(args->raw ? engine::PreferenceStore::Entries() : EncryptedPrefs::Dump());
       return 0;
     });
   });
@@ -136,7 +136,7 @@ void RegisterPrefsCommands(CLI::App& app, ToolContext& ctx) {
   setRaw->add_option("STOREDVALUE", args->value)->required();
   setRaw->callback([&ctx, args] {
     Run(ctx, [&] {
-      engine::PlayerPrefs::SetString(args->key, args->value);
+      engine::PreferenceStore::SetString(args->key, args->value);
       return 0;
     });
   });

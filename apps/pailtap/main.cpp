@@ -8,7 +8,7 @@
 #include "engine/DemoScene.h"
 #include "engine/Host.h"
 #include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
 
 #if __has_include("game/GameScenes.h")
 #include "game/GameScenes.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
 #ifdef PAILTAP_HAS_CULTURE
     BaseService::Utils::Culture::SetCurrent(locale);
 #else
-    engine::Debug::LogWarning("--locale is not supported by this build; ignored");
+    engine::Log::Warning("--locale is not supported by this build; ignored");
 #endif
   }
 
@@ -88,11 +88,11 @@ int main(int argc, char** argv) {
   game::RegisterGameScenes();
 #endif
   if (listScenes) {
-    for (const std::string& n : engine::SceneManager::Names()) std::cout << n << '\n';
+    for (const std::string& n : engine::Scenes::Names()) std::cout << n << '\n';
     return 0;
   }
   if (o.scene.empty())
-    o.scene = engine::SceneManager::Exists("IntroScene") ? "IntroScene" : engine::kDemoSceneName;
+    o.scene = engine::Scenes::Exists("IntroScene") ? "IntroScene" : engine::kDemoSceneName;
 
   engine::Host host(std::move(o));
   return host.Run();

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/DemoScene.h"
-#include "engine/EventSystem.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
+#include "engine/UiEventPass.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr int kW = 540, kH = 960;
 
 struct EngineFrame {
   engine::Runtime rt;
-  engine::EventSystem events{rt};
+  engine::UiEventPass events{rt};
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateOffscreen(kW, kH);
   EngineFrame() {
     rt.SetClockMode(engine::ClockMode::FixedStep, 1.0 / 60);

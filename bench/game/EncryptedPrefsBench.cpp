@@ -22,7 +22,7 @@ struct Table {
   Table() {
     char pattern[] = "/tmp/pailtap-bench-XXXXXX";
     dir = mkdtemp(pattern);
-    engine::PlayerPrefs::Open(dir / "prefs.sqlite3");
+    engine::PreferenceStore::Open(dir / "prefs.sqlite3");
     BaseService::Utils::Culture::SetCurrent("en-US");
     EncryptedPrefs::Initialize("MilkingMeadow", "PailSalt2026");
     for (int i = 1; i <= kRows; ++i) {
@@ -33,7 +33,7 @@ struct Table {
     }
   }
   ~Table() {
-    engine::PlayerPrefs::Close();
+    engine::PreferenceStore::Close();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "engine/Camera.h"
-#include "engine/EventSystem.h"
-#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Runtime.h"
-#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
+#include "engine/UiEventPass.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 
@@ -20,7 +20,7 @@ using namespace game;  // the game components under test
 namespace {
 
 engine::Vector2 Px(engine::Vector3 world) {
-  const engine::Vector3 s = engine::Camera::main()->WorldToScreenPoint(world);
+  const engine::Vector3 s = engine::Camera::Main()->WorldToScreen(world);
   return {s.x, s.y};
 }
 
@@ -34,10 +34,10 @@ void Push(engine::Runtime& rt, engine::RawInputEvent::Kind kind, engine::Vector2
 
 void BM_GameFrameDuringStroke(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-  auto previous = engine::Debug::SetSink([](engine::LogLevel, std::string_view) {});
+  auto previous = engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   {
     engine::Runtime rt;
-    engine::EventSystem events(rt);
+    engine::UiEventPass events(rt);
     rt.SetClockMode(engine::ClockMode::FixedStep, 1.0 / 60.0);
     rt.Seed(1);
     rt.SetScreen(width, height, 96);
@@ -54,10 +54,10 @@ void BM_GameFrameDuringStroke(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) rt.RunFrame();
 
     // Take hold of the second teat and draw the close-up once so its art is ready.
-    engine::GameObject* udder = nullptr;
+    engine::SceneObject* udder = nullptr;
     for (auto& o : rt.objects())
       if (o->name == "Udder2") udder = o.get();
-    const float x = udder->transform()->position().x;
+    const float x = udder->transform()->WorldPosition().x;
     Push(rt, engine::RawInputEvent::Kind::TouchDown, Px({x, -3.45f, 0}));
     rt.RunFrame([&] { renderer->RenderFrame(); });
 
@@ -73,7 +73,7 @@ void BM_GameFrameDuringStroke(benchmark::State& state) {
     state.counters["rasterMB"] = static_cast<double>(renderer->stats().svgRasterBytes) / (1 << 20);
     state.counters["rasters"] = renderer->stats().svgRasters;
   }
-  engine::Debug::SetSink(previous);
+  engine::Log::SetSink(previous);
 }
 
 }  // namespace

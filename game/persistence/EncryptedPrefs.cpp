@@ -102,7 +102,7 @@ std::shared_ptr<const EncryptedPrefs::Secrets> EncryptedPrefs::Exchange(
 }
 
 void EncryptedPrefs::CheckPasswordSet(const Secrets& s) {
-  if (!s.hasSetPassword) engine::Debug::LogWarning("Set Your Own Password & Salt!!!");
+  if (!s.hasSetPassword) engine::Log::Warning("Set Your Own Password & Salt!!!");
 }
 
 std::vector<uint8_t> EncryptedPrefs::GetIV(const Secrets& s) {
@@ -126,7 +126,7 @@ std::string EncryptedPrefs::Encrypt(std::string_view strPlain, const Secrets& s)
   } else {
     error = key.error;
   }
-  engine::Debug::LogWarning("Encrypt Exception: " + error);
+  engine::Log::Warning("Encrypt Exception: " + error);
   return std::string(strPlain);
 }
 
@@ -153,14 +153,14 @@ std::string EncryptedPrefs::Decrypt(std::string_view strEncript, const Secrets& 
   } else {
     error = "the text is not valid Base64";
   }
-  engine::Debug::LogWarning("Decrypt Exception: " + error);
+  engine::Log::Warning("Decrypt Exception: " + error);
   return std::string(strEncript);
 }
 
 void EncryptedPrefs::SetString(std::string_view key, std::string_view value) {
   auto s = Exchange(nullptr);
   CheckPasswordSet(*s);
-  engine::PlayerPrefs::SetString(Encrypt(key, *s), Encrypt(value, *s));
+  engine::PreferenceStore::SetString(Encrypt(key, *s), Encrypt(value, *s));
 }
 
 std::string EncryptedPrefs::GetString(std::string_view key) {
@@ -174,13 +174,13 @@ std::string EncryptedPrefs::GetString(std::string_view key, std::string_view def
 std::string EncryptedPrefs::GetRowString(std::string_view key) {
   auto s = Exchange(nullptr);
   CheckPasswordSet(*s);
-  return engine::PlayerPrefs::Find(Encrypt(key, *s)).value_or(std::string());
+  return engine::PreferenceStore::Find(Encrypt(key, *s)).value_or(std::string());
 }
 
 std::string EncryptedPrefs::GetRowString(std::string_view key, std::string_view defaultValue) {
   auto s = Exchange(nullptr);
   CheckPasswordSet(*s);
-  if (auto stored = engine::PlayerPrefs::Find(Encrypt(key, *s))) return *stored;
+  if (auto stored = engine::PreferenceStore::Find(Encrypt(key, *s))) return *stored;
   return Encrypt(defaultValue, *s);
 }
 
@@ -211,18 +211,18 @@ float EncryptedPrefs::GetFloat(std::string_view key, float defaultValue, bool /*
 bool EncryptedPrefs::HasKey(std::string_view key) {
   auto s = Exchange(nullptr);
   CheckPasswordSet(*s);
-  return engine::PlayerPrefs::HasKey(Encrypt(key, *s));
+  return engine::PreferenceStore::HasKey(Encrypt(key, *s));
 }
 
 void EncryptedPrefs::DeleteKey(std::string_view key) {
-  engine::PlayerPrefs::DeleteKey(Encrypt(key, *Exchange(nullptr)));
+  engine::PreferenceStore::DeleteKey(Encrypt(key, *Exchange(nullptr)));
 }
 
-void EncryptedPrefs::DeleteAll() { engine::PlayerPrefs::DeleteAll(); }
+void EncryptedPrefs::DeleteAll() { engine::PreferenceStore::DeleteAll(); }
 
 void EncryptedPrefs::Save() {
   CheckPasswordSet(*Exchange(nullptr));
-  engine::PlayerPrefs::Save();
+  engine::PreferenceStore::Save();
 }
 
 void EncryptedPrefs::Initialize(const std::string& newPassword, const std::string& newSalt) {
@@ -236,7 +236,7 @@ void EncryptedPrefs::Initialize(const std::string& newPassword, const std::strin
 std::vector<std::pair<std::string, std::string>> EncryptedPrefs::Dump() {
   auto s = Exchange(nullptr);
   std::vector<std::pair<std::string, std::string>> out;
-  for (auto& [k, v] : engine::PlayerPrefs::Entries())
+  for (auto& [k, v] : engine::PreferenceStore::Entries())
     out.emplace_back(Decrypt(k, *s), Decrypt(v, *s));
   return out;
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "BaseService/Configuration/AppConfig.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/SceneObject.h"
 #include "engine/SystemInfo.h"
 #include "game/persistence/EncryptedPrefs.h"
 
@@ -22,7 +22,7 @@ const Config& CurrentConfig() {
   if (const Config* config = AppConfig::CurrentConfig()) return *config;
   // The controller loads the configuration before anything creates the settings; if something
   // did not, the empty defaults are the tolerant answer.
-  engine::Debug::LogWarning("SettingsStorage: no configuration loaded; using the empty defaults");
+  engine::Log::Warning("SettingsStorage: no configuration loaded; using the empty defaults");
   static const Config* defaults = new Config(Config::Defaults());
   return *defaults;
 }
@@ -49,21 +49,21 @@ SettingsStorage::SettingsStorage(const SettingsStorage& other) : ComponentT(othe
 
 SettingsStorage* SettingsStorage::_instance() {
   if (SettingsStorage* live = m_instance.get()) return live;
-  engine::GameObject* holder = engine::GameObject::Create("SettingsStorage");
+  engine::SceneObject* holder = engine::SceneObject::Create("SettingsStorage");
   if (!holder) return nullptr;
-  holder->AddComponent<SettingsStorage>();  // Awake records it
+  holder->AddComponent<SettingsStorage>();  // OnCreate records it
   return m_instance.get();
 }
 
-void SettingsStorage::Awake() {
+void SettingsStorage::OnCreate() {
   SettingsStorage* recorded = m_instance.get();
-  engine::GameObject::DontDestroyOnLoad(gameObject());
+  engine::SceneObject::KeepAcrossScenes(object());
   if (!recorded) {
     m_instance.Reset(this);
   } else if (recorded != this) {
     // A second copy (say, in a newly loaded scene) goes away and must not touch the store: with
     // ResetSettings on, its defaults pass would wipe the running game's scores and settings.
-    engine::GameObject::Destroy(gameObject());
+    engine::SceneObject::Destroy(object());
     return;
   }
   SetDefaultAll();
@@ -108,12 +108,11 @@ void SettingsStorage::ResetAll() {
 }
 
 bool SettingsStorage::IsTablet() {
-  using engine::RuntimePlatform;
-  const engine::ScreenFacts screen = engine::SystemInfo::screen();
-  const RuntimePlatform platform = engine::SystemInfo::platform();
+  using engine::PlatformKind;
+  const engine::ScreenFacts screen = engine::SystemInfo::Screen();
+  const PlatformKind platform = engine::SystemInfo::Platform();
   const int longest = std::max(screen.width, screen.height);
-  if (longest < 800 ||
-      (platform != RuntimePlatform::Android && platform != RuntimePlatform::IPhonePlayer)) {
+  if (longest < 800 || (platform != PlatformKind::Android && platform != PlatformKind::IOS)) {
     return false;
   }
   // Single precision on purpose; a density of 0 makes the diagonal infinite, so such a large
@@ -125,16 +124,16 @@ bool SettingsStorage::IsTablet() {
 }
 
 void SettingsStorage::SetInfoAboutDevice() {
-  using engine::RuntimePlatform;
+  using engine::PlatformKind;
   using engine::SystemInfo;
-  const RuntimePlatform platform = SystemInfo::platform();
-  const std::string platformCode = platform == RuntimePlatform::Android        ? "10"
-                                   : platform == RuntimePlatform::IPhonePlayer ? "20"
-                                                                               : "00";
+  const PlatformKind platform = SystemInfo::Platform();
+  const std::string platformCode = platform == PlatformKind::Android ? "10"
+                                   : platform == PlatformKind::IOS   ? "20"
+                                                                     : "00";
   deviceType.Store(platformCode + (IsTablet() ? "20" : "10"));
-  deviceDescription.Store("[" + engine::DeviceTypeName(SystemInfo::deviceType()) + "]-[" +
-                          SystemInfo::deviceName() + "]-[" + SystemInfo::deviceModel() + "]-[" +
-                          SystemInfo::operatingSystem() + "]");
+  deviceDescription.Store("[" + engine::DeviceTypeName(SystemInfo::Kind()) + "]-[" +
+                          SystemInfo::Name() + "]-[" + SystemInfo::Model() + "]-[" +
+                          SystemInfo::OperatingSystem() + "]");
 }
 
 void SettingsStorage::SetDefaultAll() {
@@ -142,7 +141,7 @@ void SettingsStorage::SetDefaultAll() {
   const auto& info = CurrentConfig().GameInfo;
   if (info.ResetSettings) EncryptedPrefs::DeleteAll();
 
-  const std::string deviceId = engine::SystemInfo::deviceUniqueIdentifier();
+  const std::string deviceId = engine::SystemInfo::UniqueId();
   auto setIntIfAbsent = [](const char* key, int32_t value) {
     if (!EncryptedPrefs::HasKey(key)) EncryptedPrefs::SetInt(key, value);
   };
@@ -193,7 +192,7 @@ void SettingsStorage::PrintAllSettings() const {
   text += "useMonetizace = " + std::to_string(UseMonetize()) + "\n";
   text += "maxHighScores = " + std::to_string(MaxHighScores()) + "\n";
   text += "lastGameDate = " + LastGameDate() + "\n";
-  engine::Debug::Log(text);
+  engine::Log::Info(text);
 }
 
 }  // namespace game

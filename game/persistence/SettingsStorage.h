@@ -19,7 +19,7 @@ class SettingsStorage : public engine::ComponentT<SettingsStorage> {
   /// Type name in scene dumps.
   static constexpr const char* kTypeName = "SettingsStorage";
 
-  /// A component with nothing loaded yet; Awake fills it.
+  /// A component with nothing loaded yet; OnCreate fills it.
   SettingsStorage() = default;
   /// Template copies carry the loaded values.
   SettingsStorage(const SettingsStorage& other);
@@ -85,7 +85,7 @@ class SettingsStorage : public engine::ComponentT<SettingsStorage> {
   void Initalize() {}
 
   /// Records the instance (a second copy removes its own object instead) and loads the settings.
-  void Awake() override;
+  void OnCreate() override;
 
  private:
   void SetDefaultAll();

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "engine/AudioMixer.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -50,18 +50,18 @@ TEST_F(AudioMixerTest, OneShotVoiceEndsByItselfAndStaleIdsAreInert) {
 TEST_F(AudioMixerTest, SourceReportsPlayingPausedAndStoppedThroughTheBackend) {
   SetAudioBackend(mixer);
   Runtime rt;
-  auto* src = GameObject::Create("Music")->AddComponent<AudioSource>();
+  auto* src = SceneObject::Create("Music")->AddComponent<AudioSource>();
   src->clip = "common/demo-beep.wav";
   src->loop = true;
   src->Play();
-  EXPECT_TRUE(src->isPlaying());
+  EXPECT_TRUE(src->IsPlaying());
   src->Pause();
-  EXPECT_FALSE(src->isPlaying());
-  src->UnPause();
-  EXPECT_TRUE(src->isPlaying());
+  EXPECT_FALSE(src->IsPlaying());
+  src->Resume();
+  EXPECT_TRUE(src->IsPlaying());
   src->Stop();
-  EXPECT_FALSE(src->isPlaying());
-  EXPECT_EQ(src->playCount(), 1);
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(src->PlayCount(), 1);
 }
 
 }  // namespace

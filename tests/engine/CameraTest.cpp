@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -19,11 +19,11 @@ struct ViewportCase {
 class CameraTest : public ::testing::TestWithParam<ViewportCase> {
  protected:
   Camera* MakeCamera() {
-    GameObject* o = GameObject::Create("Camera");
+    SceneObject* o = SceneObject::Create("Camera");
     o->transform()->localPosition = {1, 2, -10};
     auto* cam = o->AddComponent<Camera>();
     cam->isMain = true;
-    cam->orthographicSize = 5;
+    cam->halfHeight = 5;
     cam->rect = GetParam().viewport;
     return cam;
   }
@@ -34,9 +34,9 @@ TEST_P(CameraTest, OrthographicMapsViewportEdgesToTheVisibleWorld) {
   const ViewportCase& c = GetParam();
   rt.SetScreen(c.width, c.height, 96);
   Camera* cam = MakeCamera();
-  const Rect px = cam->pixelRect();
-  EXPECT_NEAR(cam->aspect(), 0.5625f, 2e-3f);
-  const float halfW = 5 * cam->aspect();
+  const Rect px = cam->PixelRect();
+  EXPECT_NEAR(cam->Aspect(), 0.5625f, 2e-3f);
+  const float halfW = 5 * cam->Aspect();
   struct Probe {
     float fx, fy;  // fraction of the viewport
     float wx, wy;  // expected world point
@@ -49,11 +49,11 @@ TEST_P(CameraTest, OrthographicMapsViewportEdgesToTheVisibleWorld) {
     SCOPED_TRACE(std::string(c.name) + " probe " + std::to_string(p.fx) + "," +
                  std::to_string(p.fy));
     const Vector3 screen{px.x + p.fx * px.width, px.y + p.fy * px.height, 10};
-    const Vector3 w = cam->ScreenToWorldPoint(screen);
+    const Vector3 w = cam->ScreenToWorld(screen);
     EXPECT_NEAR(w.x, p.wx, 1e-3f);
     EXPECT_NEAR(w.y, p.wy, 1e-3f);
     EXPECT_NEAR(w.z, 0, 1e-4f);
-    const Vector3 back = cam->WorldToScreenPoint(w);
+    const Vector3 back = cam->WorldToScreen(w);
     EXPECT_NEAR(back.x, screen.x, 1e-2f);
     EXPECT_NEAR(back.y, screen.y, 1e-2f);
   }
@@ -65,16 +65,16 @@ TEST_P(CameraTest, PerspectiveWidensWithDistance) {
   Camera* cam = MakeCamera();
   cam->orthographic = false;
   cam->fieldOfView = 60;
-  const Rect px = cam->pixelRect();
+  const Rect px = cam->PixelRect();
   const float halfH = std::tan(30.0f * 3.14159265f / 180.0f) * 10;
-  const Vector3 top = cam->ScreenToWorldPoint({px.x + px.width / 2, px.y + px.height, 10});
+  const Vector3 top = cam->ScreenToWorld({px.x + px.width / 2, px.y + px.height, 10});
   EXPECT_NEAR(top.x, 1, 1e-3f);
   EXPECT_NEAR(top.y, 2 + halfH, 1e-3f);
-  const Vector3 corner = cam->ScreenToWorldPoint({px.x + px.width, px.y, 20});
-  EXPECT_NEAR(corner.x, 1 + 2 * halfH * cam->aspect(), 1e-2f);
+  const Vector3 corner = cam->ScreenToWorld({px.x + px.width, px.y, 20});
+  EXPECT_NEAR(corner.x, 1 + 2 * halfH * cam->Aspect(), 1e-2f);
   EXPECT_NEAR(corner.y, 2 - 2 * halfH, 1e-2f);
   EXPECT_NEAR(corner.z, 10, 1e-3f);
-  const Vector3 back = cam->WorldToScreenPoint(corner);
+  const Vector3 back = cam->WorldToScreen(corner);
   EXPECT_NEAR(back.x, px.x + px.width, 0.05f);
   EXPECT_NEAR(back.y, px.y, 0.05f);
 }
@@ -88,16 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CameraMainTest, MainIsTheEnabledMainCameraOnAnActiveObject) {
   Runtime rt;
-  GameObject* a = GameObject::Create("A");
+  SceneObject* a = SceneObject::Create("A");
   auto* ca = a->AddComponent<Camera>();
-  EXPECT_EQ(Camera::main(), nullptr) << "not marked main";
+  EXPECT_EQ(Camera::Main(), nullptr) << "not marked main";
   ca->isMain = true;
-  EXPECT_EQ(Camera::main(), ca);
+  EXPECT_EQ(Camera::Main(), ca);
   a->SetActive(false);
-  EXPECT_EQ(Camera::main(), nullptr);
+  EXPECT_EQ(Camera::Main(), nullptr);
   a->SetActive(true);
-  ca->set_enabled(false);
-  EXPECT_EQ(Camera::main(), nullptr);
+  ca->SetEnabled(false);
+  EXPECT_EQ(Camera::Main(), nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/Dispatcher.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {

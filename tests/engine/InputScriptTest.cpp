@@ -7,21 +7,21 @@
 #include <vector>
 
 #include "engine/Camera.h"
-#include "engine/EventSystem.h"
-#include "engine/GameObject.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Popup.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
+#include "engine/UiEventPass.h"
 
 namespace engine {
 namespace {
 
 // What finger `id` looks like in the current frame, if present.
 std::optional<Touch> FindTouch(int id) {
-  for (const Touch& t : Input::touches())
+  for (const Touch& t : Input::Touches())
     if (t.fingerId == id) return t;
   return std::nullopt;
 }
@@ -39,21 +39,21 @@ TEST(InputScriptPhasesTest, TouchesGetTheRightPhaseEachFrame) {
       "9 cancel 3\n");
   struct Expect {
     int frame, finger;
-    std::optional<TouchPhase> phase;
+    std::optional<FingerPhase> phase;
     Vector2 position, delta;
   };
   const std::vector<Expect> expected = {
-      {0, 1, TouchPhase::Began, {100, 200}, {0, 0}},
-      {1, 1, TouchPhase::Stationary, {100, 200}, {0, 0}},
-      {2, 1, TouchPhase::Moved, {110, 215}, {10, 15}},
-      {3, 1, TouchPhase::Stationary, {110, 215}, {0, 0}},
-      {4, 1, TouchPhase::Ended, {120, 220}, {10, 5}},
+      {0, 1, FingerPhase::Down, {100, 200}, {0, 0}},
+      {1, 1, FingerPhase::Held, {100, 200}, {0, 0}},
+      {2, 1, FingerPhase::Moved, {110, 215}, {10, 15}},
+      {3, 1, FingerPhase::Held, {110, 215}, {0, 0}},
+      {4, 1, FingerPhase::Up, {120, 220}, {10, 5}},
       {5, 1, std::nullopt, {}, {}},
-      {6, 2, TouchPhase::Began, {50, 60}, {0, 0}},
-      {7, 2, TouchPhase::Ended, {55, 65}, {5, 5}},
+      {6, 2, FingerPhase::Down, {50, 60}, {0, 0}},
+      {7, 2, FingerPhase::Up, {55, 65}, {5, 5}},
       {8, 2, std::nullopt, {}, {}},
-      {8, 3, TouchPhase::Began, {10, 10}, {0, 0}},
-      {9, 3, TouchPhase::Canceled, {10, 10}, {0, 0}},
+      {8, 3, FingerPhase::Down, {10, 10}, {0, 0}},
+      {9, 3, FingerPhase::Cancelled, {10, 10}, {0, 0}},
       {10, 3, std::nullopt, {}, {}},
   };
   size_t next = 0;
@@ -68,7 +68,7 @@ TEST(InputScriptPhasesTest, TouchesGetTheRightPhaseEachFrame) {
         if (!t) continue;
         EXPECT_EQ(t->phase, *e.phase);
         EXPECT_EQ(t->position, e.position);
-        EXPECT_EQ(t->deltaPosition, e.delta);
+        EXPECT_EQ(t->movement, e.delta);
       }
     });
   }
@@ -78,11 +78,11 @@ TEST(InputScriptPhasesTest, TouchesGetTheRightPhaseEachFrame) {
 TEST(InputScriptPhasesTest, WorldPositionsGoThroughTheMainCamera) {
   Runtime rt;
   rt.SetScreen(540, 960, 96);
-  GameObject* camObj = GameObject::Create("Cam");
+  SceneObject* camObj = SceneObject::Create("Cam");
   camObj->transform()->localPosition = {0, 0, -10};
   auto* cam = camObj->AddComponent<Camera>();
   cam->isMain = true;
-  cam->orthographicSize = 5;
+  cam->halfHeight = 5;
   InputScript s = InputScript::Parse("0 down 0 world 1 2\n");
   s.Feed(0, rt.input());
   rt.RunFrame();
@@ -95,7 +95,7 @@ TEST(InputScriptPhasesTest, WorldPositionsGoThroughTheMainCamera) {
 TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
   std::vector<std::string> errors;
   std::vector<std::string> logged;
-  auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+  auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
     if (level == LogLevel::Warning) logged.emplace_back(line);
   });
   const InputScript s = InputScript::Parse(
@@ -117,7 +117,7 @@ TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
       "7 press Canvas/Some Button\n"
       "1 cancel 4\n",
       &errors);
-  Debug::SetSink(std::move(old));
+  Log::SetSink(std::move(old));
   std::vector<int> lines;
   for (const std::string& e : errors) lines.push_back(std::stoi(e.substr(5)));
   EXPECT_EQ(lines, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
@@ -126,7 +126,7 @@ TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
   EXPECT_EQ(s.events()[0].kind, ScriptEvent::Kind::Cancel) << "events are ordered by frame";
   EXPECT_EQ(s.events()[1].position, (Vector2{10.5f, 20}));
   EXPECT_EQ(s.events()[2].text, "a # \"b\"");
-  EXPECT_EQ(s.events()[3].key, KeyCode::Escape);
+  EXPECT_EQ(s.events()[3].key, Key::Escape);
   EXPECT_EQ(s.events()[4].path, "Canvas/Some Button");
 }
 
@@ -136,9 +136,9 @@ class PressProbe : public ComponentT<PressProbe> {
   static constexpr const char* kTypeName = "PressProbe";
   int worldPresses = 0;
   bool escapeSeen = false;
-  void Update() override {
-    if (Input::GetMouseButtonDown(0)) ++worldPresses;
-    if (Input::GetKeyDown(KeyCode::Escape)) escapeSeen = true;
+  void OnFrame() override {
+    if (Input::PrimaryPressed()) ++worldPresses;
+    if (Input::KeyPressed(Key::Escape)) escapeSeen = true;
   }
 };
 
@@ -147,17 +147,17 @@ class UiClickTest : public ::testing::Test {
   UiClickTest() : events(rt) {
     rt.SetScreen(540, 960, 96);
     MessagePopup::Clear();
-    probe = GameObject::Create("Probe")->AddComponent<PressProbe>();
-    GameObject* canvas = GameObject::Create("Canvas");
+    probe = SceneObject::Create("Probe")->AddComponent<PressProbe>();
+    SceneObject* canvas = SceneObject::Create("Canvas");
     canvas->AddComponent<Canvas>()->fitCameraViewport = false;
     // A 400 x 200 button at the centre of the reference canvas (200 x 100 pixels here).
-    button = GameObject::Create("Button", canvas->transform());
-    button->transform()->rect.sizeDelta = {400, 200};
+    button = SceneObject::Create("Button", canvas->transform());
+    button->transform()->rect.extraSize = {400, 200};
     button->AddComponent<Image>();
     button->AddComponent<Button>()->onClick = [this] { ++clicks; };
-    field = GameObject::Create("Field", canvas->transform());
+    field = SceneObject::Create("Field", canvas->transform());
     field->transform()->rect.anchoredPosition = {0, -600};
-    field->transform()->rect.sizeDelta = {600, 100};
+    field->transform()->rect.extraSize = {600, 100};
     field->AddComponent<InputField>();
   }
   void Run(const std::string& script, int frames) {
@@ -168,10 +168,10 @@ class UiClickTest : public ::testing::Test {
     }
   }
   Runtime rt;
-  EventSystem events;
+  UiEventPass events;
   PressProbe* probe = nullptr;
-  GameObject* button = nullptr;
-  GameObject* field = nullptr;
+  SceneObject* button = nullptr;
+  SceneObject* field = nullptr;
   int clicks = 0;
 };
 
@@ -201,20 +201,20 @@ TEST_F(UiClickTest, PressByPathClicksTheObjectsCentreAndFocusesFields) {
   Run("1 press Canvas/Button\n3 press Canvas/Field\n5 text \"Ann\"\n", 7);
   EXPECT_EQ(clicks, 1);
   auto* f = field->GetComponent<InputField>();
-  EXPECT_TRUE(f->isFocused());
+  EXPECT_TRUE(f->IsFocused());
   EXPECT_EQ(f->text(), "Ann");
   Run("8 click 20 900\n", 3);
-  EXPECT_FALSE(f->isFocused()) << "a press elsewhere ends the editing";
+  EXPECT_FALSE(f->IsFocused()) << "a press elsewhere ends the editing";
 }
 
 TEST_F(UiClickTest, PressOfAMissingOrInactiveObjectIsSkippedWithAWarning) {
   std::vector<std::string> warnings;
-  auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+  auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
     if (level == LogLevel::Warning) warnings.emplace_back(line);
   });
   button->SetActive(false);
   Run("1 press Canvas/Button\n2 press Canvas/Nothing\n", 4);
-  Debug::SetSink(std::move(old));
+  Log::SetSink(std::move(old));
   EXPECT_EQ(clicks, 0);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].find("line 1"), std::string::npos);
@@ -222,13 +222,13 @@ TEST_F(UiClickTest, PressOfAMissingOrInactiveObjectIsSkippedWithAWarning) {
 }
 
 TEST_F(UiClickTest, ABlockingImageOnTopStopsTheClick) {
-  GameObject* cover = GameObject::Create("Cover", button->transform()->parent());
-  cover->transform()->rect.sizeDelta = {1080, 1920};
+  SceneObject* cover = SceneObject::Create("Cover", button->transform()->parent());
+  cover->transform()->rect.extraSize = {1080, 1920};
   cover->AddComponent<Image>();
   Run("1 click 270 480\n", 4);
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(probe->worldPresses, 1) << "a plain image blocks controls but is not a control itself";
-  cover->GetComponent<Image>()->raycastTarget = false;
+  cover->GetComponent<Image>()->blocksClicks = false;
   Run("5 click 270 480\n", 4);
   EXPECT_EQ(clicks, 1);
 }

@@ -1,9 +1,9 @@
 // The point query on boxes, circles and polygons under rotation and scale.
 #include <gtest/gtest.h>
 
-#include "engine/GameObject.h"
-#include "engine/Physics2D.h"
+#include "engine/Physics.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -18,24 +18,24 @@ class Physics2DTest : public ::testing::TestWithParam<PointCase> {
  protected:
   void SetUp() override {
     // A 2 x 1 box at (5, 0) turned a quarter: it stands 2 tall and 1 wide.
-    GameObject* box = GameObject::Create("Box");
+    SceneObject* box = SceneObject::Create("Box");
     box->transform()->localPosition = {5, 0, 0};
     box->transform()->localRotation = Quaternion::FromZDegrees(90);
-    box->AddComponent<BoxCollider2D>()->size = {2, 1};
+    box->AddComponent<BoxCollider>()->size = {2, 1};
     // A circle of radius 0.5 on an object scaled by 2: radius 1 in the world.
-    GameObject* circle = GameObject::Create("Circle");
+    SceneObject* circle = SceneObject::Create("Circle");
     circle->transform()->localPosition = {-5, 0, 0};
     circle->transform()->localScale = {2, 2, 1};
-    circle->AddComponent<CircleCollider2D>();
+    circle->AddComponent<CircleCollider>();
     // A triangle under a parent that moves and scales it.
-    GameObject* parent = GameObject::Create("Parent");
+    SceneObject* parent = SceneObject::Create("Parent");
     parent->transform()->localPosition = {0, 5, 0};
     parent->transform()->localScale = {2, 1, 1};
-    GameObject* tri = GameObject::Create("Triangle", parent->transform());
-    tri->AddComponent<PolygonCollider2D>()->points = {{0, 0}, {1, 0}, {0, 1}};
+    SceneObject* tri = SceneObject::Create("Triangle", parent->transform());
+    tri->AddComponent<PolygonCollider>()->points = {{0, 0}, {1, 0}, {0, 1}};
     // A box with its shape offset from the object's origin.
-    GameObject* offset = GameObject::Create("Offset");
-    auto* ob = offset->AddComponent<BoxCollider2D>();
+    SceneObject* offset = SceneObject::Create("Offset");
+    auto* ob = offset->AddComponent<BoxCollider>();
     ob->offset = {0, -5};
     ob->size = {1, 1};
   }
@@ -44,15 +44,15 @@ class Physics2DTest : public ::testing::TestWithParam<PointCase> {
 
 TEST_P(Physics2DTest, PointQueryFindsTheColliderUnderThePoint) {
   const PointCase& c = GetParam();
-  const RaycastHit2D hit = Physics2D::Raycast(c.point, {0, 0});
+  const PointHit hit = Physics::PointQuery(c.point, {0, 0});
   if (*c.expected == '\0') {
-    EXPECT_FALSE(hit) << "hit " << (hit ? hit.gameObject()->name : "");
+    EXPECT_FALSE(hit) << "hit " << (hit ? hit.object()->name : "");
     return;
   }
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit.gameObject()->name, c.expected);
+  EXPECT_EQ(hit.object()->name, c.expected);
   EXPECT_EQ(hit.distance, 0);
-  EXPECT_EQ(Physics2D::OverlapPoint(c.point), hit.collider);
+  EXPECT_EQ(Physics::ColliderAt(c.point), hit.collider);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,29 +69,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Physics2DQueryTest, RayAlongADirectionHitsTheNearestShapeAndIgnoresDisabledOnes) {
   Runtime rt;
-  GameObject* near = GameObject::Create("Near");
+  SceneObject* near = SceneObject::Create("Near");
   near->transform()->localPosition = {3, 0, 0};
-  auto* nearBox = near->AddComponent<BoxCollider2D>();
-  GameObject* far = GameObject::Create("Far");
+  auto* nearBox = near->AddComponent<BoxCollider>();
+  SceneObject* far = SceneObject::Create("Far");
   far->transform()->localPosition = {6, 0, 0};
-  far->AddComponent<BoxCollider2D>();
+  far->AddComponent<BoxCollider>();
 
-  RaycastHit2D hit = Physics2D::Raycast({0, 0}, {2, 0});
+  PointHit hit = Physics::PointQuery({0, 0}, {2, 0});
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit.gameObject(), near);
+  EXPECT_EQ(hit.object(), near);
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
-  EXPECT_FALSE(Physics2D::Raycast({0, 0}, {1, 0}, 2.0f)) << "beyond the distance";
-  EXPECT_FALSE(Physics2D::Raycast({0, 0}, {0, 0}))
+  EXPECT_FALSE(Physics::PointQuery({0, 0}, {1, 0}, 2.0f)) << "beyond the distance";
+  EXPECT_FALSE(Physics::PointQuery({0, 0}, {0, 0}))
       << "a zero direction only finds a shape at the origin";
 
-  nearBox->set_enabled(false);
-  hit = Physics2D::Raycast({0, 0}, {1, 0});
+  nearBox->SetEnabled(false);
+  hit = Physics::PointQuery({0, 0}, {1, 0});
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit.gameObject(), far);
+  EXPECT_EQ(hit.object(), far);
 
   far->transform()->localPosition = {0, 0, 0};  // moved: the shape follows
-  EXPECT_EQ(Physics2D::OverlapPoint({0.3f, 0.3f})->gameObject(), far);
-  const Rect b = far->GetComponent<BoxCollider2D>()->WorldBounds();
+  EXPECT_EQ(Physics::ColliderAt({0.3f, 0.3f})->object(), far);
+  const Rect b = far->GetComponent<BoxCollider>()->WorldBounds();
   EXPECT_NEAR(b.x, -0.5f, 1e-4f);
   EXPECT_NEAR(b.width, 1, 1e-4f);
 }

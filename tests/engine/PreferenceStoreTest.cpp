@@ -15,7 +15,7 @@
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using engine::PlayerPrefs;
+using engine::PreferenceFile;
 using engine::PreferenceStore;
 using pailtap::test::TempDir;
 
@@ -25,12 +25,12 @@ namespace {
 class LogCapture {
  public:
   LogCapture() {
-    m_old = engine::Debug::SetSink([this](engine::LogLevel level, std::string_view line) {
+    m_old = engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
       std::lock_guard lock(m_mutex);
       m_lines.push_back({level, std::string(line)});
     });
   }
-  ~LogCapture() { engine::Debug::SetSink(std::move(m_old)); }
+  ~LogCapture() { engine::Log::SetSink(std::move(m_old)); }
   int Count(engine::LogLevel level) {
     std::lock_guard lock(m_mutex);
     int n = 0;
@@ -47,7 +47,7 @@ class LogCapture {
  private:
   std::mutex m_mutex;
   std::vector<std::pair<engine::LogLevel, std::string>> m_lines;
-  engine::Debug::Sink m_old;
+  engine::Log::Sink m_old;
 };
 
 std::string ReadFile(const fs::path& p) {
@@ -87,11 +87,11 @@ TEST_F(PreferenceStoreTest, ValuesSurviveClosingAndReopening) {
       {"big", big},
   };
   {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     ASSERT_TRUE(store->IsPersistent());
     for (auto& [k, v] : entries) ASSERT_TRUE(store->SetString(k, v));
   }
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   for (auto& [k, v] : entries) {
     SCOPED_TRACE(k.substr(0, 30));
     EXPECT_TRUE(store->HasKey(k));
@@ -101,7 +101,7 @@ TEST_F(PreferenceStoreTest, ValuesSurviveClosingAndReopening) {
 }
 
 TEST_F(PreferenceStoreTest, AbsentKeyReadsAsNothing) {
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   EXPECT_FALSE(store->HasKey("never"));
   EXPECT_EQ(store->GetString("never"), std::nullopt);
   store->SetString("some", "thing");
@@ -109,7 +109,7 @@ TEST_F(PreferenceStoreTest, AbsentKeyReadsAsNothing) {
 }
 
 TEST_F(PreferenceStoreTest, SettingAgainReplacesAndKeepsFirstWriteOrder) {
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   store->SetString("b", "1");
   store->SetString("a", "2");
   store->SetString("b", "3");
@@ -123,20 +123,20 @@ TEST_F(PreferenceStoreTest, SettingAgainReplacesAndKeepsFirstWriteOrder) {
 
 TEST_F(PreferenceStoreTest, DeletionsAreKeptOnDisk) {
   {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     for (const char* k : {"one", "two", "three"}) store->SetString(k, k);
     EXPECT_TRUE(store->DeleteKey("two"));
     EXPECT_TRUE(store->DeleteKey("not there"));
   }
   {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     EXPECT_TRUE(store->HasKey("one"));
     EXPECT_FALSE(store->HasKey("two"));
     EXPECT_TRUE(store->HasKey("three"));
     EXPECT_TRUE(store->DeleteAll());
     EXPECT_TRUE(store->Entries().empty());
   }
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   EXPECT_TRUE(store->Entries().empty());
 }
 
@@ -144,26 +144,26 @@ TEST_F(PreferenceStoreTest, AnEntrySetBeforeACrashIsThere) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     store->SetString("before crash", "kept");
     std::abort();  // no close, no checkpoint, no destructor
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   EXPECT_EQ(store->GetString("before crash"), "kept");
 }
 
 TEST_F(PreferenceStoreTest, StoreHeldByOneProcessIsRefusedToAnother) {
   // Reads come from memory, so nobody else may change the file while it is open here.
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   store->SetString("owner", "parent");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    engine::Debug::SetSink([](engine::LogLevel, std::string_view) {});
-    auto other = PreferenceStore::Open(file);
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+    auto other = PreferenceFile::Open(file);
     bool refused = !other->IsPersistent() && !other->HasKey("owner");
     other->SetString("owner", "child");
     _exit(refused ? 0 : 1);
@@ -172,11 +172,11 @@ TEST_F(PreferenceStoreTest, StoreHeldByOneProcessIsRefusedToAnother) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   store.reset();
-  EXPECT_EQ(PreferenceStore::Open(file)->GetString("owner"), "parent");
+  EXPECT_EQ(PreferenceFile::Open(file)->GetString("owner"), "parent");
 }
 
 TEST_F(PreferenceStoreTest, SaveFoldsTheLogIntoTheFile) {
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   store->SetString("k", std::string(64 * 1024, 'v'));
   EXPECT_TRUE(store->Save());
   EXPECT_GT(fs::file_size(file), 64u * 1024u);
@@ -193,7 +193,7 @@ void Garbage(const fs::path& file) {
 
 void Truncated(const fs::path& file) {
   {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     for (int i = 0; i < 300; ++i)
       store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
   }
@@ -207,7 +207,7 @@ void HeaderOnly(const fs::path& file) {
 
 void ForeignDatabase(const fs::path& file) {
   {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     store->SetString("k", "v");
   }
   // Our table's name with another shape: a file of some other program.
@@ -227,7 +227,7 @@ TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
   std::string damaged = ReadFile(file);
   LogCapture log;
   {
-    auto store = PreferenceStore::Open(file);
+    auto store = PreferenceFile::Open(file);
     EXPECT_TRUE(store->IsPersistent());
     EXPECT_TRUE(store->Entries().empty());
     EXPECT_TRUE(store->SetString("fresh", "start"));
@@ -237,7 +237,7 @@ TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
   auto aside = AsideFiles(dir.path());
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadFile(aside[0]), damaged);
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   EXPECT_EQ(store->GetString("fresh"), "start");
 }
 
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
 TEST_F(PreferenceStoreTest, EmptyFileIsAnEmptyStore) {
   WriteFile(file, "");
   LogCapture log;
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   EXPECT_TRUE(store->IsPersistent());
   EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
   EXPECT_TRUE(AsideFiles(dir.path()).empty());
@@ -262,7 +262,7 @@ TEST_F(PreferenceStoreTest, UnwritableFolderGivesAnErrorAndAStoreInMemory) {
   WriteFile(dir / "blocker", "x");
   fs::path unusable = dir / "blocker" / "sub" / "prefs.sqlite3";
   LogCapture log;
-  auto store = PreferenceStore::Open(unusable);
+  auto store = PreferenceFile::Open(unusable);
   EXPECT_FALSE(store->IsPersistent());
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << log.All();
   EXPECT_NE(log.All().find("kept in memory"), std::string::npos);
@@ -273,7 +273,7 @@ TEST_F(PreferenceStoreTest, UnwritableFolderGivesAnErrorAndAStoreInMemory) {
 TEST_F(PreferenceStoreTest, FolderInPlaceOfTheFileGivesAStoreInMemory) {
   fs::create_directories(file);
   LogCapture log;
-  auto store = PreferenceStore::Open(file);
+  auto store = PreferenceFile::Open(file);
   EXPECT_FALSE(store->IsPersistent());
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << log.All();
   EXPECT_TRUE(store->SetString("k", "v"));
@@ -282,45 +282,45 @@ TEST_F(PreferenceStoreTest, FolderInPlaceOfTheFileGivesAStoreInMemory) {
 class PlayerPrefsTest : public PreferenceStoreTest {
  protected:
   void TearDown() override {
-    PlayerPrefs::Close();
+    PreferenceStore::Close();
     engine::Paths::SetDataDir({});
   }
 };
 
 TEST_F(PlayerPrefsTest, FacadeOpensTheStoreInTheDataFolder) {
   engine::Paths::SetDataDir(dir / "data");
-  PlayerPrefs::Close();
-  EXPECT_EQ(PlayerPrefs::DefaultFile(), dir / "data" / "prefs.sqlite3");
-  PlayerPrefs::SetString("Nickname", "Milka");
+  PreferenceStore::Close();
+  EXPECT_EQ(PreferenceStore::DefaultFile(), dir / "data" / "prefs.sqlite3");
+  PreferenceStore::SetString("Nickname", "Milka");
   EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite3"));
-  EXPECT_EQ(PlayerPrefs::GetString("Nickname"), "Milka");
-  EXPECT_EQ(PlayerPrefs::GetString("missing"), "");
-  EXPECT_EQ(PlayerPrefs::GetString("missing", "fallback"), "fallback");
-  PlayerPrefs::Close();
-  EXPECT_TRUE(PlayerPrefs::HasKey("Nickname"));  // reopened on first use
-  PlayerPrefs::DeleteKey("Nickname");
-  EXPECT_FALSE(PlayerPrefs::HasKey("Nickname"));
-  PlayerPrefs::SetString("a", "1");
-  PlayerPrefs::DeleteAll();
-  EXPECT_TRUE(PlayerPrefs::Entries().empty());
-  PlayerPrefs::Save();
+  EXPECT_EQ(PreferenceStore::GetString("Nickname"), "Milka");
+  EXPECT_EQ(PreferenceStore::GetString("missing"), "");
+  EXPECT_EQ(PreferenceStore::GetString("missing", "fallback"), "fallback");
+  PreferenceStore::Close();
+  EXPECT_TRUE(PreferenceStore::HasKey("Nickname"));  // reopened on first use
+  PreferenceStore::DeleteKey("Nickname");
+  EXPECT_FALSE(PreferenceStore::HasKey("Nickname"));
+  PreferenceStore::SetString("a", "1");
+  PreferenceStore::DeleteAll();
+  EXPECT_TRUE(PreferenceStore::Entries().empty());
+  PreferenceStore::Save();
 }
 
 TEST_F(PlayerPrefsTest, CallsFromSeveralThreadsLoseNothing) {
-  PlayerPrefs::Open(file);
+  PreferenceStore::Open(file);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < 50; ++i) {
         std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
-        PlayerPrefs::SetString(key, key);
-        if (PlayerPrefs::GetString(key) != key) std::abort();
+        PreferenceStore::SetString(key, key);
+        if (PreferenceStore::GetString(key) != key) std::abort();
       }
     });
   }
   for (auto& th : threads) th.join();
-  PlayerPrefs::Close();
-  auto store = PreferenceStore::Open(file);
+  PreferenceStore::Close();
+  auto store = PreferenceFile::Open(file);
   EXPECT_EQ(store->Entries().size(), 200u);
 }
 

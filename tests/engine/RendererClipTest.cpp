@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Renderer.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -17,23 +17,23 @@ constexpr int kOffset = (kLarge - kSmall) / 2;
 class RendererClipTest : public ::testing::Test {
  protected:
   RendererClipTest() {
-    GameObject* c = GameObject::Create("Cam");
+    SceneObject* c = SceneObject::Create("Cam");
     c->transform()->localPosition = {0.3f, -0.2f, -10};
     cam = c->AddComponent<Camera>();
     cam->isMain = true;
     cam->backgroundColor = {0, 0, 1, 1};
   }
-  SpriteRenderer* Sprite(Vector3 at, float scale) {
-    GameObject* o = GameObject::Create("S");
+  Sprite* Picture(Vector3 at, float scale) {
+    SceneObject* o = SceneObject::Create("S");
     o->transform()->localPosition = at;
     o->transform()->localScale = {scale, scale, 1};
-    auto* s = o->AddComponent<SpriteRenderer>();
-    s->sprite = {"common/demo-shape.svg", 100, {0.3f, 0.6f}};  // 2 x 2 units at scale 1
+    auto* s = o->AddComponent<Sprite>();
+    s->picture = {"common/demo-shape.svg", 100, {0.3f, 0.6f}};  // 2 x 2 units at scale 1
     return s;
   }
   PixelImage Draw(Renderer& r, int size) {
     rt.SetScreen(size, size, 96);
-    cam->orthographicSize = static_cast<float>(size) / 40;
+    cam->halfHeight = static_cast<float>(size) / 40;
     rt.RunFrame([&] { r.RenderFrame(); });
     return r.ReadPixels();
   }
@@ -84,7 +84,7 @@ const ClipCase kCases[] = {
 TEST_F(RendererClipTest, ClippedDrawMatchesTheWholeDrawAtTheVisibleRegion) {
   for (const ClipCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    SpriteRenderer* s = Sprite(c.at, c.drawnFirstAt);
+    Sprite* s = Picture(c.at, c.drawnFirstAt);
     s->flipX = c.flipX;
     s->transform()->localRotation = Quaternion::FromZDegrees(c.degrees);
     auto small = Renderer::CreateOffscreen(kSmall, kSmall);
@@ -100,7 +100,7 @@ TEST_F(RendererClipTest, ClippedDrawMatchesTheWholeDrawAtTheVisibleRegion) {
     EXPECT_EQ(Mismatches(a, b, kOffset, kOffset, c.tolerance), 0);
     // The comparison does see a picture that is out of place by a few pixels.
     EXPECT_GT(Mismatches(a, b, kOffset + 4, kOffset + 3, c.tolerance), 50);
-    GameObject::Destroy(s->gameObject());
+    SceneObject::Destroy(s->object());
     rt.RunFrame();
   }
 }
@@ -109,7 +109,7 @@ TEST_F(RendererClipTest, SpritesFullyOutsideTheViewportAreNotDrawnButCornersInsi
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   // A long thin sprite turned 45 degrees whose bounding circle reaches the screen but whose
   // rectangle does not; and one whose corner only just pokes in.
-  SpriteRenderer* thin = Sprite({7.0f, 7.0f, 0}, 1);
+  Sprite* thin = Picture({7.0f, 7.0f, 0}, 1);
   thin->drawSize = {12, 0.2f};
   thin->transform()->localRotation = Quaternion::FromZDegrees(-45);
   Draw(*r, kSmall);
@@ -123,7 +123,7 @@ TEST_F(RendererClipTest, RastersBeyondTheBudgetAreFreedLeastRecentlyDrawnFirst) 
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   // Four sizes in four size buckets: 136, 40, 60 and 90 pixels square.
   const float scales[4] = {3.4f, 1, 1.5f, 2.25f};
-  SpriteRenderer* s = Sprite({0, 0, 0}, 1);
+  Sprite* s = Picture({0, 0, 0}, 1);
   auto showOn = [&](Renderer& on, int i) {
     s->transform()->localScale = {scales[i], scales[i], 1};
     Draw(on, kSmall);
@@ -157,9 +157,9 @@ TEST_F(RendererClipTest, RastersBeyondTheBudgetAreFreedLeastRecentlyDrawnFirst) 
 TEST_F(RendererClipTest, AFrameKeepsEveryPictureItDrawsEvenOverBudget) {
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   r->SetRasterBudget(1);
-  Sprite({-3, 0, 0}, 1);
-  Sprite({0, 0, 0}, 1.5f);
-  Sprite({3, 0, 0}, 2.25f);
+  Picture({-3, 0, 0}, 1);
+  Picture({0, 0, 0}, 1.5f);
+  Picture({3, 0, 0}, 2.25f);
   Draw(*r, kSmall);
   EXPECT_EQ(r->stats().sprites, 3);
   EXPECT_EQ(r->stats().svgRasters, 3);
@@ -174,7 +174,7 @@ TEST_F(RendererClipTest, AFrameKeepsEveryPictureItDrawsEvenOverBudget) {
 TEST_F(RendererClipTest, OverBudgetASizeEverySpriteHasLeftGoesAtOnce) {
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   r->SetRasterBudget(1);
-  SpriteRenderer* s = Sprite({0, 0, 0}, 1);
+  Sprite* s = Picture({0, 0, 0}, 1);
   for (float scale : {1.0f, 1.5f, 2.25f, 3.4f, 1.5f}) {
     SCOPED_TRACE(scale);
     s->transform()->localScale = {scale, scale, 1};
@@ -189,8 +189,8 @@ TEST_F(RendererClipTest, OverBudgetASizeEverySpriteHasLeftGoesAtOnce) {
 TEST_F(RendererClipTest, APictureSharedBySpritesStaysUntilTheLastOfThemMovesOn) {
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   r->SetRasterBudget(1);
-  SpriteRenderer* moving = Sprite({-3, 0, 0}, 1);
-  for (float x : {-1.0f, 1.0f, 3.0f}) Sprite({x, 0, 0}, 1);
+  Sprite* moving = Picture({-3, 0, 0}, 1);
+  for (float x : {-1.0f, 1.0f, 3.0f}) Picture({x, 0, 0}, 1);
   Draw(*r, kSmall);
   ASSERT_EQ(r->stats().svgRasters, 1);
   int made = r->stats().svgRasterisations;

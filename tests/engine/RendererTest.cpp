@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/Video.h"
 
 namespace engine {
@@ -17,20 +17,20 @@ class RendererTest : public ::testing::Test {
   RendererTest() {
     rt.SetScreen(200, 200, 96);
     renderer = Renderer::CreateOffscreen(200, 200);
-    GameObject* c = GameObject::Create("Cam");
+    SceneObject* c = SceneObject::Create("Cam");
     c->transform()->localPosition = {0, 0, -10};
     cam = c->AddComponent<Camera>();
     cam->isMain = true;
-    cam->orthographicSize = 5;  // 20 pixels a unit
+    cam->halfHeight = 5;  // 20 pixels a unit
     cam->backgroundColor = {0, 0, 1, 1};
   }
-  SpriteRenderer* Sprite(const char* name, Vector3 at, Color tint, int order) {
-    GameObject* o = GameObject::Create(name);
+  Sprite* Picture(const char* name, Vector3 at, Color tint, int order) {
+    SceneObject* o = SceneObject::Create(name);
     o->transform()->localPosition = at;
-    auto* s = o->AddComponent<SpriteRenderer>();
-    s->sprite = {"common/demo-shape.svg", 100, {0.5f, 0.5f}};  // 2 x 2 units
+    auto* s = o->AddComponent<Sprite>();
+    s->picture = {"common/demo-shape.svg", 100, {0.5f, 0.5f}};  // 2 x 2 units
     s->color = tint;
-    s->sortingOrder = order;
+    s->drawOrder = order;
     return s;
   }
   PixelImage Frame() {
@@ -43,7 +43,7 @@ class RendererTest : public ::testing::Test {
 };
 
 TEST_F(RendererTest, SvgIsRasterisedAgainOnlyWhenItsSizeChangesNotably) {
-  SpriteRenderer* s = Sprite("S", {0, 0, 0}, Color::White(), 0);
+  Sprite* s = Picture("S", {0, 0, 0}, Color::White(), 0);
   Frame();
   const int first = renderer->stats().svgRasterisations;
   EXPECT_EQ(first, 1);
@@ -65,20 +65,20 @@ TEST_F(RendererTest, SvgIsRasterisedAgainOnlyWhenItsSizeChangesNotably) {
 // leaves behind stays bounded, and a text drawn every frame is never made again meanwhile.
 TEST_F(RendererTest, ATextChangingSizeEveryFrameKeepsFacesAndTexturesBounded) {
   auto text = [](const char* s, float size, Vector3 at) {
-    GameObject* o = GameObject::Create(s);
+    SceneObject* o = SceneObject::Create(s);
     o->transform()->localPosition = at;
-    auto* t = o->AddComponent<TextMesh>();
+    auto* t = o->AddComponent<WorldText>();
     t->text = s;
-    t->characterSize = size;
+    t->lineHeight = size;
     return t;
   };
   text("best 12.5 s", 0.5f, {0, 4, 0});
-  TextMesh* gliding = text("tap to start", 0.5f, {0, -2, 0});
+  WorldText* gliding = text("tap to start", 0.5f, {0, -2, 0});
   Frame();
   const int made = renderer->stats().textRenders;
   size_t largest = 0;
   for (int i = 1; i <= 60; ++i) {
-    gliding->characterSize = static_cast<float>(12 + i) / 20;  // one pixel larger each frame
+    gliding->lineHeight = static_cast<float>(12 + i) / 20;  // one pixel larger each frame
     Frame();
     largest = std::max(largest, renderer->stats().textBytes);
   }
@@ -89,27 +89,27 @@ TEST_F(RendererTest, ATextChangingSizeEveryFrameKeepsFacesAndTexturesBounded) {
 }
 
 TEST_F(RendererTest, AMissingFontFallsBackToTheDefaultEveryFrameAndWarnsOnce) {
-  GameObject* o = GameObject::Create("T");
-  auto* t = o->AddComponent<TextMesh>();
+  SceneObject* o = SceneObject::Create("T");
+  auto* t = o->AddComponent<WorldText>();
   t->text = "12.5 s";
   t->font = "fonts/no-such-font.ttf";
   std::vector<std::string> warnings;
-  auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+  auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
     if (level == LogLevel::Warning) warnings.emplace_back(line);
   });
   for (int i = 0; i < 3; ++i) {
-    t->characterSize = i < 2 ? 0.5f : 0.75f;  // the third frame asks for another size
+    t->lineHeight = i < 2 ? 0.5f : 0.75f;  // the third frame asks for another size
     Frame();
     EXPECT_EQ(renderer->stats().texts, 1) << "frame " << i;
   }
-  Debug::SetSink(std::move(old));
+  Log::SetSink(std::move(old));
   EXPECT_EQ(warnings.size(), 2u) << "once for each size asked for, not each frame";
 }
 
 TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {
-  Sprite("Red", {0, 0, 0}, {1, 0, 0, 1}, 5);
-  Sprite("Green", {0, 0, 0}, {0, 1, 0, 1}, 1);
-  Sprite("Yellow", {0.5f, 0, 0}, {1, 1, 0, 1}, 5);
+  Picture("Red", {0, 0, 0}, {1, 0, 0, 1}, 5);
+  Picture("Green", {0, 0, 0}, {0, 1, 0, 1}, 1);
+  Picture("Yellow", {0.5f, 0, 0}, {1, 1, 0, 1}, 5);
   PixelImage img = Frame();
   // At (-0.8, 0.8) world only Red and Green overlap: Red (order 5) wins. At (0.8, 0) all three
   // overlap: Yellow wins the tie with Red by coming later.
@@ -124,14 +124,14 @@ TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {
 
 TEST_F(RendererTest, CameraDrawsOnlyInsideItsViewportAndDisabledRenderersAreSkipped) {
   cam->rect = {0.5f, 0, 0.5f, 1};  // right half
-  SpriteRenderer* s = Sprite("S", {0, 0, 0}, Color::White(), 0);
+  Sprite* s = Picture("S", {0, 0, 0}, Color::White(), 0);
   PixelImage img = Frame();
   EXPECT_EQ(img.AtBottomLeft(20, 100)[2], 0) << "left half uncovered: black";
   EXPECT_EQ(img.AtBottomLeft(180, 100)[2], 255) << "right half cleared to blue";
   // The sprite is centred in the viewport (still 20 pixels a unit); its orange rim 15 pixels out.
   EXPECT_EQ(img.AtBottomLeft(150 + 15, 100)[0], 0xe8);
   EXPECT_EQ(img.AtBottomLeft(150 + 15, 100)[2], 0x2e);
-  s->set_enabled(false);
+  s->SetEnabled(false);
   img = Frame();
   EXPECT_EQ(img.AtBottomLeft(165, 100)[2], 255);
 }
@@ -151,7 +151,7 @@ class StillPicture : public IVideoDecoder {
 
 TEST_F(RendererTest, VideoIsLetterboxedIntoTheCameraViewport) {
   SetVideoDecoderFactory([] { return std::make_unique<StillPicture>(); });
-  auto* vp = cam->gameObject()->AddComponent<VideoPlayer>();
+  auto* vp = cam->object()->AddComponent<VideoPlayer>();
   vp->clip = "any";
   Frame();
   PixelImage img = Frame();

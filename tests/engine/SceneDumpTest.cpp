@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "engine/DemoScene.h"
-#include "engine/GameObject.h"
 #include "engine/Host.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 #include "support/HeadlessHarness.h"
 #include "support/TempDir.h"
@@ -27,34 +27,34 @@ TEST(SceneDumpTest, DumpDescribesObjectsComponentsAndTheMainCamera) {
   ASSERT_TRUE(cam.is_object());
   EXPECT_EQ(cam["path"], "Main Camera");
   EXPECT_EQ(cam["position"], nlohmann::json::array({0.0, 0.0, -10.0}));
-  EXPECT_EQ(cam["orthographicSize"], 5.0);
+  EXPECT_EQ(cam["halfHeight"], 5.0);
   EXPECT_NEAR(cam["aspect"].get<double>(), 0.5625, 1e-6);
   EXPECT_EQ(cam["viewport"]["width"], 1.0);
 
   for (const auto& o : d["objects"]) {
     SCOPED_TRACE(o.dump());
-    for (const char* key : {"name", "path", "activeSelf", "activeInHierarchy", "position",
-                            "rotation", "scale", "components"})
+    for (const char* key :
+         {"name", "path", "active", "activeInTree", "position", "rotation", "scale", "components"})
       EXPECT_TRUE(o.contains(key)) << key;
     EXPECT_EQ(o["rotation"].size(), 4u);
   }
 
   const nlohmann::json* shape = h.FindObject(d, "Shape");
   ASSERT_NE(shape, nullptr);
-  const nlohmann::json* box = h.FindComponent(*shape, "BoxCollider2D");
+  const nlohmann::json* box = h.FindComponent(*shape, "BoxCollider");
   ASSERT_NE(box, nullptr);
   EXPECT_NEAR((*box)["bounds"]["x"].get<double>(), -1, 1e-4);
   EXPECT_NEAR((*box)["bounds"]["y"].get<double>(), 0.2, 1e-4);
   EXPECT_NEAR((*box)["bounds"]["width"].get<double>(), 2, 1e-4);
-  EXPECT_EQ((*h.FindComponent(*shape, "SpriteRenderer"))["sprite"], "common/demo-shape.svg");
+  EXPECT_EQ((*h.FindComponent(*shape, "Sprite"))["picture"], "common/demo-shape.svg");
   EXPECT_EQ((*h.FindComponent(*shape, "DemoTouchTint"))["enabled"], true);
 
-  const nlohmann::json* line = h.FindComponent(*h.FindObject(d, "Stream"), "LineRenderer");
+  const nlohmann::json* line = h.FindComponent(*h.FindObject(d, "Stream"), "Line");
   ASSERT_NE(line, nullptr);
   ASSERT_EQ((*line)["positions"].size(), 3u);
   EXPECT_NEAR((*line)["positions"][1][1].get<double>(), -1.9, 1e-5);
 
-  EXPECT_EQ((*h.FindComponent(*h.FindObject(d, "Title"), "TextMesh"))["text"], "Pailtap engine");
+  EXPECT_EQ((*h.FindComponent(*h.FindObject(d, "Title"), "WorldText"))["text"], "Pailtap engine");
   const nlohmann::json* label = h.FindObject(d, "Canvas/DemoButton/Label");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ((*h.FindComponent(*label, "Text"))["text"], "Press me");
@@ -67,15 +67,15 @@ TEST(SceneDumpTest, InactiveObjectsAndPasswordFieldsAreDumpedAsSeen) {
   pailtap::test::HeadlessHarness h({.scene = kDemoSceneName});
   ASSERT_TRUE(h.ok());
   h.RunUntil(1);
-  GameObject* field = GameObject::Find("Canvas")->transform()->Find("Nickname")->gameObject();
+  SceneObject* field = SceneObject::Find("Canvas")->transform()->Find("Nickname")->object();
   auto* input = field->GetComponent<InputField>();
   input->contentType = InputField::ContentType::Password;
-  input->set_text("secret");
+  input->SetText("secret");
   field->SetActive(false);
   const nlohmann::json d = h.Dump();
   const nlohmann::json* o = h.FindObject(d, "Canvas/Nickname");
   ASSERT_NE(o, nullptr);
-  EXPECT_EQ((*o)["activeSelf"], false);
+  EXPECT_EQ((*o)["active"], false);
   EXPECT_FALSE(o->contains("screenRect")) << "not laid out while inactive";
   EXPECT_EQ((*h.FindComponent(*o, "InputField"))["text"], "******")
       << "the dump shows the mask, not the secret";

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/Dispatcher.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -24,13 +24,13 @@ class Recorder : public ComponentT<Recorder> {
   Recorder(Log* l, std::string t) : log(l), tag(std::move(t)) {}
   Log* log = nullptr;
   std::string tag;
-  void Awake() override { Note("Awake"); }
+  void OnCreate() override { Note("OnCreate"); }
   void OnEnable() override { Note("OnEnable"); }
   void OnDisable() override { Note("OnDisable"); }
-  void Start() override { Note("Start"); }
-  void Update() override { Note("Update"); }
+  void OnStart() override { Note("OnStart"); }
+  void OnFrame() override { Note("OnFrame"); }
   void OnDestroy() override { Note("OnDestroy"); }
-  void OnApplicationQuit() override { Note("Quit"); }
+  void OnQuit() override { Note("Quit"); }
 
  private:
   void Note(const char* what) {
@@ -38,7 +38,7 @@ class Recorder : public ComponentT<Recorder> {
   }
 };
 
-Recorder* Record(GameObject* o, Log& log, std::string tag) {
+Recorder* Record(SceneObject* o, Log& log, std::string tag) {
   return o->AddComponent<Recorder>(&log, std::move(tag));
 }
 
@@ -50,19 +50,19 @@ class SceneLifecycleTest : public ::testing::Test {
 };
 
 TEST_F(SceneLifecycleTest, ActivationGoesParentFirstAndDeactivationChildrenFirst) {
-  GameObject* parent = GameObject::Create("Parent");
+  SceneObject* parent = SceneObject::Create("Parent");
   parent->SetActive(false);
   Record(parent, log, "P");
-  GameObject* child = GameObject::Create("Child", parent->transform());
+  SceneObject* child = SceneObject::Create("Child", parent->transform());
   Record(child, log, "C");
   EXPECT_TRUE(log.empty()) << "nothing runs while the parent is inactive";
 
   parent->SetActive(true);
-  EXPECT_EQ(log, (Log{"P:Awake", "P:OnEnable", "C:Awake", "C:OnEnable"}));
+  EXPECT_EQ(log, (Log{"P:OnCreate", "P:OnEnable", "C:OnCreate", "C:OnEnable"}));
   log.clear();
 
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:Start", "C:Start", "P:Update", "C:Update"}));
+  EXPECT_EQ(log, (Log{"P:OnStart", "C:OnStart", "P:OnFrame", "C:OnFrame"}));
   log.clear();
 
   parent->SetActive(false);
@@ -73,27 +73,27 @@ TEST_F(SceneLifecycleTest, ActivationGoesParentFirstAndDeactivationChildrenFirst
 
   parent->SetActive(true);
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:Update", "C:Update"}))
-      << "Awake and Start run once only";
+  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:OnFrame", "C:OnFrame"}))
+      << "OnCreate and OnStart run once only";
 }
 
 TEST_F(SceneLifecycleTest, DisabledComponentAndInactiveChildStayQuietThroughParentActivation) {
-  GameObject* parent = GameObject::Create("Parent");
-  GameObject* child = GameObject::Create("Child", parent->transform());
+  SceneObject* parent = SceneObject::Create("Parent");
+  SceneObject* child = SceneObject::Create("Child", parent->transform());
   child->SetActive(false);
   Record(child, log, "C");
   Recorder* p = Record(parent, log, "P");
   log.clear();
-  p->set_enabled(false);
+  p->SetEnabled(false);
   EXPECT_EQ(log, (Log{"P:OnDisable"}));
   log.clear();
   parent->SetActive(false);
   parent->SetActive(true);
   rt.RunFrame();
   EXPECT_TRUE(log.empty());
-  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_FALSE(child->IsActiveInTree());
   child->SetActive(true);
-  EXPECT_EQ(log, (Log{"C:Awake", "C:OnEnable"}));
+  EXPECT_EQ(log, (Log{"C:OnCreate", "C:OnEnable"}));
 }
 
 class Spawner : public ComponentT<Spawner> {
@@ -101,106 +101,107 @@ class Spawner : public ComponentT<Spawner> {
   static constexpr const char* kTypeName = "Spawner";
   Log* log = nullptr;
   bool done = false;
-  void Update() override {
+  void OnFrame() override {
     if (done) return;
     done = true;
-    Record(GameObject::Create("Spawned"), *log, "S");
+    Record(SceneObject::Create("Spawned"), *log, "S");
   }
 };
 
 TEST_F(SceneLifecycleTest, ComponentCreatedDuringAFrameStartsInTheNextFrame) {
-  GameObject::Create("Spawner")->AddComponent<Spawner>()->log = &log;
+  SceneObject::Create("Spawner")->AddComponent<Spawner>()->log = &log;
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"S:Awake", "S:OnEnable"}));
+  EXPECT_EQ(log, (Log{"S:OnCreate", "S:OnEnable"}));
   log.clear();
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"S:Start", "S:Update"}));
+  EXPECT_EQ(log, (Log{"S:OnStart", "S:OnFrame"}));
 }
 
 TEST_F(SceneLifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
-  GameObject* parent = GameObject::Create("Parent");
+  SceneObject* parent = SceneObject::Create("Parent");
   Record(parent, log, "P");
-  GameObject* child = GameObject::Create("Child", parent->transform());
+  SceneObject* child = SceneObject::Create("Child", parent->transform());
   Record(child, log, "C");
   rt.RunFrame();
   log.clear();
 
-  Ref<GameObject> parentRef(parent), childRef(child);
-  GameObject::Destroy(parent);
+  Ref<SceneObject> parentRef(parent), childRef(child);
+  SceneObject::Destroy(parent);
   EXPECT_TRUE(parentRef) << "still there until the frame ends";
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:Update", "C:Update", "C:OnDisable", "C:OnDestroy", "P:OnDisable",
+  EXPECT_EQ(log, (Log{"P:OnFrame", "C:OnFrame", "C:OnDisable", "C:OnDestroy", "P:OnDisable",
                       "P:OnDestroy"}));
   EXPECT_FALSE(parentRef);
   EXPECT_FALSE(childRef) << "a destroyed object's children go with it";
   EXPECT_EQ(parentRef.get(), nullptr);
-  EXPECT_EQ(GameObject::Find("Parent"), nullptr);
+  EXPECT_EQ(SceneObject::Find("Parent"), nullptr);
   EXPECT_TRUE(rt.objects().empty());
 }
 
 TEST_F(SceneLifecycleTest, DestroyingAComponentLeavesItsObject) {
-  GameObject* o = GameObject::Create("O");
+  SceneObject* o = SceneObject::Create("O");
   Recorder* r = Record(o, log, "R");
   Ref<Recorder> ref(r);
   rt.RunFrame();
   log.clear();
-  GameObject::Destroy(r);
+  SceneObject::Destroy(r);
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"R:Update", "R:OnDisable", "R:OnDestroy"}));
+  EXPECT_EQ(log, (Log{"R:OnFrame", "R:OnDisable", "R:OnDestroy"}));
   EXPECT_FALSE(ref);
   EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
-  EXPECT_EQ(GameObject::Find("O"), o);
+  EXPECT_EQ(SceneObject::Find("O"), o);
 }
 
 TEST_F(SceneLifecycleTest, TemplateCopyCopiesChildrenComponentsAndLocalState) {
-  auto tmpl = GameObject::CreateTemplate("Row");
+  auto tmpl = SceneObject::CreateTemplate("Row");
   tmpl->transform()->localPosition = {1, 2, 0};
   tmpl->transform()->localScale = {2, 2, 1};
   Record(tmpl.get(), log, "T");
-  GameObject* label = GameObject::Create("Label", tmpl->transform());
+  SceneObject* label = SceneObject::Create("Label", tmpl->transform());
   label->SetActive(false);
   Record(label, log, "L");
   EXPECT_TRUE(log.empty()) << "a template is not part of the scene";
 
-  GameObject* list = GameObject::Create("List");
+  SceneObject* list = SceneObject::Create("List");
   list->transform()->localPosition = {10, 0, 0};
-  GameObject* copy = GameObject::Instantiate(*tmpl, list->transform());
+  SceneObject* copy = SceneObject::CopyTemplate(*tmpl, list->transform());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(log, (Log{"T:Awake", "T:OnEnable"})) << "the inactive child copy waits for activation";
+  EXPECT_EQ(log, (Log{"T:OnCreate", "T:OnEnable"}))
+      << "the inactive child copy waits for activation";
   EXPECT_EQ(copy->transform()->parent(), list->transform());
   EXPECT_EQ(copy->transform()->localPosition, (Vector3{1, 2, 0}));
-  EXPECT_EQ(copy->transform()->position(), (Vector3{11, 2, 0}));
+  EXPECT_EQ(copy->transform()->WorldPosition(), (Vector3{11, 2, 0}));
   Transform* labelCopy = copy->transform()->Find("Label");
   ASSERT_NE(labelCopy, nullptr);
-  EXPECT_NE(labelCopy->gameObject(), label);
-  EXPECT_FALSE(labelCopy->gameObject()->activeSelf());
-  EXPECT_NE(labelCopy->gameObject()->GetComponent<Recorder>(), nullptr);
+  EXPECT_NE(labelCopy->object(), label);
+  EXPECT_FALSE(labelCopy->object()->IsActiveSelf());
+  EXPECT_NE(labelCopy->object()->GetComponent<Recorder>(), nullptr);
 
   copy->transform()->localPosition = {5, 5, 0};
   EXPECT_EQ(tmpl->transform()->localPosition, (Vector3{1, 2, 0})) << "the copy is independent";
   log.clear();
-  labelCopy->gameObject()->SetActive(true);
-  EXPECT_EQ(log, (Log{"L:Awake", "L:OnEnable"}));
+  labelCopy->object()->SetActive(true);
+  EXPECT_EQ(log, (Log{"L:OnCreate", "L:OnEnable"}));
 }
 
 Routine Timed(std::vector<double>* times) {
-  times->push_back(Time::timeAsDouble());
+  times->push_back(FrameClock::NowPrecise());
   co_yield Wait::Seconds(0.5f);
-  times->push_back(Time::timeAsDouble());
+  times->push_back(FrameClock::NowPrecise());
   co_yield Wait::NextFrame();
-  times->push_back(Time::timeAsDouble());
+  times->push_back(FrameClock::NowPrecise());
 }
 
 class RoutineOwner : public ComponentT<RoutineOwner> {
  public:
   static constexpr const char* kTypeName = "RoutineOwner";
   std::vector<double>* times = nullptr;
-  void Start() override { StartRoutine(Timed(times)); }
+  void OnStart() override { StartRoutine(Timed(times)); }
 };
 
 TEST_F(SceneLifecycleTest, RoutinesWaitForFrameTime) {
   std::vector<double> times;
-  GameObject::Create("R")->AddComponent<RoutineOwner>()->times = &times;
+  SceneObject::Create("R")->AddComponent<RoutineOwner>()->times = &times;
   for (int i = 0; i < 4; ++i) rt.RunFrame();
   ASSERT_EQ(times.size(), 1u) << "0.5 s have not passed at t = 0.3";
   rt.RunFrame();
@@ -214,7 +215,7 @@ TEST_F(SceneLifecycleTest, RoutinesWaitForFrameTime) {
 
 Routine CountFrames(std::vector<int64_t>* frames, Wait wait) {
   for (int i = 0; i < 3; ++i) {
-    frames->push_back(Time::frameCount());
+    frames->push_back(FrameClock::FrameCount());
     co_yield wait;
   }
 }
@@ -225,32 +226,32 @@ class FrameCounter : public ComponentT<FrameCounter> {
   std::vector<int64_t>* frames = nullptr;
   Wait wait;
   bool started = false;
-  void Update() override {
+  void OnFrame() override {
     if (!started) StartRoutine(CountFrames(frames, wait));
     started = true;
   }
 };
 
 TEST_F(SceneLifecycleTest, AWaitNeverEndsInTheFrameThatAskedForIt) {
-  // Started from Update, where the routine phase of the same frame follows: a wait of one frame or
+  // Started from OnFrame, where the routine phase of the same frame follows: a wait of one frame or
   // of zero seconds must still resume one frame later, not at once.
   for (const Wait& wait : {Wait::NextFrame(), Wait::Seconds(0)}) {
     SCOPED_TRACE(wait.kind == Wait::Kind::NextFrame ? "next frame" : "zero seconds");
     std::vector<int64_t> frames;
-    auto* c = GameObject::Create("F")->AddComponent<FrameCounter>();
+    auto* c = SceneObject::Create("F")->AddComponent<FrameCounter>();
     c->frames = &frames;
     c->wait = wait;
-    const int64_t first = rt.frameCount();  // the frame whose Update starts the routine
+    const int64_t first = rt.frameCount();  // the frame whose OnFrame starts the routine
     for (int i = 0; i < 3; ++i) rt.RunFrame();
     EXPECT_EQ(frames, (std::vector<int64_t>{first, first + 1, first + 2}));
-    GameObject::Destroy(c->gameObject());
+    SceneObject::Destroy(c->object());
     rt.RunFrame();
   }
 }
 
 TEST_F(SceneLifecycleTest, RoutinesStopWithTheirObject) {
   std::vector<double> times;
-  GameObject* o = GameObject::Create("R");
+  SceneObject* o = SceneObject::Create("R");
   o->AddComponent<RoutineOwner>()->times = &times;
   rt.RunFrame();
   o->SetActive(false);
@@ -259,7 +260,7 @@ TEST_F(SceneLifecycleTest, RoutinesStopWithTheirObject) {
 }
 
 TEST_F(SceneLifecycleTest, QuitDeliversOnApplicationQuitThenDestroysAndWaitsForWorkers) {
-  Record(GameObject::Create("A"), log, "A");
+  Record(SceneObject::Create("A"), log, "A");
   rt.RunFrame();
   log.clear();
   std::atomic<bool> finished{false};

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
-#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
 
 namespace engine {
 namespace {
@@ -19,9 +19,9 @@ class SceneLoadingTest : public ::testing::Test {
   void SetUp() override {
     rt.SetClockMode(ClockMode::FixedStep, 1.0 / 60);
     g_release = false;
-    SceneManager::Register("LoadTestA", [] { GameObject::Create("FromA"); });
-    SceneManager::Register(
-        "LoadTestB", SceneDefinition{[] { GameObject::Create("FromB"); },
+    Scenes::Register("LoadTestA", [] { SceneObject::Create("FromA"); });
+    Scenes::Register("LoadTestB",
+                     SceneDefinition{[] { SceneObject::Create("FromB"); },
                                      [](const std::function<void(float)>& progress) {
                                        progress(0.5f);
                                        while (!g_release)
@@ -41,56 +41,56 @@ class SceneLoadingTest : public ::testing::Test {
 };
 
 TEST_F(SceneLoadingTest, LoadSceneReplacesTheSceneAtTheEndOfTheFrameKeepingKeptObjects) {
-  GameObject* kept = GameObject::Create("Kept");
-  GameObject::DontDestroyOnLoad(kept);
-  SceneManager::LoadScene("LoadTestA2_missing");  // unknown: logged, nothing happens
-  SceneManager::Register("LoadTestC", [] { GameObject::Create("FromC"); });
-  SceneManager::LoadScene("LoadTestC");
-  EXPECT_NE(GameObject::Find("FromA"), nullptr) << "not before the frame ends";
+  SceneObject* kept = SceneObject::Create("Kept");
+  SceneObject::KeepAcrossScenes(kept);
+  Scenes::Load("LoadTestA2_missing");  // unknown: logged, nothing happens
+  Scenes::Register("LoadTestC", [] { SceneObject::Create("FromC"); });
+  Scenes::Load("LoadTestC");
+  EXPECT_NE(SceneObject::Find("FromA"), nullptr) << "not before the frame ends";
   rt.RunFrame();
-  EXPECT_EQ(GameObject::Find("FromA"), nullptr);
-  EXPECT_NE(GameObject::Find("FromC"), nullptr);
-  EXPECT_EQ(GameObject::Find("Kept"), kept);
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "LoadTestC");
+  EXPECT_EQ(SceneObject::Find("FromA"), nullptr);
+  EXPECT_NE(SceneObject::Find("FromC"), nullptr);
+  EXPECT_EQ(SceneObject::Find("Kept"), kept);
+  EXPECT_EQ(Scenes::ActiveName(), "LoadTestC");
 }
 
 TEST_F(SceneLoadingTest, AsyncProgressRisesToNineTenthsThenOneAndDoneOnActivation) {
-  auto op = SceneManager::LoadSceneAsync("LoadTestB");
-  RunUntil([&] { return op->progress() > 0.4f; });
-  EXPECT_NEAR(op->progress(), 0.45f, 1e-6) << "the preload's own progress is scaled into [0, 0.9]";
-  EXPECT_FALSE(op->isDone());
-  EXPECT_NE(GameObject::Find("FromA"), nullptr) << "the old scene runs while loading";
+  auto op = Scenes::LoadAsync("LoadTestB");
+  RunUntil([&] { return op->Progress() > 0.4f; });
+  EXPECT_NEAR(op->Progress(), 0.45f, 1e-6) << "the preload's own progress is scaled into [0, 0.9]";
+  EXPECT_FALSE(op->IsDone());
+  EXPECT_NE(SceneObject::Find("FromA"), nullptr) << "the old scene runs while loading";
 
   g_release = true;
-  RunUntil([&] { return op->isDone(); });
-  EXPECT_TRUE(op->isDone());
-  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
-  EXPECT_EQ(GameObject::Find("FromA"), nullptr);
-  EXPECT_NE(GameObject::Find("FromB"), nullptr);
+  RunUntil([&] { return op->IsDone(); });
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
+  EXPECT_EQ(SceneObject::Find("FromA"), nullptr);
+  EXPECT_NE(SceneObject::Find("FromB"), nullptr);
 }
 
 TEST_F(SceneLoadingTest, AsyncLoadWaitsAtNineTenthsWhileActivationIsHeldBack) {
   g_release = true;
-  auto op = SceneManager::LoadSceneAsync("LoadTestB");
-  op->allowSceneActivation = false;
-  RunUntil([&] { return op->progress() >= 0.9f; });
+  auto op = Scenes::LoadAsync("LoadTestB");
+  op->allowActivation = false;
+  RunUntil([&] { return op->Progress() >= 0.9f; });
   for (int i = 0; i < 5; ++i) rt.RunFrame();
-  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
-  EXPECT_FALSE(op->isDone());
-  op->allowSceneActivation = true;
+  EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+  EXPECT_FALSE(op->IsDone());
+  op->allowActivation = true;
   rt.RunFrame();
-  EXPECT_TRUE(op->isDone());
-  EXPECT_NE(GameObject::Find("FromB"), nullptr);
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_NE(SceneObject::Find("FromB"), nullptr);
 }
 
 TEST_F(SceneLoadingTest, AsyncLoadWithoutPreloadShowsProgressForAFrameFirst) {
-  auto op = SceneManager::LoadSceneAsync("LoadTestA");
-  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
-  EXPECT_FALSE(op->isDone());
+  auto op = Scenes::LoadAsync("LoadTestA");
+  EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+  EXPECT_FALSE(op->IsDone());
   rt.RunFrame();
-  EXPECT_FALSE(op->isDone()) << "the caller gets one frame to show progress";
+  EXPECT_FALSE(op->IsDone()) << "the caller gets one frame to show progress";
   rt.RunFrame();
-  EXPECT_TRUE(op->isDone());
+  EXPECT_TRUE(op->IsDone());
 }
 
 }  // namespace

@@ -40,23 +40,23 @@ class SystemInfoTest : public ::testing::Test {
 };
 
 TEST_F(SystemInfoTest, DeviceIdIsMadeOnceAndKeptInTheDataFolder) {
-  std::string id = SystemInfo::deviceUniqueIdentifier();
+  std::string id = SystemInfo::UniqueId();
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
-  EXPECT_EQ(SystemInfo::deviceUniqueIdentifier(), id);
+  EXPECT_EQ(SystemInfo::UniqueId(), id);
   EXPECT_EQ(ReadFile(dir / "device-id"), id + "\n");
 
   TempDir other("sysinfo-other");
   engine::Paths::SetDataDir(other.path());
-  std::string otherId = SystemInfo::deviceUniqueIdentifier();
+  std::string otherId = SystemInfo::UniqueId();
   EXPECT_NE(otherId, id);
 
   engine::Paths::SetDataDir(dir.path());  // as after a restart: read back from the file
-  EXPECT_EQ(SystemInfo::deviceUniqueIdentifier(), id);
+  EXPECT_EQ(SystemInfo::UniqueId(), id);
 }
 
 TEST_F(SystemInfoTest, DamagedIdFileIsReplaced) {
   std::ofstream(dir / "device-id") << "not an id";
-  std::string id = SystemInfo::deviceUniqueIdentifier();
+  std::string id = SystemInfo::UniqueId();
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
   EXPECT_EQ(ReadFile(dir / "device-id"), id + "\n");
 }
@@ -67,7 +67,7 @@ TEST_F(SystemInfoTest, ProcessesStartingTogetherAgreeOnOneId) {
   ASSERT_EQ(pipe(fds), 0);
   for (int i = 0; i < kProcesses; ++i) {
     if (fork() == 0) {
-      std::string id = SystemInfo::deviceUniqueIdentifier();
+      std::string id = SystemInfo::UniqueId();
       ssize_t n = write(fds[1], id.data(), id.size());
       _exit(n == 32 ? 0 : 1);
     }
@@ -84,19 +84,19 @@ TEST_F(SystemInfoTest, ProcessesStartingTogetherAgreeOnOneId) {
   close(fds[0]);
   ASSERT_EQ(all.size(), 32u * kProcesses);
   for (int i = 1; i < kProcesses; ++i) EXPECT_EQ(all.substr(32u * i, 32), all.substr(0, 32));
-  EXPECT_EQ(SystemInfo::deviceUniqueIdentifier(), all.substr(0, 32));
+  EXPECT_EQ(SystemInfo::UniqueId(), all.substr(0, 32));
 }
 
 TEST_F(SystemInfoTest, UnwritableFolderStillGivesAStableIdForTheRun) {
   std::ofstream(dir / "blocker") << "x";
   engine::Paths::SetDataDir(dir / "blocker" / "data");
   std::vector<std::string> warnings;
-  auto old = engine::Debug::SetSink([&](engine::LogLevel level, std::string_view line) {
+  auto old = engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
     if (level == engine::LogLevel::Warning) warnings.emplace_back(line);
   });
-  std::string id = SystemInfo::deviceUniqueIdentifier();
-  std::string again = SystemInfo::deviceUniqueIdentifier();
-  engine::Debug::SetSink(std::move(old));
+  std::string id = SystemInfo::UniqueId();
+  std::string again = SystemInfo::UniqueId();
+  engine::Log::SetSink(std::move(old));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(again, id);
   EXPECT_EQ(warnings.size(), 1u);
@@ -105,38 +105,38 @@ TEST_F(SystemInfoTest, UnwritableFolderStillGivesAStableIdForTheRun) {
 TEST_F(SystemInfoTest, DesktopFactsAreFilledIn) {
   char host[256] = {};
   gethostname(host, sizeof host - 1);
-  EXPECT_EQ(SystemInfo::deviceName(), host);
-  EXPECT_FALSE(SystemInfo::deviceModel().empty());
-  EXPECT_EQ(SystemInfo::operatingSystem().rfind("Linux ", 0), 0u) << SystemInfo::operatingSystem();
-  EXPECT_EQ(SystemInfo::platform(), engine::RuntimePlatform::LinuxPlayer);
-  EXPECT_EQ(engine::Application::platform(), engine::RuntimePlatform::LinuxPlayer);
-  EXPECT_EQ(SystemInfo::deviceType(), engine::DeviceType::Desktop);
+  EXPECT_EQ(SystemInfo::Name(), host);
+  EXPECT_FALSE(SystemInfo::Model().empty());
+  EXPECT_EQ(SystemInfo::OperatingSystem().rfind("Linux ", 0), 0u) << SystemInfo::OperatingSystem();
+  EXPECT_EQ(SystemInfo::Platform(), engine::PlatformKind::Linux);
+  EXPECT_EQ(engine::Application::Platform(), engine::PlatformKind::Linux);
+  EXPECT_EQ(SystemInfo::Kind(), engine::DeviceKind::Desktop);
 }
 
 TEST_F(SystemInfoTest, PlatformAndScreenCanBeSetByTheHost) {
-  SystemInfo::SetPlatform(engine::RuntimePlatform::Android);
-  EXPECT_EQ(SystemInfo::deviceType(), engine::DeviceType::Handheld);
-  SystemInfo::SetPlatform(engine::RuntimePlatform::IPhonePlayer);
-  EXPECT_EQ(SystemInfo::deviceType(), engine::DeviceType::Handheld);
+  SystemInfo::SetPlatform(engine::PlatformKind::Android);
+  EXPECT_EQ(SystemInfo::Kind(), engine::DeviceKind::Handheld);
+  SystemInfo::SetPlatform(engine::PlatformKind::IOS);
+  EXPECT_EQ(SystemInfo::Kind(), engine::DeviceKind::Handheld);
   SystemInfo::ResetPlatform();
-  EXPECT_EQ(SystemInfo::platform(), engine::RuntimePlatform::LinuxPlayer);
+  EXPECT_EQ(SystemInfo::Platform(), engine::PlatformKind::Linux);
 
-  auto s = SystemInfo::screen();
+  auto s = SystemInfo::Screen();
   EXPECT_EQ(s.width, 1080);
   EXPECT_EQ(s.height, 1920);
   EXPECT_EQ(s.dpi, 96);
   SystemInfo::SetScreen(1600, 2560, 320);
-  s = SystemInfo::screen();
+  s = SystemInfo::Screen();
   EXPECT_EQ(s.width, 1600);
   EXPECT_EQ(s.height, 2560);
   EXPECT_EQ(s.dpi, 320);
 }
 
 TEST(DeviceTypeNameTest, NamesTheFourKinds) {
-  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceType::Unknown), "Unknown");
-  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceType::Handheld), "Handheld");
-  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceType::Console), "Console");
-  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceType::Desktop), "Desktop");
+  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceKind::Unknown), "Unknown");
+  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceKind::Handheld), "Handheld");
+  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceKind::Console), "Console");
+  EXPECT_EQ(engine::DeviceTypeName(engine::DeviceKind::Desktop), "Desktop");
 }
 
 // A stand-in opener on PATH that records its arguments, one per line, after their count.
@@ -172,7 +172,7 @@ TEST_F(OpenUrlTest, WebAddressReachesTheOpenerAsOneArgument) {
   const fs::path pwned = dir / "pwned";
   const std::string url =
       "https://www.pailtap-portal.example/a?b=1&c=$(touch${IFS}" + pwned.string() + ");d='e'`f`|g";
-  EXPECT_TRUE(engine::Application::OpenURL(url));
+  EXPECT_TRUE(engine::Application::OpenInBrowser(url));
   EXPECT_EQ(WaitForArgs(), "1\n" + url + "\n");
   EXPECT_FALSE(fs::exists(pwned));
 }
@@ -182,17 +182,17 @@ TEST_F(OpenUrlTest, OtherAddressesAreRefusedWithoutStartingAnything) {
                           "http://", "https:///path", "https://host/a b", "https://host/\nrm",
                           "-https://host", "mailto:x@y", "HTTPS:"}) {
     SCOPED_TRACE(url);
-    EXPECT_FALSE(engine::Application::OpenURL(url));
+    EXPECT_FALSE(engine::Application::OpenInBrowser(url));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(dir / "args"));
-  EXPECT_TRUE(engine::Application::OpenURL("HTTP://Example.COM/"));
+  EXPECT_TRUE(engine::Application::OpenInBrowser("HTTP://Example.COM/"));
   EXPECT_EQ(WaitForArgs(), "1\nHTTP://Example.COM/\n");
 }
 
 TEST_F(OpenUrlTest, MissingOpenerReportsFailure) {
   setenv("PATH", (dir / "empty").string().c_str(), 1);
-  EXPECT_FALSE(engine::Application::OpenURL("https://example.com/"));
+  EXPECT_FALSE(engine::Application::OpenInBrowser("https://example.com/"));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
 
@@ -23,7 +23,7 @@ void ExpectRect(const Rect& r, const Rect& e) {
 
 TEST(UILayoutTest, AnchorsPivotAndSizeGiveTheChildRectangle) {
   Runtime rt;
-  GameObject* o = GameObject::Create("O");
+  SceneObject* o = SceneObject::Create("O");
   struct Case {
     const char* name;
     RectLayout l;
@@ -52,13 +52,13 @@ TEST(UILayoutTest, AnchorsPivotAndSizeGiveTheChildRectangle) {
 TEST(UILayoutTest, CanvasScalesFromTheReferenceAndFitsTheCameraViewport) {
   Runtime rt;
   rt.SetScreen(1080, 2340, 96);
-  GameObject* camObj = GameObject::Create("Cam");
+  SceneObject* camObj = SceneObject::Create("Cam");
   auto* cam = camObj->AddComponent<Camera>();
   cam->isMain = true;
   cam->rect = {0, (1 - 0.820513f) / 2, 1, 0.820513f};
-  GameObject* canvasObj = GameObject::Create("Canvas");
+  SceneObject* canvasObj = SceneObject::Create("Canvas");
   auto* canvas = canvasObj->AddComponent<Canvas>();
-  GameObject* child = GameObject::Create("Corner", canvasObj->transform());
+  SceneObject* child = SceneObject::Create("Corner", canvasObj->transform());
   child->transform()->rect = {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {108, 192}};
 
   // Inside the letterboxed viewport the canvas is exactly the reference size.
@@ -70,9 +70,9 @@ TEST(UILayoutTest, CanvasScalesFromTheReferenceAndFitsTheCameraViewport) {
   canvas->fitCameraViewport = false;
   const float s = UILayout::CanvasScale(*canvas, UILayout::CanvasArea(*canvas));
   EXPECT_NEAR(s, std::sqrt(2340.0f / 1920.0f), 1e-4f);
-  canvas->matchWidthOrHeight = 0;
+  canvas->widthOrHeight = 0;
   EXPECT_NEAR(UILayout::CanvasScale(*canvas, UILayout::CanvasArea(*canvas)), 1, 1e-5f);
-  canvas->matchWidthOrHeight = 1;
+  canvas->widthOrHeight = 1;
   r = UILayout::ScreenRect(child->transform());
   ASSERT_TRUE(r);
   const float k = 2340.0f / 1920.0f;
@@ -82,16 +82,16 @@ TEST(UILayoutTest, CanvasScalesFromTheReferenceAndFitsTheCameraViewport) {
 TEST(UILayoutTest, LayoutLeavesOutInactiveObjectsAndAnOffTogglesCheckmark) {
   Runtime rt;
   rt.SetScreen(540, 960, 96);
-  GameObject* c2 = GameObject::Create("Top");
-  c2->AddComponent<Canvas>()->sortingOrder = 5;
-  GameObject* c1 = GameObject::Create("Bottom");
+  SceneObject* c2 = SceneObject::Create("Top");
+  c2->AddComponent<Canvas>()->drawOrder = 5;
+  SceneObject* c1 = SceneObject::Create("Bottom");
   c1->AddComponent<Canvas>();
-  GameObject* toggle = GameObject::Create("Toggle", c1->transform());
+  SceneObject* toggle = SceneObject::Create("Toggle", c1->transform());
   auto* t = toggle->AddComponent<Toggle>();
-  GameObject::Create("Checkmark", toggle->transform());
-  GameObject* hidden = GameObject::Create("Hidden", c1->transform());
+  SceneObject::Create("Checkmark", toggle->transform());
+  SceneObject* hidden = SceneObject::Create("Hidden", c1->transform());
   hidden->SetActive(false);
-  GameObject::Create("Inside", hidden->transform());
+  SceneObject::Create("Inside", hidden->transform());
 
   auto names = [] {
     std::vector<std::string> n;
@@ -100,7 +100,7 @@ TEST(UILayoutTest, LayoutLeavesOutInactiveObjectsAndAnOffTogglesCheckmark) {
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"Bottom", "Bottom/Toggle", "Top"}))
       << "canvases by sorting order";
-  t->set_isOn(true);
+  t->SetOn(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"Bottom", "Bottom/Toggle", "Bottom/Toggle/Checkmark",
                                                "Top"}));
 }

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "BuildSettings.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/Sanitizers.h"
+#include "engine/SceneObject.h"
 #include "engine/Video.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -112,13 +112,13 @@ TEST(VideoDecoderTest, ModuleThatCannotBeLoadedFailsOpenWithAWarning) {
     SCOPED_TRACE(module);
     pailtap::test::ScopedEnv env("PAILTAP_VIDEO_MODULE", module);
     std::vector<std::string> warnings;
-    auto old = Debug::SetSink([&](LogLevel level, std::string_view line) {
+    auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
       if (level == LogLevel::Warning) warnings.emplace_back(line);
     });
     auto dec = MakeFfmpegVideoDecoder();
     std::string error;
     const bool opened = dec->Open(Resources::Path("common/demo-clip.mp4"), error);
-    Debug::SetSink(std::move(old));
+    Log::SetSink(std::move(old));
     EXPECT_FALSE(opened);
     EXPECT_NE(error.find("video decoder module"), std::string::npos) << error;
     EXPECT_EQ(warnings.size(), 1u);
@@ -130,28 +130,28 @@ TEST(VideoDecoderTest, ModuleThatCannotBeLoadedFailsOpenWithAWarning) {
 TEST(VideoPlayerTest, PlaysTheClipThenRaisesItsEndOnce) {
   Runtime rt;
   rt.SetClockMode(ClockMode::FixedStep, 0.05);
-  auto* vp = GameObject::Create("Video")->AddComponent<VideoPlayer>();
+  auto* vp = SceneObject::Create("Video")->AddComponent<VideoPlayer>();
   vp->clip = "common/demo-clip.mp4";
   int ends = 0, errors = 0;
-  vp->loopPointReached.Subscribe([&](VideoPlayer&) { ++ends; });
-  vp->errorReceived.Subscribe([&](VideoPlayer&, const std::string&) { ++errors; });
+  vp->ended.Subscribe([&](VideoPlayer&) { ++ends; });
+  vp->failed.Subscribe([&](VideoPlayer&, const std::string&) { ++errors; });
   for (int i = 0; i < 60; ++i) rt.RunFrame();
   EXPECT_EQ(errors, 0);
   EXPECT_EQ(ends, 1);
-  EXPECT_FALSE(vp->isPlaying());
+  EXPECT_FALSE(vp->IsPlaying());
   EXPECT_EQ(vp->frame(), 10);
-  EXPECT_EQ(vp->currentFrame().width, 96);
+  EXPECT_EQ(vp->CurrentFrame().width, 96);
 }
 
 TEST(VideoPlayerTest, AClipThatCannotPlayRaisesTheErrorEvent) {
   Runtime rt;
-  auto* vp = GameObject::Create("Video")->AddComponent<VideoPlayer>();
+  auto* vp = SceneObject::Create("Video")->AddComponent<VideoPlayer>();
   vp->clip = "common/no-such-clip.mp4";
   std::string reason;
-  vp->errorReceived.Subscribe([&](VideoPlayer&, const std::string& r) { reason = r; });
+  vp->failed.Subscribe([&](VideoPlayer&, const std::string& r) { reason = r; });
   rt.RunFrame();
   EXPECT_FALSE(reason.empty());
-  EXPECT_FALSE(vp->isPlaying());
+  EXPECT_FALSE(vp->IsPlaying());
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ float Added(int udder, float y0, float y) {
   return a < y0 ? (std::fabs(a) - std::fabs(y0)) * (100.0f / 300.0f) : 0.0f;
 }
 
-bool MilkFlows(engine::GameObject* udder) {
-  return udder->GetComponent<engine::LineRenderer>()->enabled();
+bool MilkFlows(engine::SceneObject* udder) {
+  return udder->GetComponent<engine::Line>()->IsEnabled();
 }
 
 class GameManagerTest : public ::testing::Test {
@@ -55,8 +55,8 @@ class GameManagerTest : public ::testing::Test {
   void SetUp() override { run.Frame(); }
 
   GameManager& gm() { return run.gm(); }
-  float MilkY() { return run.Object("Milk")->transform()->position().y; }
-  bool Active(const char* name) { return run.Object(name)->activeSelf(); }
+  float MilkY() { return run.Object("Milk")->transform()->WorldPosition().y; }
+  bool Active(const char* name) { return run.Object(name)->IsActiveSelf(); }
   engine::Text* Text(const char* name) { return run.Object(name)->GetComponent<engine::Text>(); }
   bool AnyPanelOpen() {
     for (const char* p : {"HighScoresPanel", "SettingsPanel", "GameEndRecordPanel", "GameEndPanel"})
@@ -69,8 +69,8 @@ class GameManagerTest : public ::testing::Test {
     EXPECT_FALSE(Active("ButtonBack"));
     EXPECT_TRUE(Active("Cowboy"));
     EXPECT_TRUE(Active("Fence"));
-    EXPECT_TRUE(Text("LastTimeText")->enabled());
-    EXPECT_TRUE(Text("BestTimeText")->enabled());
+    EXPECT_TRUE(Text("LastTimeText")->IsEnabled());
+    EXPECT_TRUE(Text("BestTimeText")->IsEnabled());
   }
   void ExpectGameObjects() {
     EXPECT_TRUE(Active("TimeText"));
@@ -78,8 +78,8 @@ class GameManagerTest : public ::testing::Test {
     EXPECT_TRUE(Active("ButtonBack"));
     EXPECT_FALSE(Active("Cowboy"));
     EXPECT_FALSE(Active("Fence"));
-    EXPECT_FALSE(Text("LastTimeText")->enabled());
-    EXPECT_FALSE(Text("BestTimeText")->enabled());
+    EXPECT_FALSE(Text("LastTimeText")->IsEnabled());
+    EXPECT_FALSE(Text("BestTimeText")->IsEnabled());
   }
   // A full-length stroke on `udder`, from near the teat's top to well below its lower limit.
   // Returns the milk it should add.
@@ -95,8 +95,8 @@ class GameManagerTest : public ::testing::Test {
 
 TEST_F(GameManagerTest, WholeGameFromTheStartTapToTheGlideBack) {
   // Main screen.
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kStartPosition);
-  EXPECT_EQ(run.camera().orthographicSize, GameManager::kStartSize);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kStartPosition);
+  EXPECT_EQ(run.camera().halfHeight, GameManager::kStartSize);
   EXPECT_FLOAT_EQ(MilkY(), -6.2f);
   ExpectMainScreenObjects();
   EXPECT_FALSE(Active("Hand"));
@@ -112,8 +112,8 @@ TEST_F(GameManagerTest, WholeGameFromTheStartTapToTheGlideBack) {
   EXPECT_EQ(MilkY(), -6.6f);
 
   ASSERT_TRUE(run.FrameUntil([&] { return !gm().ZoomingToGame(); }, 200));
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kGamePosition);
-  EXPECT_EQ(run.camera().orthographicSize, GameManager::kEndSize);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kGamePosition);
+  EXPECT_EQ(run.camera().halfHeight, GameManager::kEndSize);
   ExpectGameObjects();
   EXPECT_TRUE(Active("Hand"));
   EXPECT_TRUE(Active("HandCircle"));
@@ -124,7 +124,7 @@ TEST_F(GameManagerTest, WholeGameFromTheStartTapToTheGlideBack) {
   EXPECT_EQ(Text("TimeText")->text, "Time: 0 s");
 
   // The first stroke starts the clock at its touch-down and hides the hint.
-  const float x1 = run.udder(1)->transform()->position().x;
+  const float x1 = run.udder(1)->transform()->WorldPosition().x;
   const engine::Vector2 down = run.ToScreen({x1, -3.45f, 0});
   const float y0 = run.ToWorld(down).y;
   run.Down(0, down);
@@ -174,8 +174,8 @@ TEST_F(GameManagerTest, WholeGameFromTheStartTapToTheGlideBack) {
 
   // The glide back ends on the main screen.
   ASSERT_TRUE(run.FrameUntil([&] { return !gm().ZoomingToMain(); }, 200));
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kStartPosition);
-  EXPECT_EQ(run.camera().orthographicSize, GameManager::kStartSize);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kStartPosition);
+  EXPECT_EQ(run.camera().halfHeight, GameManager::kStartSize);
   EXPECT_FALSE(gm().GameIsPrepared());
   ExpectMainScreenObjects();
   EXPECT_FALSE(Active("TitleMaster"));
@@ -197,7 +197,7 @@ const NoStrokeCase kNoStroke[] = {
      -3.5f},
     {"second finger during a stroke",
      [](SceneRun& run) {
-       run.Down(0, run.ToScreen({run.udder(1)->transform()->position().x, -3.5f, 0}));
+       run.Down(0, run.ToScreen({run.udder(1)->transform()->WorldPosition().x, -3.5f, 0}));
        run.Frame();
      },
      1, 3, -3.5f},
@@ -215,8 +215,8 @@ TEST_P(NoStrokeTest, TouchStretchesNothingAndAddsNothing) {
   c.setup(run);
   const float before = gm().ScoreStat();
   const std::string stroking = gm().ActualUdderName();
-  engine::GameObject* u = run.udder(c.udder);
-  const float x = u->transform()->position().x;
+  engine::SceneObject* u = run.udder(c.udder);
+  const float x = u->transform()->WorldPosition().x;
   run.Down(c.finger, run.ToScreen({x, c.downY, 0}));
   run.Frame();
   for (float y : {-3.6f, -4.3f, -5.0f}) {
@@ -283,8 +283,8 @@ class StrokeTest : public GameManagerTest, public ::testing::WithParamInterface<
 TEST_P(StrokeTest, StretchFlowAndScoreFollowTheClampedHeight) {
   const StrokeCase& c = GetParam();
   run.StartGame();
-  engine::GameObject* u = run.udder(c.udder);
-  const float x = u->transform()->position().x;
+  engine::SceneObject* u = run.udder(c.udder);
+  const float x = u->transform()->WorldPosition().x;
   const engine::Vector2 downPx = run.ToScreen({x, c.from, 0});
   const float y0 = run.ToWorld(downPx).y;
   run.Down(0, downPx);
@@ -329,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrokeTest, ::testing::ValuesIn(kStrokes), [](co
 TEST_F(GameManagerTest, StretchCapAndScoreUnitsAreExact) {
   run.StartGame();
   // A pull far past the threshold shows the cap, 0.4 + 0.3 added in single precision.
-  engine::GameObject* u = run.udder(4);
-  const float x = u->transform()->position().x;
+  engine::SceneObject* u = run.udder(4);
+  const float x = u->transform()->WorldPosition().x;
   run.Down(0, run.ToScreen({x, -3.4f, 0}));
   run.Frame();
   run.Move(0, run.ToScreen({x, -5.2f, 0}));
@@ -364,7 +364,7 @@ TEST_P(BackButtonTest, GlidesBackToTheMainScreenWithoutAnEndPanel) {
   ExpectMainScreenObjects();
 
   ASSERT_TRUE(run.FrameUntil([&] { return !gm().ZoomingToMain(); }, 200));
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kStartPosition);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kStartPosition);
   EXPECT_FALSE(gm().GameIsPrepared());
   EXPECT_FALSE(gm().BackToMainScreen());
   EXPECT_FALSE(AnyPanelOpen());
@@ -392,7 +392,7 @@ TEST_P(PlayAgainTest, StartsTheNextGameStraightFromAnEndPanel) {
   ASSERT_TRUE(run.Press(run.Object("ButtonBack")));
   ASSERT_TRUE(run.FrameUntil([&] { return !gm().ZoomingToMain(); }, 200));
   // The end panel as the end-of-game step opens it.
-  engine::GameObject* panel = run.Object(GetParam());
+  engine::SceneObject* panel = run.Object(GetParam());
   panel->SetActive(true);
   run.Frame(5);
   ASSERT_TRUE(run.Press(run.Path(std::string(GetParam()) + "/Card/ButtonPlayAgain")));
@@ -407,7 +407,7 @@ TEST_P(PlayAgainTest, StartsTheNextGameStraightFromAnEndPanel) {
   EXPECT_EQ(Text("TimeText")->text, "Time: 0 s");
   EXPECT_EQ(MilkY(), -6.6f);
   ASSERT_TRUE(run.FrameUntil([&] { return !gm().ZoomingToGame(); }, 200));
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kGamePosition);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kGamePosition);
   ExpectGameObjects();
 }
 
@@ -438,9 +438,9 @@ class StartRegionTest : public ::testing::TestWithParam<StartTapCase> {};
 // precisely on the region's border: 1024 x 2048 pixels over 16 x 32 world units.
 TEST_P(StartRegionTest, OnlyPressesStrictlyInsideTheTitleBandStartAGame) {
   SceneRun run("GameScene", 1024, 2048);
-  run.Find<FixedCamera>()->set_enabled(false);
+  run.Find<FixedCamera>()->SetEnabled(false);
   run.camera().rect = {0, 0, 1, 1};
-  run.camera().orthographicSize = 16;
+  run.camera().halfHeight = 16;
   run.Frame();
   const StartTapCase c = GetParam();
   const engine::Vector2 px{(c.x / 8.0f + 1) * 512.0f, (c.y / 16.0f + 1) * 1024.0f};
@@ -506,10 +506,10 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
   while (gm().ZoomingToGame() && frames < 300) {
     run.Frame();
     ++frames;
-    sizes.push_back(run.camera().orthographicSize);
+    sizes.push_back(run.camera().halfHeight);
   }
   EXPECT_EQ(frames, c.arrivalFrame);
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kGamePosition);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kGamePosition);
   for (int k = 1; k <= frames; ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
     if (c.sizeDoneFrame > 0 && k >= c.sizeDoneFrame)
@@ -518,9 +518,9 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
       EXPECT_NEAR(sizes[static_cast<size_t>(k - 1)],
                   10.41879f - 10.0f * static_cast<float>(k) / 60.0f, 1e-4f);
   }
-  const float arrived = run.camera().orthographicSize;
+  const float arrived = run.camera().halfHeight;
   run.Frame(20);
-  EXPECT_EQ(run.camera().orthographicSize, arrived);
+  EXPECT_EQ(run.camera().halfHeight, arrived);
 
   // Back the same way, timed from the frame the back button is released in.
   const auto rect = engine::UILayout::ScreenRect(run.Object("ButtonBack")->transform());
@@ -537,12 +537,11 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
     ++frames;
   }
   EXPECT_EQ(frames, c.arrivalFrame);
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kStartPosition);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kStartPosition);
   if (c.sizeDoneFrame > 0)
-    EXPECT_EQ(run.camera().orthographicSize, GameManager::kStartSize);
+    EXPECT_EQ(run.camera().halfHeight, GameManager::kStartSize);
   else
-    EXPECT_NEAR(run.camera().orthographicSize, 2.5f + 10.0f * static_cast<float>(frames) / 60.0f,
-                1e-4f);
+    EXPECT_NEAR(run.camera().halfHeight, 2.5f + 10.0f * static_cast<float>(frames) / 60.0f, 1e-4f);
 }
 
 // Defaults: 1.083005 s for the position (65 frames), 0.791879 s for the half-height (48 frames).
@@ -558,7 +557,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, GlideTest,
 
 TEST_F(GameManagerTest, OpenPanelFreezesClockAndTouchesButNotTheWallClock) {
   run.StartGame();
-  const float x = run.udder(1)->transform()->position().x;
+  const float x = run.udder(1)->transform()->WorldPosition().x;
   run.Down(0, run.ToScreen({x, -3.45f, 0}));
   run.Frame();
   const engine::LocalDateTime start = gm().StartGameTime();
@@ -592,14 +591,14 @@ TEST_F(GameManagerTest, GlidePausedByAPanelJumpsAheadWhenItCloses) {
   run.Click(run.ToScreen({0, 6, 0}));
   run.Frame(10);
   ASSERT_TRUE(run.Press(run.Object("ButtonHighScores")));
-  const Vector3 paused = run.camera().transform()->position();
+  const Vector3 paused = run.camera().transform()->WorldPosition();
   run.Frame(90);
-  EXPECT_EQ(run.camera().transform()->position(), paused);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), paused);
   EXPECT_TRUE(gm().ZoomingToGame());
   ASSERT_TRUE(run.Press(run.Path("HighScoresPanel/Card/Close")));
   // The glide's clock kept running: more than 1.08 s have passed, so it arrives at once.
   EXPECT_FALSE(gm().ZoomingToGame());
-  EXPECT_EQ(run.camera().transform()->position(), GameManager::kGamePosition);
+  EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kGamePosition);
 }
 
 }  // namespace

@@ -13,14 +13,14 @@
 
 #include "BaseService/Utils/Culture.h"
 #include "engine/Camera.h"
-#include "engine/EventSystem.h"
-#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Runtime.h"
-#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
 #include "engine/UILayout.h"
+#include "engine/UiEventPass.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 
@@ -40,7 +40,7 @@ class SceneRun {
   explicit SceneRun(const std::string& scene = "GameScene", int width = 1080, int height = 1920,
                     bool withRenderer = false)
       : m_events(m_runtime) {
-    m_previousSink = engine::Debug::SetSink(
+    m_previousSink = engine::Log::SetSink(
         [this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     BaseService::Utils::Culture::SetCurrent("C");
     m_runtime.SetClockMode(engine::ClockMode::FixedStep, kStep);
@@ -52,7 +52,7 @@ class SceneRun {
   }
   ~SceneRun() {
     m_runtime.Quit();
-    engine::Debug::SetSink(m_previousSink);
+    engine::Log::SetSink(m_previousSink);
   }
   SceneRun(const SceneRun&) = delete;
   SceneRun& operator=(const SceneRun&) = delete;
@@ -98,15 +98,15 @@ class SceneRun {
 
   // --- the scene ---------------------------------------------------------------------------
   /// The first object of that name, active or not.
-  engine::GameObject* Object(std::string_view name) const {
+  engine::SceneObject* Object(std::string_view name) const {
     for (auto& o : m_runtime.objects())
       if (!o->IsDestroyed() && o->name == name) return o.get();
     return nullptr;
   }
   /// The object at a path of names from a root ("Canvas/SettingsPanel/Card/Close").
-  engine::GameObject* Path(std::string_view path) const {
+  engine::SceneObject* Path(std::string_view path) const {
     const size_t slash = path.find('/');
-    engine::GameObject* root = Object(path.substr(0, slash));
+    engine::SceneObject* root = Object(path.substr(0, slash));
     return slash == std::string_view::npos ? root : PathFrom(root, path.substr(slash + 1));
   }
   /// The first component of type T in the scene.
@@ -130,18 +130,18 @@ class SceneRun {
     EXPECT_NE(g, nullptr);
     return *g;
   }
-  engine::Camera& camera() const { return *engine::Camera::main(); }
-  engine::GameObject* udder(int i) const { return Object("Udder" + std::to_string(i)); }
+  engine::Camera& camera() const { return *engine::Camera::Main(); }
+  engine::SceneObject* udder(int i) const { return Object("Udder" + std::to_string(i)); }
 
   // --- input -------------------------------------------------------------------------------
   /// The screen pixel of a world point under the main camera as it stands now.
   engine::Vector2 ToScreen(engine::Vector3 world) const {
-    const engine::Vector3 s = camera().WorldToScreenPoint(world);
+    const engine::Vector3 s = camera().WorldToScreen(world);
     return {s.x, s.y};
   }
   /// The world point the game will compute for a screen pixel now.
   engine::Vector3 ToWorld(engine::Vector2 px) const {
-    return camera().ScreenToWorldPoint({px.x, px.y, 0});
+    return camera().ScreenToWorld({px.x, px.y, 0});
   }
 
   void Push(engine::RawInputEvent::Kind kind, int finger, engine::Vector2 px) {
@@ -170,7 +170,7 @@ class SceneRun {
     Frame();
   }
   /// A click on the centre of a UI object (its handler runs in the second frame).
-  bool Press(engine::GameObject* ui) {
+  bool Press(engine::SceneObject* ui) {
     if (!ui) return false;
     auto rect = engine::UILayout::ScreenRect(ui->transform());
     if (!rect) return false;
@@ -190,7 +190,7 @@ class SceneRun {
   /// last point. Returns the world heights the game saw, down point first.
   std::vector<float> Stroke(int finger, int udderIndex, float fromY,
                             const std::vector<float>& path) {
-    const float x = udder(udderIndex)->transform()->position().x;
+    const float x = udder(udderIndex)->transform()->WorldPosition().x;
     std::vector<float> seen;
     engine::Vector2 px = ToScreen({x, fromY, 0});
     seen.push_back(ToWorld(px).y);
@@ -216,11 +216,11 @@ class SceneRun {
   std::vector<std::string> log;
 
  private:
-  static engine::GameObject* PathFrom(engine::GameObject* go, std::string_view rest) {
+  static engine::SceneObject* PathFrom(engine::SceneObject* go, std::string_view rest) {
     while (go && !rest.empty()) {
       const size_t slash = rest.find('/');
       engine::Transform* child = go->transform()->Find(rest.substr(0, slash));
-      go = child ? child->gameObject() : nullptr;
+      go = child ? child->object() : nullptr;
       if (slash == std::string_view::npos) break;
       rest = rest.substr(slash + 1);
     }
@@ -228,9 +228,9 @@ class SceneRun {
   }
 
   engine::Runtime m_runtime;
-  engine::EventSystem m_events;
+  engine::UiEventPass m_events;
   std::unique_ptr<engine::Renderer> m_renderer;
-  engine::Debug::Sink m_previousSink;
+  engine::Log::Sink m_previousSink;
 };
 
 }  // namespace gametest

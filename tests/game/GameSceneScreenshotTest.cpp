@@ -29,23 +29,23 @@ TEST(GameSceneScreenshotTest, CloseUpShowsAStretchedTeatAndMilkFlowing) {
   SceneRun run("GameScene", 1080, 1920, true);
   run.Frame();
   run.StartGame();
-  engine::GameObject* udder = run.udder(2);
-  const float x = udder->transform()->position().x;
+  engine::SceneObject* udder = run.udder(2);
+  const float x = udder->transform()->WorldPosition().x;
   run.Down(0, run.ToScreen({x, -3.45f, 0}));
   run.Frame();
   run.Move(0, run.ToScreen({x, -3.9f, 0}));
   run.Frame();
   run.Move(0, run.ToScreen({x, -4.2f, 0}));
   run.Frame();
-  auto* line = udder->GetComponent<engine::LineRenderer>();
-  ASSERT_TRUE(line->enabled());
+  auto* line = udder->GetComponent<engine::Line>();
+  ASSERT_TRUE(line->IsEnabled());
   const float sy = udder->transform()->localScale.y;
   EXPECT_GT(sy, 0.6f);
   // The stream runs from inside the stretched teat's tip down onto the milk in the pail.
   ASSERT_GE(line->positions.size(), 2u);
   EXPECT_NEAR(line->positions.front().x, x, 1e-4f);
   EXPECT_NEAR(line->positions.front().y, -3.25f - 2.3f * sy, 1e-4f);
-  EXPECT_NEAR(line->positions.back().y, run.Object("Milk")->transform()->position().y + 0.04f,
+  EXPECT_NEAR(line->positions.back().y, run.Object("Milk")->transform()->WorldPosition().y + 0.04f,
               1e-4f);
   ASSERT_TRUE(run.Screenshot("close_up_milking_1080x1920.png"));
   EXPECT_GE(run.renderer()->stats().lines, 1);
@@ -67,7 +67,7 @@ TEST(GameSceneScreenshotTest, PanelsOpenOverADimmedFarm) {
   SceneRun run("GameScene", 1080, 1920, true);
   run.Frame();
   ASSERT_TRUE(run.Press(run.Object("ButtonHighScores")));
-  ASSERT_TRUE(run.Object("HighScoresPanel")->activeSelf());
+  ASSERT_TRUE(run.Object("HighScoresPanel")->IsActiveSelf());
   ASSERT_TRUE(run.Screenshot("high_scores_panel_1080x1920.png"));
   const engine::PixelImage img = run.renderer()->ReadPixels();
   const auto card = img.At(540, 1000);

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
-#include "engine/GameObject.h"
-#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Scenes.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "support/HeadlessHarness.h"
@@ -50,7 +50,7 @@ TEST(HeadlessGameTest, ScriptedRoundFromTheStartTapToTheGlideBack) {
   ASSERT_NE(gm, nullptr);
   EXPECT_TRUE(gm->GameIsPrepared());
   EXPECT_FALSE(gm->ZoomingToGame()) << "arrived at the cow";
-  EXPECT_EQ(engine::Camera::main()->transform()->position(), GameManager::kGamePosition);
+  EXPECT_EQ(engine::Camera::Main()->transform()->WorldPosition(), GameManager::kGamePosition);
 
   h.RunUntil(95);
   EXPECT_TRUE(gm->GameIsStarted());
@@ -63,7 +63,7 @@ TEST(HeadlessGameTest, ScriptedRoundFromTheStartTapToTheGlideBack) {
   EXPECT_FALSE(gm->GameIsPrepared());
   EXPECT_FALSE(gm->ZoomingToMain());
   EXPECT_FALSE(gm->GameIsStarted());
-  EXPECT_EQ(engine::Camera::main()->transform()->position(), GameManager::kStartPosition);
+  EXPECT_EQ(engine::Camera::Main()->transform()->WorldPosition(), GameManager::kStartPosition);
   EXPECT_EQ(Count(h.log(), "is True"), 1);
   // The main screen is drawn again: sky blue at the top of the picture.
   const engine::PixelImage shot = h.Screenshot();

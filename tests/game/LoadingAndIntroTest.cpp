@@ -36,10 +36,10 @@ TEST(LoadingBarScriptTest, FirstFrameShowsLoadingAndAQuickLoadNeverShowsANumber)
   frame();
   ASSERT_NE(Bar(run), nullptr);
   EXPECT_TRUE(Bar(run)->LoadStarted());
-  EXPECT_TRUE(run.Object("LoadingBar")->activeSelf());
+  EXPECT_TRUE(run.Object("LoadingBar")->IsActiveSelf());
   // The farm needs no preparation: it is swapped in at the first chance, before a number shows.
-  for (int i = 0; i < 10 && engine::SceneManager::ActiveSceneName() != "GameScene"; ++i) frame();
-  EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "GameScene");
+  for (int i = 0; i < 10 && engine::Scenes::ActiveName() != "GameScene"; ++i) frame();
+  EXPECT_EQ(engine::Scenes::ActiveName(), "GameScene");
   EXPECT_NE(run.Find<GameManager>(), nullptr);
   ASSERT_FALSE(drawn.empty());
   for (const std::string& t : drawn) EXPECT_EQ(t, "Loading...");
@@ -53,7 +53,7 @@ struct SlowScene {
     release = false;
     halfway = false;
     engine::SceneDefinition def;
-    def.build = [] { engine::GameObject::Create("SlowSceneRoot"); };
+    def.build = [] { engine::SceneObject::Create("SlowSceneRoot"); };
     def.preload = [](const std::function<void(float)>& progress) {
       progress(0.5f);
       halfway = true;
@@ -61,7 +61,7 @@ struct SlowScene {
       while (!release && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    engine::SceneManager::Register("LoadingBarTest.Slow", def);
+    engine::Scenes::Register("LoadingBarTest.Slow", def);
   }
   ~SlowScene() { release = true; }
 };
@@ -79,7 +79,7 @@ TEST(LoadingBarScriptTest, ProgressIsShownAsAPercentageOfNinetyPercent) {
   while (!SlowScene::halfway && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(SlowScene::halfway);
-  ASSERT_FLOAT_EQ(op->progress(), 0.45f);
+  ASSERT_FLOAT_EQ(op->Progress(), 0.45f);
   run.Frame(3);
   EXPECT_EQ(BarText(run), "50%");
   EXPECT_FLOAT_EQ(Bar(run)->sliderBar->value(), 0.5f);
@@ -90,14 +90,14 @@ TEST(LoadingBarScriptTest, ProgressIsShownAsAPercentageOfNinetyPercent) {
   SlowScene::release = true;
   // The preparation finishes on its worker in its own time; frames go on meanwhile.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (engine::SceneManager::ActiveSceneName() != "LoadingBarTest.Slow" &&
+  while (engine::Scenes::ActiveName() != "LoadingBarTest.Slow" &&
          std::chrono::steady_clock::now() < deadline) {
     run.Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(engine::SceneManager::ActiveSceneName(), "LoadingBarTest.Slow");
+  ASSERT_EQ(engine::Scenes::ActiveName(), "LoadingBarTest.Slow");
   EXPECT_NE(run.Object("SlowSceneRoot"), nullptr);
-  EXPECT_TRUE(op->isDone());
+  EXPECT_TRUE(op->IsDone());
 }
 
 // --- Intro video ---------------------------------------------------------------------------------
@@ -151,11 +151,11 @@ TEST_P(VideoControlerTest, IntroHandsOverToTheGameScene) {
   SceneRun run("IntroScene");
   ASSERT_NE(run.Find<VideoControler>(), nullptr);
   int frames = 0;
-  while (engine::SceneManager::ActiveSceneName() != "GameScene" && frames < 200) {
+  while (engine::Scenes::ActiveName() != "GameScene" && frames < 200) {
     run.Frame();
     ++frames;
   }
-  EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "GameScene");
+  EXPECT_EQ(engine::Scenes::ActiveName(), "GameScene");
   EXPECT_GE(frames, c.minFrames);
   EXPECT_LE(frames, c.maxFrames);
   EXPECT_NE(run.Find<GameManager>(), nullptr);
@@ -175,22 +175,22 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoControlerTest,
 
 TEST(VideoControlerTest, ErrorHandlerUnsubscribesItselfBeforeLeaving) {
   SceneRun run("");
-  engine::GameObject* go = engine::GameObject::Create("Intro");
+  engine::SceneObject* go = engine::SceneObject::Create("Intro");
   go->SetActive(false);
   auto* player = go->AddComponent<engine::VideoPlayer>();
-  player->playOnAwake = false;
+  player->playOnCreate = false;
   auto* controller = go->AddComponent<VideoControler>();
   controller->videoPlayer = player;
   go->SetActive(true);
-  EXPECT_EQ(player->errorReceived.size(), 1u);
-  EXPECT_EQ(player->loopPointReached.size(), 1u);
+  EXPECT_EQ(player->failed.size(), 1u);
+  EXPECT_EQ(player->ended.size(), 1u);
   engine::SetVideoDecoderFactory([] { return std::make_unique<FakeDecoder>(-1, false); });
   player->Play();  // fails at once and reports it
   engine::SetVideoDecoderFactory(nullptr);
-  EXPECT_EQ(player->errorReceived.size(), 0u);
-  EXPECT_EQ(player->loopPointReached.size(), 1u);
+  EXPECT_EQ(player->failed.size(), 0u);
+  EXPECT_EQ(player->ended.size(), 1u);
   run.Frame();
-  EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "GameScene");
+  EXPECT_EQ(engine::Scenes::ActiveName(), "GameScene");
 }
 
 TEST(VideoControlerTest, ShippedIntroClipPlaysThroughToTheGame) {
@@ -200,10 +200,9 @@ TEST(VideoControlerTest, ShippedIntroClipPlaysThroughToTheGame) {
   run.Frame();
   auto* player = run.Find<engine::VideoPlayer>();
   ASSERT_NE(player, nullptr);
-  EXPECT_TRUE(player->isPlaying()) << "the clip decodes";
-  EXPECT_GT(player->currentFrame().width, 0);
-  ASSERT_TRUE(run.FrameUntil([] { return engine::SceneManager::ActiveSceneName() == "GameScene"; },
-                             60 * 30));
+  EXPECT_TRUE(player->IsPlaying()) << "the clip decodes";
+  EXPECT_GT(player->CurrentFrame().width, 0);
+  ASSERT_TRUE(run.FrameUntil([] { return engine::Scenes::ActiveName() == "GameScene"; }, 60 * 30));
   EXPECT_FALSE(std::any_of(run.log.begin(), run.log.end(), [](const std::string& l) {
     return l.rfind("VideoPlayer:", 0) == 0;
   })) << "ended, not failed";

@@ -11,7 +11,7 @@
 
 using namespace game;  // the game components under test
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Vector2;
 using engine::Vector3;
 using gametest::SceneRun;
@@ -23,22 +23,22 @@ namespace {
 class DressingTest : public ::testing::Test {
  protected:
   DressingTest() : run("") {
-    cameraObject = GameObject::Create("Camera");
+    cameraObject = SceneObject::Create("Camera");
     cameraObject->transform()->localPosition = {0, 0, -10};
     cam = cameraObject->AddComponent<engine::Camera>();
-    cam->orthographicSize = 5;
+    cam->halfHeight = 5;
     cam->isMain = true;
     run.Frame();  // from here on every frame lasts 1/60 s
   }
   int Clouds() const { return run.Count("Cloud"); }
 
   SceneRun run;
-  GameObject* cameraObject = nullptr;
+  SceneObject* cameraObject = nullptr;
   engine::Camera* cam = nullptr;
 };
 
-std::shared_ptr<GameObject> CloudTemplate(float minSpeed, float maxSpeed, float buffer = 1) {
-  auto t = GameObject::CreateTemplate("Cloud");
+std::shared_ptr<SceneObject> CloudTemplate(float minSpeed, float maxSpeed, float buffer = 1) {
+  auto t = SceneObject::CreateTemplate("Cloud");
   t->transform()->localPosition = {100, 100, 4};
   auto* c = t->AddComponent<CloudScript>();
   c->minSpeed = minSpeed;
@@ -53,13 +53,13 @@ std::shared_ptr<GameObject> CloudTemplate(float minSpeed, float maxSpeed, float 
 
 TEST_F(DressingTest, CloudEntersLeftDriftsRightAndIsDestroyedPastTheRightEdge) {
   auto tmpl = CloudTemplate(1.5f, 1.5f);
-  GameObject* cloud = GameObject::Instantiate(*tmpl);
-  engine::Ref<GameObject> ref(cloud);
+  SceneObject* cloud = SceneObject::CopyTemplate(*tmpl);
+  engine::Ref<SceneObject> ref(cloud);
   run.Frame();
   auto* drift = cloud->GetComponent<CloudScript>();
   EXPECT_FLOAT_EQ(drift->CamWidth(), 2.8125f);
   EXPECT_EQ(drift->Speed(), 1.5f);
-  const Vector3 p = cloud->transform()->position();
+  const Vector3 p = cloud->transform()->WorldPosition();
   EXPECT_NEAR(p.x, -3.8125f + 1.5f / 60.0f, 1e-5f) << "placed left of the view, then moved once";
   EXPECT_GE(p.y, 2.0f);
   EXPECT_LE(p.y, 3.0f);
@@ -71,7 +71,7 @@ TEST_F(DressingTest, CloudEntersLeftDriftsRightAndIsDestroyedPastTheRightEdge) {
     run.Frame();
     ++frames;
     if (!ref) break;
-    const float x = ref->transform()->position().x;
+    const float x = ref->transform()->WorldPosition().x;
     ASSERT_NEAR(x - last, 1.5f / 60.0f, 1e-5f);
     ASSERT_LE(x - 1.0f, 2.8125f + 1.5f / 60.0f) << "still alive after leaving the view";
     last = x;
@@ -83,9 +83,9 @@ TEST_F(DressingTest, CloudEntersLeftDriftsRightAndIsDestroyedPastTheRightEdge) {
 
 TEST_F(DressingTest, CloudSpeedIsDrawnFromTheRangeAndNegativeSpeedsNeverLeave) {
   auto ranged = CloudTemplate(0.3f, 0.8f);
-  for (int i = 0; i < 20; ++i) GameObject::Instantiate(*ranged);
+  for (int i = 0; i < 20; ++i) SceneObject::CopyTemplate(*ranged);
   auto backwards = CloudTemplate(-1, -1);
-  engine::Ref<GameObject> lost(GameObject::Instantiate(*backwards));
+  engine::Ref<SceneObject> lost(SceneObject::CopyTemplate(*backwards));
   run.Frame();
   for (auto& o : run.runtime().objects())
     if (auto* c = o->GetComponent<CloudScript>(); c && o.get() != lost.get()) {
@@ -94,13 +94,13 @@ TEST_F(DressingTest, CloudSpeedIsDrawnFromTheRangeAndNegativeSpeedsNeverLeave) {
     }
   run.Frame(600);
   ASSERT_TRUE(lost);
-  EXPECT_NEAR(lost->transform()->position().x, -3.8125f - 601.0f / 60.0f, 1e-3f);
+  EXPECT_NEAR(lost->transform()->WorldPosition().x, -3.8125f - 601.0f / 60.0f, 1e-3f);
 }
 
 TEST_F(DressingTest, SpawnerWithoutDelayMakesOneCloudPerFrame) {
-  GameObject* spawner = GameObject::Create("Spawner");
+  SceneObject* spawner = SceneObject::Create("Spawner");
   auto* cm = spawner->AddComponent<CloudManagerScript>();
-  cm->cloudTemplate = GameObject::CreateTemplate("Cloud");
+  cm->cloudTemplate = SceneObject::CreateTemplate("Cloud");
   cm->delay = 0;
   for (int frame = 1; frame <= 5; ++frame) {
     run.Frame();
@@ -109,9 +109,9 @@ TEST_F(DressingTest, SpawnerWithoutDelayMakesOneCloudPerFrame) {
 }
 
 TEST_F(DressingTest, SpawnerWaitsItsDelayInFrameTimeAndPausesWhileSwitchedOff) {
-  GameObject* spawner = GameObject::Create("Spawner");
+  SceneObject* spawner = SceneObject::Create("Spawner");
   auto* cm = spawner->AddComponent<CloudManagerScript>();
-  cm->cloudTemplate = GameObject::CreateTemplate("Cloud");
+  cm->cloudTemplate = SceneObject::CreateTemplate("Cloud");
   cm->delay = 0.5f;
   run.Frame();
   EXPECT_EQ(Clouds(), 1) << "the first cloud comes at once";
@@ -143,7 +143,7 @@ class ShakeTest : public DressingTest, public ::testing::WithParamInterface<Shak
 
 TEST_P(ShakeTest, ShakesAroundItsRestPoseInCycles) {
   const ShakeCase c = GetParam();
-  GameObject* go = GameObject::Create("Shaky");
+  SceneObject* go = SceneObject::Create("Shaky");
   go->transform()->localPosition = {1, 2, 3};
   go->transform()->localRotation = engine::Quaternion::FromZDegrees(30);
   const engine::Quaternion rest = go->transform()->localRotation;
@@ -152,11 +152,11 @@ TEST_P(ShakeTest, ShakesAroundItsRestPoseInCycles) {
 
   std::vector<int> cycles;  // shaking frames of each finished cycle
   int shaking = 0;
-  Vector3 previous = go->transform()->position();
+  Vector3 previous = go->transform()->WorldPosition();
   for (int frame = 0; frame < 500; ++frame) {
     const float before = frame == 0 ? shake->shake_intensity : shake->Intensity();
     run.Frame();
-    const Vector3 p = go->transform()->position();
+    const Vector3 p = go->transform()->WorldPosition();
     if (before > 0) {
       ++shaking;
       // Offsets are taken from the rest pose, never from the last frame.
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Decays, ShakeTest,
 class PinchTest : public DressingTest {
  protected:
   PinchTest() { pinch = cameraObject->AddComponent<PinchZoom1>(); }
-  Vector3 CamPos() const { return cameraObject->transform()->position(); }
+  Vector3 CamPos() const { return cameraObject->transform()->WorldPosition(); }
   PinchZoom1* pinch = nullptr;
 };
 
@@ -209,7 +209,7 @@ TEST_F(PinchTest, OneOrThreeFingersDoNothing) {
   run.Move(0, {560, 1000});
   run.Frame();
   EXPECT_EQ(CamPos(), (Vector3{0, 0, -10}));
-  EXPECT_EQ(cam->orthographicSize, 5.0f);
+  EXPECT_EQ(cam->halfHeight, 5.0f);
   run.Down(1, {300, 900});
   run.Down(2, {700, 900});
   run.Frame();
@@ -217,7 +217,7 @@ TEST_F(PinchTest, OneOrThreeFingersDoNothing) {
   run.Move(2, {800, 900});
   run.Frame();
   EXPECT_EQ(CamPos(), (Vector3{0, 0, -10}));
-  EXPECT_EQ(cam->orthographicSize, 5.0f);
+  EXPECT_EQ(cam->halfHeight, 5.0f);
 }
 
 TEST_F(PinchTest, TwoFingersZoomByTheirSpreadAndKeepTheWorldPointUnderThem) {
@@ -228,22 +228,22 @@ TEST_F(PinchTest, TwoFingersZoomByTheirSpreadAndKeepTheWorldPointUnderThem) {
   // The pinch anchors where it began; the camera keeps its x and y and goes to depth 0.
   EXPECT_EQ(pinch->InitialMidpoint(), (Vector2{0, 0}));
   EXPECT_EQ(CamPos(), (Vector3{0, 0, 0}));
-  EXPECT_EQ(cam->orthographicSize, 5.0f);
+  EXPECT_EQ(cam->halfHeight, 5.0f);
 
   // Spread by 4 pixels: the half-height shrinks by 4 x 0.25.
   run.Move(0, {338, 960});
   run.Move(1, {742, 960});
   run.Frame();
-  EXPECT_FLOAT_EQ(cam->orthographicSize, 4.0f);
+  EXPECT_FLOAT_EQ(cam->halfHeight, 4.0f);
   EXPECT_EQ(CamPos(), (Vector3{0, 0, 0}));
 
   // Both fingers slide 100 pixels right: the camera moves left by 100 pixels' worth of world.
-  const float u = cam->orthographicSize / 960.0f;
+  const float u = cam->halfHeight / 960.0f;
   run.Move(0, {438, 960});
   run.Move(1, {842, 960});
   run.Frame();
   EXPECT_FLOAT_EQ(CamPos().x, -100.0f * u);
-  EXPECT_FLOAT_EQ(cam->orthographicSize, 4.0f);
+  EXPECT_FLOAT_EQ(cam->halfHeight, 4.0f);
 
   // Lifting one finger ends the pinch where it is.
   const Vector3 at = CamPos();
@@ -252,7 +252,7 @@ TEST_F(PinchTest, TwoFingersZoomByTheirSpreadAndKeepTheWorldPointUnderThem) {
   run.Move(0, {100, 200});
   run.Frame();
   EXPECT_EQ(CamPos(), at);
-  EXPECT_FLOAT_EQ(cam->orthographicSize, 4.0f);
+  EXPECT_FLOAT_EQ(cam->halfHeight, 4.0f);
 }
 
 TEST_F(PinchTest, PinchingZoomsOutAndTheHalfHeightNeverDropsBelowATenth) {
@@ -262,11 +262,11 @@ TEST_F(PinchTest, PinchingZoomsOutAndTheHalfHeightNeverDropsBelowATenth) {
   run.Move(0, {350, 960});
   run.Move(1, {730, 960});
   run.Frame();
-  EXPECT_FLOAT_EQ(cam->orthographicSize, 10.0f);  // 20 pixels closer
+  EXPECT_FLOAT_EQ(cam->halfHeight, 10.0f);  // 20 pixels closer
   run.Move(0, {100, 960});
   run.Move(1, {980, 960});
   run.Frame();
-  EXPECT_EQ(cam->orthographicSize, 0.1f);
+  EXPECT_EQ(cam->halfHeight, 0.1f);
 }
 
 TEST_F(PinchTest, PerspectiveCameraChangesItsFieldOfViewWithinLimits) {

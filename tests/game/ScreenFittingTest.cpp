@@ -8,8 +8,8 @@
 
 using namespace game;  // the game components under test
 
-using engine::GameObject;
 using engine::Rect;
+using engine::SceneObject;
 using engine::Vector3;
 using gametest::SceneRun;
 
@@ -25,7 +25,7 @@ void PrintTo(const ViewportCase& c, std::ostream* os) { *os << c.width << "x" <<
 class FixedCameraTest : public ::testing::TestWithParam<ViewportCase> {};
 
 engine::Camera* MakeCamera() {
-  GameObject* go = GameObject::Create("Camera");
+  SceneObject* go = SceneObject::Create("Camera");
   auto* cam = go->AddComponent<engine::Camera>();
   cam->isMain = true;
   go->AddComponent<FixedCamera>();
@@ -45,8 +45,8 @@ TEST_P(FixedCameraTest, ViewportKeepsNineBySixteen) {
   engine::Camera* cam = MakeCamera();
   run.Frame();
   ExpectRect(cam->rect, c.expected);
-  EXPECT_NEAR(cam->aspect(), 0.5625f, 1e-3f);
-  auto* fit = cam->gameObject()->GetComponent<FixedCamera>();
+  EXPECT_NEAR(cam->Aspect(), 0.5625f, 1e-3f);
+  auto* fit = cam->object()->GetComponent<FixedCamera>();
   EXPECT_EQ(fit->ScreenSizeX, c.width);
   EXPECT_EQ(fit->ScreenSizeY, c.height);
 }
@@ -177,10 +177,10 @@ class ResolutionFixTest : public ::testing::TestWithParam<FixCase> {};
 TEST_P(ResolutionFixTest, ScalesAndDistancesFollowTheAspectRatioOnce) {
   const FixCase& c = GetParam();
   SceneRun run("", c.width, c.height);
-  GameObject* camera = GameObject::Create("Camera");
+  SceneObject* camera = SceneObject::Create("Camera");
   camera->transform()->localPosition = {1, -1, -10};
   camera->AddComponent<engine::Camera>()->isMain = true;
-  GameObject* go = GameObject::Create("Thing");
+  SceneObject* go = SceneObject::Create("Thing");
   go->transform()->localPosition = {3, 2, 5};
   go->transform()->localScale = {2, 1.5f, 1};
   auto* fix = go->AddComponent<ResolutionFix>();
@@ -194,7 +194,7 @@ TEST_P(ResolutionFixTest, ScalesAndDistancesFollowTheAspectRatioOnce) {
   run.Frame();
   EXPECT_EQ(fix->RatioX(), static_cast<float>(c.width * c.refY));
   EXPECT_EQ(fix->RatioY(), static_cast<float>(c.height * c.refX));
-  const Vector3 s = go->transform()->localScale, p = go->transform()->position();
+  const Vector3 s = go->transform()->localScale, p = go->transform()->WorldPosition();
   EXPECT_NEAR(s.x, c.scale.x, 1e-5f);
   EXPECT_NEAR(s.y, c.scale.y, 1e-5f);
   EXPECT_EQ(s.z, 0.0f);
@@ -205,7 +205,7 @@ TEST_P(ResolutionFixTest, ScalesAndDistancesFollowTheAspectRatioOnce) {
   run.Resize(1536, 2048);
   run.Frame(2);
   EXPECT_EQ(go->transform()->localScale, s);
-  EXPECT_EQ(go->transform()->position(), p);
+  EXPECT_EQ(go->transform()->WorldPosition(), p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResolutionFixTest, ::testing::ValuesIn(kFixes),

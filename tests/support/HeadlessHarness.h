@@ -11,7 +11,7 @@
 //   const nlohmann::json* o = h.FindObject(scene, "Canvas/Score");
 //
 // Frames are counted from 0 (the first frame after the scene was built); script lines name
-// absolute frames. Every Debug::Log line of the run is kept in log() (warnings start
+// absolute frames. Every Log::Info line of the run is kept in log() (warnings start
 // "warning: ") and still printed. The data folder is a fresh temporary folder unless one is given.
 // Header-only so any test program can use it without a link dependency of the support library.
 #pragma once
@@ -52,7 +52,7 @@ class HeadlessHarness {
       m_temp = std::make_unique<TempDir>("headless");
       config.dataDir = m_temp->path();
     }
-    m_previousSink = engine::Debug::SetSink([this](engine::LogLevel level, std::string_view line) {
+    m_previousSink = engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
       std::string text = level == engine::LogLevel::Warning ? "warning: "
                          : level == engine::LogLevel::Error ? "error: "
                                                             : "";
@@ -76,7 +76,7 @@ class HeadlessHarness {
   }
   ~HeadlessHarness() {
     m_host.reset();
-    engine::Debug::SetSink(std::move(m_previousSink));
+    engine::Log::SetSink(std::move(m_previousSink));
   }
   HeadlessHarness(const HeadlessHarness&) = delete;
   HeadlessHarness& operator=(const HeadlessHarness&) = delete;
@@ -96,7 +96,7 @@ class HeadlessHarness {
   /// The picture of the last frame.
   engine::PixelImage Screenshot() const { return m_host->Capture(); }
   /// The scene now (after the last frame).
-  nlohmann::json Dump() const { return engine::SceneDump::ToJson(); }
+  nlohmann::json Dump() const { return nlohmann::json::parse(engine::SceneDump::ToJson()); }
   /// Writes the last frame to a PNG file (to look at a failing test).
   bool SavePng(const std::string& file) const { return m_host->renderer().SavePng(file); }
   /// The object with this path in a dump, or null.
@@ -128,7 +128,7 @@ class HeadlessHarness {
  private:
   std::unique_ptr<TempDir> m_temp;
   std::unique_ptr<engine::Host> m_host;
-  engine::Debug::Sink m_previousSink;
+  engine::Log::Sink m_previousSink;
   mutable std::mutex m_logMutex;
   std::vector<std::string> m_log;
   bool m_ok = false;

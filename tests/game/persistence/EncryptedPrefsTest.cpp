@@ -25,7 +25,7 @@
 #include "tests/support/TempDir.h"
 
 using BaseService::Utils::Culture;
-using engine::PlayerPrefs;
+using engine::PreferenceStore;
 using game::EncryptedPrefs;
 
 namespace {
@@ -57,23 +57,23 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 class EncryptedPrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerPrefs::Open(dir / "prefs.sqlite3");
+    PreferenceStore::Open(dir / "prefs.sqlite3");
     EncryptedPrefs::Initialize(kPassword, kSalt);
     EncryptedPrefs::useSecure = true;
     Culture::SetCurrent("en-US");
-    m_oldSink = engine::Debug::SetSink([this](engine::LogLevel level, std::string_view line) {
+    m_oldSink = engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
       std::lock_guard lock(m_logMutex);
       m_log.push_back({level, std::string(line)});
     });
   }
   void TearDown() override {
-    engine::Debug::SetSink(std::move(m_oldSink));
+    engine::Log::SetSink(std::move(m_oldSink));
     // Whatever went wrong, the secrets never reach the log.
     for (auto& [level, line] : m_log) {
       EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
       EXPECT_EQ(line.find(kSalt), std::string::npos) << line;
     }
-    PlayerPrefs::Close();
+    PreferenceStore::Close();
     EncryptedPrefs::useSecure = true;
     EncryptedPrefs::SetKeyDerivationForTesting({});
     EncryptedPrefs::SetKeyCacheEnabled(true);
@@ -96,7 +96,7 @@ class EncryptedPrefsTest : public ::testing::Test {
   pailtap::test::TempDir dir{"encprefs"};
   std::mutex m_logMutex;
   std::vector<std::pair<engine::LogLevel, std::string>> m_log;
-  engine::Debug::Sink m_oldSink;
+  engine::Log::Sink m_oldSink;
 };
 
 TEST_F(EncryptedPrefsTest, StoredEntriesMatchTheIndependentlyComputedCiphertexts) {
@@ -110,9 +110,10 @@ TEST_F(EncryptedPrefsTest, StoredEntriesMatchTheIndependentlyComputedCiphertexts
                         {"HighScore1name", "xxxxxxxx"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    PlayerPrefs::DeleteAll();
+    PreferenceStore::DeleteAll();
     EncryptedPrefs::SetString(c.key, c.value);
-    EXPECT_EQ(PlayerPrefs::Entries(), (Entries{{kEnciphered.at(c.key), kEnciphered.at(c.value)}}));
+    EXPECT_EQ(PreferenceStore::Entries(),
+              (Entries{{kEnciphered.at(c.key), kEnciphered.at(c.value)}}));
     EXPECT_EQ(EncryptedPrefs::GetString(c.key), c.value);
     EXPECT_EQ(EncryptedPrefs::GetRowString(c.key), kEnciphered.at(c.value));
   }
@@ -124,20 +125,21 @@ TEST_F(EncryptedPrefsTest, StoredEntriesMatchTheIndependentlyComputedCiphertexts
 TEST_F(EncryptedPrefsTest, TypedValuesAreStoredAsCultureText) {
   EncryptedPrefs::SetInt("GlobalSound", 1);
   EncryptedPrefs::SetFloat("HighScore1score", 987.65f);
-  EXPECT_EQ(PlayerPrefs::Find(kEnciphered.at("GlobalSound")), kEnciphered.at("1"));
-  EXPECT_EQ(PlayerPrefs::Find(kEnciphered.at("HighScore1score")), kEnciphered.at("987.65"));
+  EXPECT_EQ(PreferenceStore::Find(kEnciphered.at("GlobalSound")), kEnciphered.at("1"));
+  EXPECT_EQ(PreferenceStore::Find(kEnciphered.at("HighScore1score")), kEnciphered.at("987.65"));
 
   Culture::SetCurrent("de-DE");
   EncryptedPrefs::SetFloat("HighScore1score", 987.65f);
-  EXPECT_EQ(PlayerPrefs::Find(kEnciphered.at("HighScore1score")), kEnciphered.at("987,65"));
+  EXPECT_EQ(PreferenceStore::Find(kEnciphered.at("HighScore1score")), kEnciphered.at("987,65"));
   EXPECT_EQ(EncryptedPrefs::GetString("HighScore1score"), "987,65");
   EXPECT_FLOAT_EQ(EncryptedPrefs::GetFloat("HighScore1score"), 987.65f);
 }
 
 TEST_F(EncryptedPrefsTest, DataPlantedByAnEarlierBuildReadsBack) {
-  PlayerPrefs::SetString(kEnciphered.at("Nickname"), kMilkaOtherSalt);  // value under another salt
-  PlayerPrefs::SetString(kEnciphered.at("HighScore1score"), kEnciphered.at("912.34"));
-  PlayerPrefs::SetString(kEnciphered.at("GlobalSound"), kEnciphered.at("1"));
+  PreferenceStore::SetString(kEnciphered.at("Nickname"),
+                             kMilkaOtherSalt);  // value under another salt
+  PreferenceStore::SetString(kEnciphered.at("HighScore1score"), kEnciphered.at("912.34"));
+  PreferenceStore::SetString(kEnciphered.at("GlobalSound"), kEnciphered.at("1"));
   EXPECT_TRUE(EncryptedPrefs::HasKey("Nickname"));
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "Milka");
   EXPECT_FLOAT_EQ(EncryptedPrefs::GetFloat("HighScore1score"), 912.34f);
@@ -159,7 +161,7 @@ TEST_F(EncryptedPrefsTest, StoredValuesThatCannotBeDecipheredComeBackAsStored) {
   for (const char* value : stored) {
     SCOPED_TRACE(value);
     ClearLog();
-    PlayerPrefs::SetString(kEnciphered.at("Nickname"), value);
+    PreferenceStore::SetString(kEnciphered.at("Nickname"), value);
     EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), value);
     EXPECT_EQ(EncryptedPrefs::GetInt("Nickname", 42, false), 42);
     EXPECT_EQ(Warnings("Decrypt Exception: "), 2);
@@ -177,7 +179,7 @@ TEST_F(EncryptedPrefsTest, RandomStoredBytesNeverBreakReading) {
       for (size_t k = 0; k < 8 * (1 + rng() % 4); ++k) raw.push_back(static_cast<uint8_t>(rng()));
       bytes = game::PrefsCipher::Base64Encode(raw);
     }
-    PlayerPrefs::SetString(kEnciphered.at("Nickname"), bytes);
+    PreferenceStore::SetString(kEnciphered.at("Nickname"), bytes);
     std::string got = EncryptedPrefs::GetString("Nickname");
     if (got != bytes) {
       // Only a block that happened to end in valid padding deciphers; it still comes out as UTF-8.
@@ -197,9 +199,9 @@ TEST_F(EncryptedPrefsTest, RandomStoredBytesNeverBreakReading) {
 TEST_F(EncryptedPrefsTest, WritingAgainReplacesTheOneEntry) {
   EncryptedPrefs::SetString("Nickname", "first");
   EncryptedPrefs::SetString("Nickname", "second");
-  EXPECT_EQ(PlayerPrefs::Entries().size(), 1u);
+  EXPECT_EQ(PreferenceStore::Entries().size(), 1u);
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "second");
-  EXPECT_EQ(EncryptedPrefs::GetRowString("Nickname"), PlayerPrefs::Entries()[0].second);
+  EXPECT_EQ(EncryptedPrefs::GetRowString("Nickname"), PreferenceStore::Entries()[0].second);
 }
 
 TEST_F(EncryptedPrefsTest, AbsentKeysGiveTheDefaults) {
@@ -212,7 +214,7 @@ TEST_F(EncryptedPrefsTest, AbsentKeysGiveTheDefaults) {
   EXPECT_EQ(EncryptedPrefs::GetInt("never", -7, true), -7);
   EXPECT_EQ(EncryptedPrefs::GetFloat("never"), 0.0f);
   EXPECT_EQ(EncryptedPrefs::GetFloat("never", 2.5f, false), 2.5f);
-  EXPECT_TRUE(PlayerPrefs::Entries().empty());  // reading never writes
+  EXPECT_TRUE(PreferenceStore::Entries().empty());  // reading never writes
   EXPECT_EQ(Warnings(""), 0);
 }
 
@@ -263,7 +265,7 @@ TEST_F(EncryptedPrefsTest, PlainModeStoresPlainTextAndHidesEncipheredEntries) {
   EncryptedPrefs::useSecure = false;
   EXPECT_FALSE(EncryptedPrefs::HasKey("Nickname"));
   EncryptedPrefs::SetString("plainkey", "plainvalue");
-  EXPECT_EQ(PlayerPrefs::Find("plainkey"), "plainvalue");
+  EXPECT_EQ(PreferenceStore::Find("plainkey"), "plainvalue");
   EXPECT_EQ(EncryptedPrefs::GetString("plainkey"), "plainvalue");
   EncryptedPrefs::useSecure = true;
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "secret");
@@ -284,12 +286,12 @@ TEST_F(EncryptedPrefsTest, WeakDerivedKeysStoreEverythingInPlainText) {
   for (game::DesKey weak : {game::DesKey{0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},
                             game::DesKey{0x1F, 0xE0, 0x1F, 0xE0, 0x0E, 0xF1, 0x0E, 0xF1},
                             game::DesKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}) {
-    PlayerPrefs::DeleteAll();
+    PreferenceStore::DeleteAll();
     ClearLog();
     EncryptedPrefs::SetKeyDerivationForTesting(
         [weak](std::string_view, std::span<const uint8_t>) { return weak; });
     EncryptedPrefs::SetString("Nickname", "Milka");
-    EXPECT_EQ(PlayerPrefs::Entries(), (Entries{{"Nickname", "Milka"}}));
+    EXPECT_EQ(PreferenceStore::Entries(), (Entries{{"Nickname", "Milka"}}));
     EXPECT_EQ(Warnings("Encrypt Exception: "), 2);
     EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "Milka");
     EncryptedPrefs::SetInt("GlobalSound", 1);
@@ -300,7 +302,7 @@ TEST_F(EncryptedPrefsTest, WeakDerivedKeysStoreEverythingInPlainText) {
 TEST_F(EncryptedPrefsTest, SaltShorterThanEightBytesStoresPlainText) {
   EncryptedPrefs::Initialize(kPassword, "short");
   EncryptedPrefs::SetString("Nickname", "Milka");
-  EXPECT_EQ(PlayerPrefs::Entries(), (Entries{{"Nickname", "Milka"}}));
+  EXPECT_EQ(PreferenceStore::Entries(), (Entries{{"Nickname", "Milka"}}));
   EXPECT_EQ(Warnings("Encrypt Exception: "), 2);
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "Milka");
 }
@@ -354,22 +356,22 @@ TEST_F(EncryptedPrefsTest, NewPasswordAddressesOtherEntries) {
 TEST_F(EncryptedPrefsTest, DeletionReachesOurAndForeignEntries) {
   EncryptedPrefs::SetString("a", "1");
   EncryptedPrefs::SetString("b", "2");
-  PlayerPrefs::SetString("foreign", "entry");
+  PreferenceStore::SetString("foreign", "entry");
   EncryptedPrefs::DeleteKey("a");
   EXPECT_FALSE(EncryptedPrefs::HasKey("a"));
   EXPECT_TRUE(EncryptedPrefs::HasKey("b"));
   EncryptedPrefs::DeleteKey("never there");
   EncryptedPrefs::DeleteAll();
-  EXPECT_TRUE(PlayerPrefs::Entries().empty());
+  EXPECT_TRUE(PreferenceStore::Entries().empty());
 }
 
 TEST_F(EncryptedPrefsTest, KeyCacheChangesNoResult) {
   auto writeAll = [] {
-    PlayerPrefs::DeleteAll();
+    PreferenceStore::DeleteAll();
     EncryptedPrefs::SetString("Nickname", "Kráva Milka 🐄");
     EncryptedPrefs::SetFloat("HighScore1score", 912.34f);
-    PlayerPrefs::SetString(kEnciphered.at("HighScore1name"), kMilkaOtherSalt);
-    return std::make_pair(PlayerPrefs::Entries(), EncryptedPrefs::Dump());
+    PreferenceStore::SetString(kEnciphered.at("HighScore1name"), kMilkaOtherSalt);
+    return std::make_pair(PreferenceStore::Entries(), EncryptedPrefs::Dump());
   };
   EncryptedPrefs::SetKeyCacheEnabled(false);
   auto uncached = writeAll();

@@ -9,11 +9,11 @@
 
 #include "BaseService/Configuration/AppConfig.h"
 #include "BaseService/Utils/Culture.h"
-#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/SystemInfo.h"
 #include "game/persistence/EncryptedPrefs.h"
 #include "game/persistence/SettingsStorage.h"
@@ -22,8 +22,8 @@
 using BaseService::Configuration::AppConfig;
 using BaseService::Configuration::Config;
 using BaseService::Configuration::GameInfo;
-using engine::PlayerPrefs;
-using engine::RuntimePlatform;
+using engine::PlatformKind;
+using engine::PreferenceStore;
 using engine::SystemInfo;
 using game::EncryptedPrefs;
 using game::SettingsStorage;
@@ -47,7 +47,7 @@ class SettingsStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Paths::SetDataDir(dir.path());
-    PlayerPrefs::Open(dir / "prefs.sqlite3");
+    PreferenceStore::Open(dir / "prefs.sqlite3");
     EncryptedPrefs::Initialize("MilkingMeadow", "PailSalt2026");
     BaseService::Utils::Culture::SetCurrent("en-US");
     SystemInfo::ResetPlatform();
@@ -56,7 +56,7 @@ class SettingsStorageTest : public ::testing::Test {
   }
   void TearDown() override {
     runtime.reset();
-    PlayerPrefs::Close();
+    PreferenceStore::Close();
     engine::Paths::SetDataDir({});
     SystemInfo::ResetPlatform();
     SystemInfo::SetScreen(1080, 1920, 96);
@@ -71,7 +71,7 @@ class SettingsStorageTest : public ::testing::Test {
   }
 
   // A start of the game: a fresh engine (the old one's objects are gone), then the first use.
-  SettingsStorage* Start() {
+  SettingsStorage* StartStore() {
     runtime.reset();
     runtime = std::make_unique<engine::Runtime>();
     return SettingsStorage::_instance();
@@ -84,8 +84,8 @@ class SettingsStorageTest : public ::testing::Test {
   }
 
   static std::string Description(const std::string& kind) {
-    return "[" + kind + "]-[" + SystemInfo::deviceName() + "]-[" + SystemInfo::deviceModel() +
-           "]-[" + SystemInfo::operatingSystem() + "]";
+    return "[" + kind + "]-[" + SystemInfo::Name() + "]-[" + SystemInfo::Model() + "]-[" +
+           SystemInfo::OperatingSystem() + "]";
   }
 
   pailtap::test::TempDir dir{"settings"};
@@ -107,9 +107,9 @@ const std::vector<std::string> kKeyOrder = {"GlobalSound",
                                             "lastGameDate"};
 
 TEST_F(SettingsStorageTest, FirstRunWritesEveryDefaultOnceInOrder) {
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   ASSERT_NE(s, nullptr);
-  const std::string id = SystemInfo::deviceUniqueIdentifier();
+  const std::string id = SystemInfo::UniqueId();
   EXPECT_EQ(EncryptedPrefs::Dump(), (Entries{{"GlobalSound", "1"},
                                              {"Nickname", "Milkmaid"},
                                              {"Cid", id},
@@ -123,7 +123,7 @@ TEST_F(SettingsStorageTest, FirstRunWritesEveryDefaultOnceInOrder) {
                                              {"useServer", "1"},
                                              {"PlayCountsForReward", "0"},
                                              {"lastGameDate", ""}}));
-  EXPECT_EQ(PlayerPrefs::WriteCount(), kKeyOrder.size());
+  EXPECT_EQ(PreferenceStore::WriteCount(), kKeyOrder.size());
   EXPECT_TRUE(s->GlobalSound());
   EXPECT_EQ(s->NickName(), "Milkmaid");
   EXPECT_EQ(s->Cid(), id);
@@ -142,19 +142,19 @@ TEST_F(SettingsStorageTest, FirstRunWritesEveryDefaultOnceInOrder) {
 }
 
 TEST_F(SettingsStorageTest, LaterStartsWriteNothingAndKeepTheFirstRunsValues) {
-  Start()->SetNickName("Kráva");
+  StartStore()->SetNickName("Kráva");
   const Entries before = EncryptedPrefs::Dump();
-  PlayerPrefs::Close();  // as after quitting
-  PlayerPrefs::Open(dir / "prefs.sqlite3");
+  PreferenceStore::Close();  // as after quitting
+  PreferenceStore::Open(dir / "prefs.sqlite3");
 
   GameInfo changed;  // everything else in the configuration changed or gone
   changed.Pid = "other-pid";
   changed.Nickname = "Somebody";
   changed.ResetSettings = false;
   UseConfig(changed);
-  SystemInfo::SetPlatform(RuntimePlatform::Android);
-  SettingsStorage* s = Start();
-  EXPECT_EQ(PlayerPrefs::WriteCount(), 0u);
+  SystemInfo::SetPlatform(PlatformKind::Android);
+  SettingsStorage* s = StartStore();
+  EXPECT_EQ(PreferenceStore::WriteCount(), 0u);
   EXPECT_EQ(EncryptedPrefs::Dump(), before);
   EXPECT_EQ(s->NickName(), "Kráva");
   EXPECT_EQ(s->Pid(), "5f3c9a2e-7b41-4d8e-a6c2-91e04b7d3f58");
@@ -166,22 +166,22 @@ TEST_F(SettingsStorageTest, MissingMaxHighScoresIsStoredAsZeroAndStays) {
   GameInfo info = PackagedLikeGameInfo();
   info.MaxHighScores = Config::Defaults().GameInfo.MaxHighScores;  // the element absent
   UseConfig(info);
-  EXPECT_EQ(Start()->MaxHighScores(), 0);
+  EXPECT_EQ(StartStore()->MaxHighScores(), 0);
   UseConfig(PackagedLikeGameInfo());
-  EXPECT_EQ(Start()->MaxHighScores(), 0);
+  EXPECT_EQ(StartStore()->MaxHighScores(), 0);
 }
 
 TEST_F(SettingsStorageTest, ResetSettingsStartsFromAnEmptyStoreEveryTime) {
   GameInfo info = PackagedLikeGameInfo();
   info.ResetSettings = true;
   UseConfig(info);
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   s->SetNickName("Changed");
   s->SetIsServer(1);
   EncryptedPrefs::SetFloat("HighScore1score", 900);
-  PlayerPrefs::SetString("foreign", "entry");
+  PreferenceStore::SetString("foreign", "entry");
 
-  s = Start();
+  s = StartStore();
   EXPECT_EQ(s->NickName(), "Milkmaid");
   EXPECT_EQ(s->IsServer(), 0);
   EXPECT_FALSE(EncryptedPrefs::HasKey("HighScore1score"));
@@ -190,7 +190,7 @@ TEST_F(SettingsStorageTest, ResetSettingsStartsFromAnEmptyStoreEveryTime) {
 
 struct TabletCase {
   const char* name;
-  RuntimePlatform platform;
+  PlatformKind platform;
   int width, height;
   float dpi;
   const char* deviceType;
@@ -204,7 +204,7 @@ TEST_P(TabletRuleTest, DeviceTypeCodeFollowsPlatformAndDiagonal) {
   const TabletCase& c = GetParam();
   SystemInfo::SetPlatform(c.platform);
   SystemInfo::SetScreen(c.width, c.height, c.dpi);
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   EXPECT_EQ(s->DeviceType(), c.deviceType);
   EXPECT_EQ(s->DeviceDescription(), Description(c.kind));
 }
@@ -212,26 +212,23 @@ TEST_P(TabletRuleTest, DeviceTypeCodeFollowsPlatformAndDiagonal) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, TabletRuleTest,
     ::testing::Values(
-        TabletCase{"AndroidPhone_4_59in", RuntimePlatform::Android, 1080, 1920, 480, "1010",
+        TabletCase{"AndroidPhone_4_59in", PlatformKind::Android, 1080, 1920, 480, "1010",
                    "Handheld"},
-        TabletCase{"AndroidTablet_9_43in", RuntimePlatform::Android, 1600, 2560, 320, "1020",
+        TabletCase{"AndroidTablet_9_43in", PlatformKind::Android, 1600, 2560, 320, "1020",
                    "Handheld"},
-        TabletCase{"IosPhone", RuntimePlatform::IPhonePlayer, 1080, 1920, 480, "2010", "Handheld"},
-        TabletCase{"IosTablet", RuntimePlatform::IPhonePlayer, 2560, 1600, 320, "2020", "Handheld"},
-        TabletCase{"LongSide799NeverATablet", RuntimePlatform::Android, 799, 600, 50, "1010",
+        TabletCase{"IosPhone", PlatformKind::IOS, 1080, 1920, 480, "2010", "Handheld"},
+        TabletCase{"IosTablet", PlatformKind::IOS, 2560, 1600, 320, "2020", "Handheld"},
+        TabletCase{"LongSide799NeverATablet", PlatformKind::Android, 799, 600, 50, "1010",
                    "Handheld"},
-        TabletCase{"LongSide800CanBe", RuntimePlatform::Android, 800, 1280, 200, "1020",
-                   "Handheld"},
-        TabletCase{"ZeroDpiLargeScreen", RuntimePlatform::Android, 1600, 2560, 0, "1020",
-                   "Handheld"},
-        TabletCase{"ZeroDpiIos", RuntimePlatform::IPhonePlayer, 1080, 1920, 0, "2020", "Handheld"},
-        TabletCase{"DesktopNeverATablet", RuntimePlatform::LinuxPlayer, 1600, 2560, 100, "0010",
-                   "Desktop"}),
+        TabletCase{"LongSide800CanBe", PlatformKind::Android, 800, 1280, 200, "1020", "Handheld"},
+        TabletCase{"ZeroDpiLargeScreen", PlatformKind::Android, 1600, 2560, 0, "1020", "Handheld"},
+        TabletCase{"ZeroDpiIos", PlatformKind::IOS, 1080, 1920, 0, "2020", "Handheld"},
+        TabletCase{"DesktopNeverATablet", PlatformKind::Linux, 1600, 2560, 100, "0010", "Desktop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
-  SettingsStorage* s = Start();
-  uint64_t writes = PlayerPrefs::WriteCount();
+  SettingsStorage* s = StartStore();
+  uint64_t writes = PreferenceStore::WriteCount();
 
   s->SetGlobalSound(false);
   EXPECT_FALSE(s->GlobalSound());
@@ -247,25 +244,25 @@ TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
   EXPECT_EQ(EncryptedPrefs::GetString("lastGameDate"), "2026-01-02 10:11:12");
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "");
   EXPECT_EQ(s->NickName(), "");
-  EXPECT_EQ(PlayerPrefs::WriteCount(), writes + 6);
+  EXPECT_EQ(PreferenceStore::WriteCount(), writes + 6);
 
-  writes = PlayerPrefs::WriteCount();
+  writes = PreferenceStore::WriteCount();
   s->SetNickName(std::nullopt);
   s->SetCidE(std::nullopt);
   s->SetLastGameDate(std::nullopt);
   s->SetLastScore(912);
   s->SetIsMaster(false);
-  EXPECT_EQ(PlayerPrefs::WriteCount(), writes);
+  EXPECT_EQ(PreferenceStore::WriteCount(), writes);
   EXPECT_EQ(s->CidE(), "48151623");
   EXPECT_EQ(s->LastScore(), 912);
   EXPECT_FALSE(s->IsMaster());
 
   // Everything stored reads back at the next start.
-  s = Start();
+  s = StartStore();
   EXPECT_FALSE(s->GlobalSound());
   EXPECT_EQ(s->IsServer(), 1);
   EXPECT_EQ(s->CidE(), "48151623");
-  EXPECT_EQ(s->Cid(), SystemInfo::deviceUniqueIdentifier());
+  EXPECT_EQ(s->Cid(), SystemInfo::UniqueId());
   EXPECT_EQ(s->PlayCountsForReward(), 3);
   EXPECT_EQ(s->NickName(), "");
   EXPECT_EQ(s->LastScore(), 0);
@@ -274,28 +271,28 @@ TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
 TEST_F(SettingsStorageTest, UnreadableStoredIntegersLoadAsZero) {
   EncryptedPrefs::SetString("maxHighScores", "lots");
   EncryptedPrefs::SetString("GlobalSound", "7");  // any non-zero integer is on
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   EXPECT_EQ(s->MaxHighScores(), 0);
   EXPECT_TRUE(s->GlobalSound());
   EXPECT_EQ(EncryptedPrefs::GetString("maxHighScores"), "lots");  // present, so not replaced
 }
 
 TEST_F(SettingsStorageTest, OneInstanceOnItsOwnObjectKeptAcrossLoads) {
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   EXPECT_EQ(SettingsStorage::_instance(), s);
-  ASSERT_NE(s->gameObject(), nullptr);
-  EXPECT_EQ(s->gameObject()->name, "SettingsStorage");
-  EXPECT_TRUE(s->gameObject()->keptAcrossLoads());
+  ASSERT_NE(s->object(), nullptr);
+  EXPECT_EQ(s->object()->name, "SettingsStorage");
+  EXPECT_TRUE(s->object()->KeptAcrossScenes());
 
-  const uint64_t writes = PlayerPrefs::WriteCount();
-  engine::GameObject* other = engine::GameObject::Create("SceneCopy");
-  engine::Ref<engine::GameObject> otherRef(other);
+  const uint64_t writes = PreferenceStore::WriteCount();
+  engine::SceneObject* other = engine::SceneObject::Create("SceneCopy");
+  engine::Ref<engine::SceneObject> otherRef(other);
   other->AddComponent<SettingsStorage>();
   EXPECT_TRUE(otherRef);  // gone at the end of the frame, not at once
   runtime->RunFrame();
   EXPECT_FALSE(otherRef);
   EXPECT_EQ(SettingsStorage::_instance(), s);
-  EXPECT_EQ(PlayerPrefs::WriteCount(), writes);
+  EXPECT_EQ(PreferenceStore::WriteCount(), writes);
 
   runtime->DestroySceneObjects();  // what a scene load does
   runtime->RunFrame();
@@ -304,25 +301,25 @@ TEST_F(SettingsStorageTest, OneInstanceOnItsOwnObjectKeptAcrossLoads) {
 }
 
 TEST_F(SettingsStorageTest, ResetAllEmptiesTheStoreAndWritesTheDefaultsAgain) {
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   s->SetNickName("Changed");
   EncryptedPrefs::SetFloat("HighScore1score", 900);
-  PlayerPrefs::SetString("foreign", "entry");
+  PreferenceStore::SetString("foreign", "entry");
   s->ResetAll();
   EXPECT_EQ(StoredKeys(), kKeyOrder);
   EXPECT_EQ(s->NickName(), "Milkmaid");
 }
 
 TEST_F(SettingsStorageTest, PrintAllSettingsLogsTwelveLines) {
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   s->SetCidE("48151623");
   s->SetLastGameDate("yesterday");
   std::vector<std::string> lines;
-  auto old = engine::Debug::SetSink(
+  auto old = engine::Log::SetSink(
       [&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
   s->PrintAllSettings();
-  engine::Debug::SetSink(std::move(old));
-  const std::string id = SystemInfo::deviceUniqueIdentifier();
+  engine::Log::SetSink(std::move(old));
+  const std::string id = SystemInfo::UniqueId();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
             "Sound = True\n"
@@ -344,7 +341,7 @@ TEST_F(SettingsStorageTest, PrintAllSettingsLogsTwelveLines) {
 }
 
 TEST_F(SettingsStorageTest, WorkersReadWhileTheMainThreadWrites) {
-  SettingsStorage* s = Start();
+  SettingsStorage* s = StartStore();
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::thread worker([&] {

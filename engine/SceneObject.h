@@ -11,29 +11,29 @@
 
 namespace engine {
 
-/// A scene object. Created with `GameObject::Create` (in the running scene) or
-/// `GameObject::CreateTemplate` (outside any scene, to be copied with `Instantiate`).
-class GameObject : public Object {
+/// A scene object. Created with `SceneObject::Create` (in the running scene) or
+/// `SceneObject::CreateTemplate` (outside any scene, to be copied with `CopyTemplate`).
+class SceneObject : public Object {
  public:
   /// A new active object in the running scene, optionally under `parent`.
-  static GameObject* Create(std::string name, Transform* parent = nullptr);
+  static SceneObject* Create(std::string name, Transform* parent = nullptr);
   /// A new object outside the scene: its components are not awoken until a copy is instantiated.
-  static std::shared_ptr<GameObject> CreateTemplate(std::string name);
+  static std::shared_ptr<SceneObject> CreateTemplate(std::string name);
   /// A deep copy of `original` (object, children, components) in the running scene under `parent`.
   /// The copy keeps the original's local position, rotation, scale and active flags.
-  static GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+  static SceneObject* CopyTemplate(const SceneObject& original, Transform* parent = nullptr);
   /// Destroys the object and its children at the end of the frame.
-  static void Destroy(GameObject* object);
+  static void Destroy(SceneObject* object);
   /// Destroys a component at the end of the frame.
   static void Destroy(Component* component);
   /// Keeps a root object (and its children) when another scene is loaded.
-  static void DontDestroyOnLoad(GameObject* object);
+  static void KeepAcrossScenes(SceneObject* object);
   /// The first active root object with this name in the running scene, or null.
-  static GameObject* Find(std::string_view name);
+  static SceneObject* Find(std::string_view name);
 
-  ~GameObject() override;
-  GameObject(const GameObject&) = delete;
-  GameObject& operator=(const GameObject&) = delete;
+  ~SceneObject() override;
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
 
   std::string name;
 
@@ -41,17 +41,17 @@ class GameObject : public Object {
   Transform* transform() { return &m_transform; }
   const Transform* transform() const { return &m_transform; }
   /// The object's own active flag.
-  bool activeSelf() const { return m_activeSelf; }
+  bool IsActiveSelf() const { return m_activeSelf; }
   /// Active and every ancestor active: only then do its components run.
-  bool activeInHierarchy() const;
+  bool IsActiveInTree() const;
   /// Sets the own active flag; enables or disables components through the hierarchy.
   void SetActive(bool value);
   /// Whether the object belongs to the running scene (templates do not).
-  bool inScene() const { return m_inScene; }
+  bool InScene() const { return m_inScene; }
   /// Whether the object survives scene loads.
-  bool keptAcrossLoads() const { return m_keep; }
+  bool KeptAcrossScenes() const { return m_keep; }
 
-  /// Adds a component; Awake and OnEnable run at once when the object is active in a scene.
+  /// Adds a component; OnCreate and OnEnable run at once when the object is active in a scene.
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
@@ -79,11 +79,11 @@ class GameObject : public Object {
   }
   /// The first component of type T on this object or its descendants (depth first).
   template <class T>
-  T* GetComponentInChildren(bool includeInactive = false) const {
-    if (!includeInactive && !activeInHierarchy()) return nullptr;
+  T* GetComponentInTree(bool includeInactive = false) const {
+    if (!includeInactive && !IsActiveInTree()) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* c : m_transform.children())
-      if (T* t = c->gameObject()->template GetComponentInChildren<T>(includeInactive)) return t;
+      if (T* t = c->object()->template GetComponentInTree<T>(includeInactive)) return t;
     return nullptr;
   }
   /// All components, including ones awaiting destruction.
@@ -93,20 +93,20 @@ class GameObject : public Object {
   friend class Transform;
   friend class Runtime;
   friend class Component;
-  struct Key {};
+  struct Passkey {};
 
  public:
-  GameObject(Key, std::string n);
+  SceneObject(Passkey, std::string n);
 
  private:
   void Attach(std::shared_ptr<Component> c);
-  // Delivers Awake/OnEnable or OnDisable after this object's activity may have changed.
+  // Delivers OnCreate/OnEnable or OnDisable after this object's activity may have changed.
   void HierarchyActivityChanged(bool wasActive);
   void PropagateActivation();
   void PropagateDeactivation();
   void ActivateComponent(Component& c);
   void DeactivateComponent(Component& c);
-  static std::shared_ptr<GameObject> CopyTree(const GameObject& original);
+  static std::shared_ptr<SceneObject> CopyTree(const SceneObject& original);
   void EnterScene();  // marks this subtree as part of the scene and registers it
 
   Transform m_transform;
@@ -115,7 +115,7 @@ class GameObject : public Object {
   bool m_keep = false;
   bool m_destroyQueued = false;
   std::vector<std::shared_ptr<Component>> m_components;
-  std::vector<std::shared_ptr<GameObject>> m_ownedChildren;  // templates own their subtree
+  std::vector<std::shared_ptr<SceneObject>> m_ownedChildren;  // templates own their subtree
 };
 
 }  // namespace engine

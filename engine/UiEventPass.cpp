@@ -1,40 +1,40 @@
 // Hit testing walks the laid-out UI from the top of the draw order down, so the control the
 // player sees on top is the one that gets the click.
-#include "engine/EventSystem.h"
+#include "engine/UiEventPass.h"
 
-#include "engine/GameObject.h"
 #include "engine/Popup.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
 
 namespace engine {
 namespace {
-EventSystem* g_current = nullptr;
+UiEventPass* g_current = nullptr;
 
 struct Hit {
   bool blocked = false;          // something that stops the world lies under the pointer
   Component* control = nullptr;  // the control that would take a click
 };
 
-Component* ControlOn(GameObject* go) {
-  if (auto* b = go->GetComponent<Button>(); b && b->enabled()) return b;
-  if (auto* t = go->GetComponent<Toggle>(); t && t->enabled()) return t;
-  if (auto* f = go->GetComponent<InputField>(); f && f->enabled()) return f;
+Component* ControlOn(SceneObject* go) {
+  if (auto* b = go->GetComponent<Button>(); b && b->IsEnabled()) return b;
+  if (auto* t = go->GetComponent<Toggle>(); t && t->IsEnabled()) return t;
+  if (auto* f = go->GetComponent<InputField>(); f && f->IsEnabled()) return f;
   return nullptr;
 }
 
 Hit HitTest(const std::vector<UINode>& nodes, Vector2 p) {
   Hit hit;
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-    GameObject* go = it->transform->gameObject();
+    SceneObject* go = it->transform->object();
     const auto* image = go->GetComponent<Image>();
-    const bool target = (image && image->enabled() && image->raycastTarget) || ControlOn(go);
+    const bool target = (image && image->IsEnabled() && image->blocksClicks) || ControlOn(go);
     if (!target || !it->pixels.Contains(p)) continue;
     hit.blocked = true;
     // The click goes to the nearest control at or above what was hit, up to the canvas.
     for (Transform* t = it->transform; t; t = t->parent()) {
-      if (Component* c = ControlOn(t->gameObject())) {
+      if (Component* c = ControlOn(t->object())) {
         hit.control = c;
         break;
       }
@@ -56,31 +56,31 @@ void Activate(Component* c) {
 }
 }  // namespace
 
-EventSystem::EventSystem(Runtime& runtime) : m_runtime(runtime) {
+UiEventPass::UiEventPass(Runtime& runtime) : m_runtime(runtime) {
   m_previous = g_current;
   g_current = this;
   m_runtime.SetPreUpdateHook([this] { Process(); });
 }
 
-EventSystem::~EventSystem() {
+UiEventPass::~UiEventPass() {
   m_runtime.SetPreUpdateHook({});
   if (g_current == this) g_current = m_previous;
 }
 
-EventSystem* EventSystem::Current() { return g_current; }
+UiEventPass* UiEventPass::Current() { return g_current; }
 
-bool EventSystem::PointerOverUI() { return g_current && g_current->m_overUI; }
+bool UiEventPass::PointerOverUI() { return g_current && g_current->m_overUI; }
 
-void EventSystem::Process() {
+void UiEventPass::Process() {
   InputState& in = m_runtime.input();
   const Vector2 p = in.pointer();
 
   if (MessagePopup::Top()) {
     m_overUI = true;
     m_pressed.Reset();
-    if (in.KeyDown(KeyCode::Return) || in.KeyDown(KeyCode::Escape)) {
-      in.ConsumeKey(KeyCode::Return);
-      in.ConsumeKey(KeyCode::Escape);
+    if (in.KeyDown(Key::Return) || in.KeyDown(Key::Escape)) {
+      in.ConsumeKey(Key::Return);
+      in.ConsumeKey(Key::Escape);
       m_pressOnPopupButton = false;
       MessagePopup::DismissTop();
       return;
@@ -107,12 +107,12 @@ void EventSystem::Process() {
     m_pressed.Reset(hit.control);
     if (hit.control) in.ConsumeButtonDown();
     // A press anywhere but on the focused field ends its editing.
-    if (InputField* f = InputField::focused(); f && hit.control != f) f->SetFocus(false);
+    if (InputField* f = InputField::Focused(); f && hit.control != f) f->SetFocus(false);
   }
   if (in.buttonUp()) {
     Component* down = m_pressed.get();
     m_pressed.Reset();
-    if (down && down == hit.control && down->isActiveAndEnabled()) Activate(down);
+    if (down && down == hit.control && down->IsRunning()) Activate(down);
   }
 }
 

@@ -1,6 +1,6 @@
 // Scene loading. Building objects is main-thread work, so an asynchronous load preloads on a worker
 // and activates at the end of a frame once that is done.
-#include "engine/SceneManager.h"
+#include "engine/Scenes.h"
 
 #include <algorithm>
 #include <mutex>
@@ -28,26 +28,26 @@ std::optional<SceneDefinition> Lookup(const std::string& name) {
 }
 }  // namespace
 
-void SceneManager::Register(const std::string& name, SceneDefinition definition) {
+void Scenes::Register(const std::string& name, SceneDefinition definition) {
   std::lock_guard lock(RegistryMutex());
   Registry()[name] = std::move(definition);
 }
-void SceneManager::Register(const std::string& name, std::function<void()> build) {
+void Scenes::Register(const std::string& name, std::function<void()> build) {
   Register(name, SceneDefinition{std::move(build), {}});
 }
-std::vector<std::string> SceneManager::Names() {
+std::vector<std::string> Scenes::Names() {
   std::lock_guard lock(RegistryMutex());
   std::vector<std::string> r;
   for (auto& [name, def] : Registry()) r.push_back(name);
   return r;
 }
-bool SceneManager::Exists(const std::string& name) { return Lookup(name).has_value(); }
+bool Scenes::Exists(const std::string& name) { return Lookup(name).has_value(); }
 
-void SceneManager::LoadScene(const std::string& name) {
+void Scenes::Load(const std::string& name) {
   Runtime* rt = Runtime::Current();
   if (!rt) return;
   if (!Exists(name)) {
-    Debug::LogWarning("LoadScene: no scene named '" + name + "'");
+    Log::Warning("LoadScene: no scene named '" + name + "'");
     return;
   }
   auto p = std::make_unique<Pending>();
@@ -56,12 +56,12 @@ void SceneManager::LoadScene(const std::string& name) {
   rt->scenes().m_pending = std::move(p);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
-  auto op = std::make_shared<AsyncOperation>();
+std::shared_ptr<SceneLoad> Scenes::LoadAsync(const std::string& name) {
+  auto op = std::make_shared<SceneLoad>();
   Runtime* rt = Runtime::Current();
   auto def = Lookup(name);
   if (!rt || !def) {
-    Debug::LogWarning("LoadSceneAsync: no scene named '" + name + "'");
+    Log::Warning("LoadAsync: no scene named '" + name + "'");
     return op;  // never completes, as a load of a missing scene cannot
   }
   auto p = std::make_unique<Pending>();
@@ -89,16 +89,16 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   return op;
 }
 
-std::string SceneManager::ActiveSceneName() {
+std::string Scenes::ActiveName() {
   Runtime* rt = Runtime::Current();
   return rt ? rt->scenes().m_active : std::string();
 }
 
-void SceneManager::EndOfFrame() {
+void Scenes::EndOfFrame() {
   if (!m_pending) return;
   Pending& p = *m_pending;
   if (p.op) {
-    if (!p.preloaded->load(std::memory_order_acquire) || !p.op->allowSceneActivation) return;
+    if (!p.preloaded->load(std::memory_order_acquire) || !p.op->allowActivation) return;
     // The caller sees at least one frame of progress before the scene changes under it.
     if (Runtime::Current()->frameCount() <= p.requestedFrame) return;
   }
@@ -108,10 +108,10 @@ void SceneManager::EndOfFrame() {
   if (pending->op) pending->op->m_done.store(true, std::memory_order_release);
 }
 
-void SceneManager::LoadNow(const std::string& name) {
+void Scenes::LoadNow(const std::string& name) {
   auto def = Lookup(name);
   if (!def) {
-    Debug::LogWarning("LoadScene: no scene named '" + name + "'");
+    Log::Warning("LoadScene: no scene named '" + name + "'");
     return;
   }
   Runtime* rt = Runtime::Current();

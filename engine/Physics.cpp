@@ -1,6 +1,6 @@
 // Box2D-backed point and ray queries. Every collider is a static body whose fixture is rebuilt
 // in world coordinates whenever its object's transform or shape changed since the last query.
-#include "engine/Physics2D.h"
+#include "engine/Physics.h"
 
 #include <box2d/box2d.h>
 
@@ -8,29 +8,29 @@
 #include <cmath>
 #include <map>
 
-#include "engine/GameObject.h"
 #include "engine/Runtime.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 
-GameObject* RaycastHit2D::gameObject() const { return collider ? collider->gameObject() : nullptr; }
+SceneObject* PointHit::object() const { return collider ? collider->object() : nullptr; }
 
-void Collider2D::OnEnable() {
+void Collider::OnEnable() {
   if (Runtime* rt = Runtime::Current()) rt->physics().Add(this);
 }
-void Collider2D::OnDisable() {
+void Collider::OnDisable() {
   if (Runtime* rt = Runtime::Current()) rt->physics().Remove(this);
 }
-Rect Collider2D::WorldBounds() const {
+Rect Collider::WorldBounds() const {
   Runtime* rt = Runtime::Current();
   return rt ? rt->physics().Bounds(this) : Rect{};
 }
-bool Collider2D::OverlapPoint(Vector2 p) const {
+bool Collider::ContainsPoint(Vector2 p) const {
   Runtime* rt = Runtime::Current();
   return rt && rt->physics().Contains(this, p);
 }
 
-void BoxCollider2D::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
+void BoxCollider::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
   const float hx = size.x * 0.5f, hy = size.y * 0.5f;
   polygon = {{offset.x - hx, offset.y - hy},
              {offset.x + hx, offset.y - hy},
@@ -38,17 +38,17 @@ void BoxCollider2D::LocalShape(std::vector<Vector2>& polygon, float& circleRadiu
              {offset.x - hx, offset.y + hy}};
   circleRadius = 0;
 }
-void CircleCollider2D::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
+void CircleCollider::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
   polygon = {offset};
   circleRadius = radius;
 }
-void PolygonCollider2D::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
+void PolygonCollider::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
   polygon.clear();
   for (Vector2 p : points) polygon.push_back(p + offset);
   circleRadius = 0;
 }
 
-struct Physics2DWorld::Impl {
+struct PhysicsWorld::Impl {
   b2World world{b2Vec2(0, 0)};
   struct Entry {
     b2Body* body = nullptr;
@@ -56,18 +56,18 @@ struct Physics2DWorld::Impl {
     uint64_t order = 0;
     Rect bounds;
   };
-  std::map<const Collider2D*, Entry> entries;
+  std::map<const Collider*, Entry> entries;
   uint64_t nextOrder = 0;
 
   // Rebuilds the fixture when anything that shapes it changed.
-  void Sync(const Collider2D* c, Entry& e) {
+  void Sync(const Collider* c, Entry& e) {
     std::vector<Vector2> poly;
     float radius = 0;
     c->LocalShape(poly, radius);
     const Transform* t = c->transform();
-    const Vector3 pos = t->position();
-    const Quaternion rot = t->rotation();
-    const Vector3 scale = t->lossyScale();
+    const Vector3 pos = t->WorldPosition();
+    const Quaternion rot = t->WorldRotation();
+    const Vector3 scale = t->WorldScale();
     std::vector<float> sig{pos.x, pos.y, rot.x, rot.y, rot.z, rot.w, scale.x, scale.y, radius};
     for (Vector2 p : poly) {
       sig.push_back(p.x);
@@ -84,7 +84,7 @@ struct Physics2DWorld::Impl {
     e.body->GetUserData().pointer = reinterpret_cast<uintptr_t>(c);
     b2FixtureDef fd;
     if (radius > 0) {
-      const Vector3 centre = t->TransformPoint({poly[0].x, poly[0].y, 0});
+      const Vector3 centre = t->LocalToWorld({poly[0].x, poly[0].y, 0});
       const float r = radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
       if (r <= 1e-6f) return;
       b2CircleShape s;
@@ -97,7 +97,7 @@ struct Physics2DWorld::Impl {
     }
     std::vector<b2Vec2> world_pts;
     for (Vector2 p : poly) {
-      const Vector3 w = t->TransformPoint({p.x, p.y, 0});
+      const Vector3 w = t->LocalToWorld({p.x, p.y, 0});
       world_pts.emplace_back(w.x, w.y);
     }
     if (world_pts.size() > b2_maxPolygonVertices) world_pts.resize(b2_maxPolygonVertices);
@@ -145,43 +145,43 @@ struct Physics2DWorld::Impl {
   }
 };
 
-Physics2DWorld::Physics2DWorld() : m_impl(std::make_unique<Impl>()) {}
-Physics2DWorld::~Physics2DWorld() = default;
+PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
 
-void Physics2DWorld::Add(Collider2D* c) {
+void PhysicsWorld::Add(Collider* c) {
   auto& e = m_impl->entries[c];
   e.order = m_impl->nextOrder++;
 }
-void Physics2DWorld::Remove(Collider2D* c) {
+void PhysicsWorld::Remove(Collider* c) {
   auto it = m_impl->entries.find(c);
   if (it == m_impl->entries.end()) return;
   if (it->second.body) m_impl->world.DestroyBody(it->second.body);
   m_impl->entries.erase(it);
 }
 
-Rect Physics2DWorld::Bounds(const Collider2D* c) {
+Rect PhysicsWorld::Bounds(const Collider* c) {
   auto it = m_impl->entries.find(c);
   if (it == m_impl->entries.end()) return {};
   m_impl->Sync(c, it->second);
   return it->second.bounds;
 }
 
-bool Physics2DWorld::Contains(const Collider2D* c, Vector2 p) {
+bool PhysicsWorld::Contains(const Collider* c, Vector2 p) {
   auto it = m_impl->entries.find(c);
   if (it == m_impl->entries.end()) return false;
   m_impl->Sync(c, it->second);
   return m_impl->TestPoint(it->second, b2Vec2(p.x, p.y));
 }
 
-RaycastHit2D Physics2DWorld::Raycast(Vector2 origin, Vector2 direction, float distance) {
+PointHit PhysicsWorld::PointQuery(Vector2 origin, Vector2 direction, float distance) {
   m_impl->SyncAll();
-  RaycastHit2D hit;
+  PointHit hit;
   // A shape that contains the origin is hit first, at distance 0; ties go to the earliest collider.
   uint64_t bestOrder = UINT64_MAX;
   for (auto& [c, e] : m_impl->entries) {
     if (e.order < bestOrder && m_impl->TestPoint(e, b2Vec2(origin.x, origin.y))) {
       bestOrder = e.order;
-      hit.collider = const_cast<Collider2D*>(c);
+      hit.collider = const_cast<Collider*>(c);
     }
   }
   if (hit.collider) {
@@ -194,32 +194,32 @@ RaycastHit2D Physics2DWorld::Raycast(Vector2 origin, Vector2 direction, float di
   const b2Vec2 p1(origin.x, origin.y);
   const b2Vec2 p2(origin.x + direction.x / len * reach, origin.y + direction.y / len * reach);
   struct Callback : b2RayCastCallback {
-    const Collider2D* best = nullptr;
+    const Collider* best = nullptr;
     float fraction = 2;
     b2Vec2 point;
     float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2&, float fr) override {
       if (fr < fraction) {
         fraction = fr;
         point = p;
-        best = reinterpret_cast<const Collider2D*>(f->GetBody()->GetUserData().pointer);
+        best = reinterpret_cast<const Collider*>(f->GetBody()->GetUserData().pointer);
       }
       return fr;
     }
   } cb;
   m_impl->world.RayCast(&cb, p1, p2);
   if (cb.best) {
-    hit.collider = const_cast<Collider2D*>(cb.best);
+    hit.collider = const_cast<Collider*>(cb.best);
     hit.point = {cb.point.x, cb.point.y};
     hit.distance = cb.fraction * reach;
   }
   return hit;
 }
 
-RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distance) {
+PointHit Physics::PointQuery(Vector2 origin, Vector2 direction, float distance) {
   Runtime* rt = Runtime::Current();
-  return rt ? rt->physics().Raycast(origin, direction, distance) : RaycastHit2D{};
+  return rt ? rt->physics().PointQuery(origin, direction, distance) : PointHit{};
 }
 
-Collider2D* Physics2D::OverlapPoint(Vector2 point) { return Raycast(point, {0, 0}, 0).collider; }
+Collider* Physics::ColliderAt(Vector2 point) { return PointQuery(point, {0, 0}, 0).collider; }
 
 }  // namespace engine

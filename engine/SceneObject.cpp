@@ -1,5 +1,5 @@
 // Scene objects: activation through the hierarchy, template copies, deferred destruction.
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 
 #include <algorithm>
 
@@ -8,9 +8,9 @@
 
 namespace engine {
 
-GameObject::GameObject(Key, std::string n) : name(std::move(n)), m_transform(this) {}
+SceneObject::SceneObject(Passkey, std::string n) : name(std::move(n)), m_transform(this) {}
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
   // Unlink so a surviving parent or child never points at freed memory.
   if (m_transform.m_parent) {
     auto& sib = m_transform.m_parent->m_children;
@@ -19,19 +19,19 @@ GameObject::~GameObject() {
   for (Transform* c : m_transform.m_children) c->m_parent = nullptr;
 }
 
-GameObject* GameObject::Create(std::string name, Transform* parent) {
-  auto obj = std::make_shared<GameObject>(Key{}, std::move(name));
-  GameObject* raw = obj.get();
-  if (parent && !parent->gameObject()->inScene()) {
+SceneObject* SceneObject::Create(std::string name, Transform* parent) {
+  auto obj = std::make_shared<SceneObject>(Passkey{}, std::move(name));
+  SceneObject* raw = obj.get();
+  if (parent && !parent->object()->InScene()) {
     // A child of a template belongs to the template.
     raw->m_transform.m_parent = parent;
     parent->m_children.push_back(&raw->m_transform);
-    parent->gameObject()->m_ownedChildren.push_back(std::move(obj));
+    parent->object()->m_ownedChildren.push_back(std::move(obj));
     return raw;
   }
   Runtime* rt = Runtime::Current();
   if (!rt) {
-    Debug::LogError("GameObject::Create: no running engine");
+    Log::Error("SceneObject::Create: no running engine");
     return nullptr;
   }
   if (parent) {
@@ -43,26 +43,26 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
   return raw;
 }
 
-std::shared_ptr<GameObject> GameObject::CreateTemplate(std::string name) {
-  return std::make_shared<GameObject>(Key{}, std::move(name));
+std::shared_ptr<SceneObject> SceneObject::CreateTemplate(std::string name) {
+  return std::make_shared<SceneObject>(Passkey{}, std::move(name));
 }
 
-bool GameObject::activeInHierarchy() const {
+bool SceneObject::IsActiveInTree() const {
   for (const Transform* t = &m_transform; t; t = t->m_parent)
     if (!t->m_owner->m_activeSelf) return false;
   return true;
 }
 
-void GameObject::SetActive(bool value) {
+void SceneObject::SetActive(bool value) {
   if (m_activeSelf == value) return;
-  const bool was = activeInHierarchy();
+  const bool was = IsActiveInTree();
   m_activeSelf = value;
   HierarchyActivityChanged(was);
 }
 
-void GameObject::HierarchyActivityChanged(bool wasActive) {
+void SceneObject::HierarchyActivityChanged(bool wasActive) {
   if (!m_inScene) return;
-  const bool now = activeInHierarchy();
+  const bool now = IsActiveInTree();
   if (now == wasActive) return;
   if (now)
     PropagateActivation();
@@ -70,7 +70,7 @@ void GameObject::HierarchyActivityChanged(bool wasActive) {
     PropagateDeactivation();
 }
 
-void GameObject::PropagateActivation() {
+void SceneObject::PropagateActivation() {
   if (!m_activeSelf || IsDestroyed()) return;
   // Snapshot: handlers may add components or children.
   auto comps = m_components;
@@ -80,7 +80,7 @@ void GameObject::PropagateActivation() {
   for (Transform* t : children) t->m_owner->PropagateActivation();
 }
 
-void GameObject::PropagateDeactivation() {
+void SceneObject::PropagateDeactivation() {
   auto children = m_transform.m_children;
   for (Transform* t : children)
     if (t->m_owner->m_activeSelf) t->m_owner->PropagateDeactivation();
@@ -88,34 +88,34 @@ void GameObject::PropagateDeactivation() {
   for (auto& c : comps) DeactivateComponent(*c);
 }
 
-void GameObject::ActivateComponent(Component& c) {
+void SceneObject::ActivateComponent(Component& c) {
   Runtime* rt = Runtime::Current();
   if (!c.m_awoken) {
     c.m_awoken = true;
-    c.Awake();
+    c.OnCreate();
   }
-  // Awake may have deactivated the object or disabled the component.
-  if (c.m_enabled && !c.m_enabledCalled && activeInHierarchy() && !c.IsDestroyed()) {
+  // OnCreate may have deactivated the object or disabled the component.
+  if (c.m_enabled && !c.m_enabledCalled && IsActiveInTree() && !c.IsDestroyed()) {
     c.m_enabledCalled = true;
     c.OnEnable();
     if (!c.m_started && rt) rt->QueueStart(&c);
   }
 }
 
-void GameObject::DeactivateComponent(Component& c) {
+void SceneObject::DeactivateComponent(Component& c) {
   if (!c.m_enabledCalled) return;
   c.m_enabledCalled = false;
   c.OnDisable();
 }
 
-void GameObject::Attach(std::shared_ptr<Component> c) {
+void SceneObject::Attach(std::shared_ptr<Component> c) {
   c->m_gameObject = this;
   m_components.push_back(c);
-  if (m_inScene && activeInHierarchy()) ActivateComponent(*c);
+  if (m_inScene && IsActiveInTree()) ActivateComponent(*c);
 }
 
-std::shared_ptr<GameObject> GameObject::CopyTree(const GameObject& original) {
-  auto copy = std::make_shared<GameObject>(Key{}, original.name);
+std::shared_ptr<SceneObject> SceneObject::CopyTree(const SceneObject& original) {
+  auto copy = std::make_shared<SceneObject>(Passkey{}, original.name);
   copy->m_activeSelf = original.m_activeSelf;
   copy->m_transform.localPosition = original.m_transform.localPosition;
   copy->m_transform.localRotation = original.m_transform.localRotation;
@@ -137,7 +137,7 @@ std::shared_ptr<GameObject> GameObject::CopyTree(const GameObject& original) {
   return copy;
 }
 
-void GameObject::EnterScene() {
+void SceneObject::EnterScene() {
   Runtime* rt = Runtime::Current();
   m_inScene = true;
   auto owned = std::move(m_ownedChildren);
@@ -148,16 +148,16 @@ void GameObject::EnterScene() {
   }
 }
 
-GameObject* GameObject::Instantiate(const GameObject& original, Transform* parent) {
+SceneObject* SceneObject::CopyTemplate(const SceneObject& original, Transform* parent) {
   Runtime* rt = Runtime::Current();
   if (!rt) {
-    Debug::LogError("Instantiate: no running engine");
+    Log::Error("CopyTemplate: no running engine");
     return nullptr;
   }
   auto copy = CopyTree(original);
-  GameObject* raw = copy.get();
-  if (parent && !parent->gameObject()->inScene()) {
-    Debug::LogWarning("Instantiate: parent is not in the scene; the copy becomes a root object");
+  SceneObject* raw = copy.get();
+  if (parent && !parent->object()->InScene()) {
+    Log::Warning("CopyTemplate: parent is not in the scene; the copy becomes a root object");
     parent = nullptr;
   }
   if (parent) {
@@ -166,38 +166,38 @@ GameObject* GameObject::Instantiate(const GameObject& original, Transform* paren
   }
   rt->Register(std::move(copy));
   raw->EnterScene();
-  if (raw->activeInHierarchy()) raw->PropagateActivation();
+  if (raw->IsActiveInTree()) raw->PropagateActivation();
   return raw;
 }
 
-void GameObject::Destroy(GameObject* object) {
+void SceneObject::Destroy(SceneObject* object) {
   if (!object || object->IsDestroyed()) return;
   if (!object->m_inScene) {
-    Debug::LogWarning("Destroy: '" + object->name + "' is a template; release its owner instead");
+    Log::Warning("Destroy: '" + object->name + "' is a template; release its owner instead");
     return;
   }
   if (Runtime* rt = Runtime::Current()) rt->QueueDestroy(object);
 }
 
-void GameObject::Destroy(Component* component) {
+void SceneObject::Destroy(Component* component) {
   if (!component || component->IsDestroyed()) return;
   if (Runtime* rt = Runtime::Current()) rt->QueueDestroy(component);
 }
 
-void GameObject::DontDestroyOnLoad(GameObject* object) {
+void SceneObject::KeepAcrossScenes(SceneObject* object) {
   if (!object) return;
   if (object->m_transform.m_parent) {
-    Debug::LogWarning("DontDestroyOnLoad only works for root objects");
+    Log::Warning("KeepAcrossScenes only works for root objects");
     return;
   }
   object->m_keep = true;
 }
 
-GameObject* GameObject::Find(std::string_view name) {
+SceneObject* SceneObject::Find(std::string_view name) {
   Runtime* rt = Runtime::Current();
   if (!rt) return nullptr;
   for (auto& o : rt->objects())
-    if (!o->IsDestroyed() && !o->m_destroyQueued && o->name == name && o->activeInHierarchy())
+    if (!o->IsDestroyed() && !o->m_destroyQueued && o->name == name && o->IsActiveInTree())
       return o.get();
   return nullptr;
 }

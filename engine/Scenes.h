@@ -10,17 +10,17 @@
 namespace engine {
 
 /// Handle of an asynchronous scene load.
-class AsyncOperation {
+class SceneLoad {
  public:
   /// Rises to 0.9 while the scene's assets load; 1 once the scene is being activated.
-  float progress() const { return m_progress.load(std::memory_order_acquire); }
+  float Progress() const { return m_progress.load(std::memory_order_acquire); }
   /// True once the new scene is active.
-  bool isDone() const { return m_done.load(std::memory_order_acquire); }
+  bool IsDone() const { return m_done.load(std::memory_order_acquire); }
   /// When false, the load stops at 0.9 and waits.
-  bool allowSceneActivation = true;
+  bool allowActivation = true;
 
  private:
-  friend class SceneManager;
+  friend class Scenes;
   std::atomic<float> m_progress{0};
   std::atomic<bool> m_done{false};
 };
@@ -33,7 +33,7 @@ struct SceneDefinition {
 };
 
 /// Registry and loader of scenes.
-class SceneManager {
+class Scenes {
  public:
   /// Registers (or replaces) a scene under its name; the registry is process-wide.
   static void Register(const std::string& name, SceneDefinition definition);
@@ -45,11 +45,11 @@ class SceneManager {
   static bool Exists(const std::string& name);
   /// Replaces the running scene with `name` at the end of this frame. Unknown names log and do
   /// nothing.
-  static void LoadScene(const std::string& name);
+  static void Load(const std::string& name);
   /// Starts loading `name` in the background; it replaces the running scene when ready.
-  static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+  static std::shared_ptr<SceneLoad> LoadAsync(const std::string& name);
   /// Name of the running scene ("" before the first load).
-  static std::string ActiveSceneName();
+  static std::string ActiveName();
 
   // --- used by the runtime ---
   /// Applies a pending load; called at the end of each frame.
@@ -60,7 +60,7 @@ class SceneManager {
  private:
   struct Pending {
     std::string name;
-    std::shared_ptr<AsyncOperation> op;
+    std::shared_ptr<SceneLoad> op;
     std::shared_ptr<std::atomic<bool>> preloaded;
     int64_t requestedFrame = 0;
   };

@@ -9,25 +9,25 @@ class Component;
 class Runtime;
 
 /// The UI event pass. The host installs one per runtime (Runtime::SetPreUpdateHook); it runs
-/// after the frame's input is applied and before Start and Update.
+/// after the frame's input is applied and before OnStart and OnFrame.
 ///
 /// A click is a press and a release of the primary pointer over the same control (the topmost
-/// one in draw order; an Image with raycastTarget blocks what lies beneath it). On release the
+/// one in draw order; an Image with blocksClicks blocks what lies beneath it). On release the
 /// control gets Button::Click, Toggle::Click or InputField::SetFocus(true); a press anywhere else
 /// takes the focus from the focused text field. A press that lands on a control is consumed:
-/// Input::GetMouseButtonDown reports false for it, so a button never also counts as a tap on
+/// Input::PrimaryPressed reports false for it, so a button never also counts as a tap on
 /// the world. While a popup is up every press is consumed, only its Ok button reacts, and
 /// Return or Escape dismisses it (the key is then hidden from game code).
-class EventSystem {
+class UiEventPass {
  public:
   /// Hooks itself into `runtime` (and unhooks when destroyed).
-  explicit EventSystem(Runtime& runtime);
-  ~EventSystem();
-  EventSystem(const EventSystem&) = delete;
-  EventSystem& operator=(const EventSystem&) = delete;
+  explicit UiEventPass(Runtime& runtime);
+  ~UiEventPass();
+  UiEventPass(const UiEventPass&) = delete;
+  UiEventPass& operator=(const UiEventPass&) = delete;
 
   /// The one installed for the current runtime, or null.
-  static EventSystem* Current();
+  static UiEventPass* Current();
   /// Whether the pointer is over a UI element that blocks the world (or a popup is up).
   static bool PointerOverUI();
 
@@ -43,7 +43,7 @@ class EventSystem {
   Ref<Component> m_pressed;
   bool m_pressOnPopupButton = false;
   bool m_overUI = false;
-  EventSystem* m_previous = nullptr;
+  UiEventPass* m_previous = nullptr;
 };
 
 }  // namespace engine

@@ -116,16 +116,13 @@ void GameManager::OnButtonOK() { PlayButtonSound(); }
 void GameManager::OnButtonBackToMainScreen() {
   _backToMainScreen = true;
   PlayButtonSound();
+  ReleaseHeldUdder();
   SetHandIcon(false);
   SetMilkBucketObjectPosition(_endPositionMilk);
   SetGameScreenObjects(false);
   PrepareZoom();
   _gameIsStarted = false;
   _zoomToMain = true;
-}
-
-void GameManager::OnButtonSound() {
-  // Filled in with the controller's sound handling: click, setting, music.
 }
 
 // --- Steps filled in by later work -----------------------------------------------------------
@@ -142,29 +139,6 @@ void GameManager::ChooseEndPanel() {
   // Filled in with the end-of-game recording: opens the record or the ordinary end panel.
 }
 
-void GameManager::LoadConfiguration() {
-  // Filled in with the controller start-up: hands the packaged configuration to the app config.
-}
-
-void GameManager::SetUpMainScreen() {
-  // Filled in with the controller start-up: settings store, last time, sound switch, music and
-  // master title go around these two steps.
-  SetBestTime();
-  ActivateMonetize();
-}
-
-void GameManager::PlayButtonSound() {
-  // Filled in with the controller's sounds.
-}
-
-void GameManager::PlayCowSound() {
-  // Filled in with the controller's sounds.
-}
-
-void GameManager::PlayMilkSound(bool) {
-  // Filled in with the controller's sounds.
-}
-
 void GameManager::ShowBanner() {
   // Filled in with the in-game banner.
 }
@@ -175,10 +149,6 @@ void GameManager::HideBanner() {
 
 void GameManager::ActivateMonetize() {
   // Filled in with the controller start-up: creates the monetization provider.
-}
-
-void GameManager::SetBestTime() {
-  // Filled in with the controller start-up: best time on the main screen.
 }
 
 }  // namespace game

@@ -83,8 +83,12 @@ void GameManager::SetGameScreenObjects(bool state) {
   SetActive(_buttonBackObject, state);
   SetActive(_cowboyObject, !state);
   SetActive(_fenceObject, !state);
-  if (_lastScoreStatusObject) _lastScoreStatusObject->SetEnabled(!state);
-  if (_bestScoreStatusObject) _bestScoreStatusObject->SetEnabled(!state);
+  for (engine::Text* text : {_lastScoreStatusObject.get(), _bestScoreStatusObject.get()}) {
+    if (!text) continue;
+    text->SetEnabled(!state);
+    // The main-screen texts sit on a backing of their own, which goes and comes with them.
+    if (auto* backing = text->object()->GetComponent<engine::Image>()) backing->SetEnabled(!state);
+  }
 }
 
 void GameManager::SetHandIcon(bool state) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Current.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 

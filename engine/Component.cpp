@@ -1,6 +1,7 @@
 // Component state changes; the order rules live in Component.h.
 #include "engine/Component.h"
 
+#include "engine/Current.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Collider.h"
+#include "engine/Current.h"
 #include "engine/Input.h"
-#include "engine/Physics.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
+#include "engine/SceneLoader.h"
 #include "engine/SceneObject.h"
-#include "engine/Scenes.h"
 #include "engine/UI.h"
 
 namespace engine {

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "engine/Log.h"
-#include "engine/Runtime.h"
 
 namespace engine {
 
@@ -29,10 +28,6 @@ void MainThreadQueue::Close() {
   m_items.clear();
 }
 
-void PostToMainThread(std::function<void()> fn) {
-  if (Runtime* rt = Runtime::Current()) rt->mainQueue().Post(std::move(fn));
-}
-
 namespace {
 struct Tracker {
   std::mutex mutex;
@@ -46,10 +41,8 @@ Tracker& GetTracker() {
 }
 }  // namespace
 
-void RunInBackground(std::function<void()> work, std::function<void()> continuation) {
-  Runtime* rt = Runtime::Current();
-  std::weak_ptr<MainThreadQueue> queue;
-  if (rt) queue = std::weak_ptr<MainThreadQueue>(rt->mainQueuePtr());
+void StartWorker(std::function<void()> work, std::function<void()> continuation,
+                 std::weak_ptr<MainThreadQueue> queue) {
   Tracker& tracker = GetTracker();
   {
     std::lock_guard lock(tracker.mutex);

@@ -26,13 +26,10 @@ class MainThreadQueue {
   bool m_closed = false;
 };
 
-/// Posts `fn` to the current runtime's main-thread queue.
-void PostToMainThread(std::function<void()> fn);
-
-/// Runs `work` on a worker thread, then posts `continuation` (if any) to the main thread.
-/// Capture by value whatever the worker needs: nothing off the main thread may touch scene
-/// objects or the preference store.
-void RunInBackground(std::function<void()> work, std::function<void()> continuation);
+/// Runs `work` on a worker thread, then posts `continuation` (if any) to `queue` while it lives.
+/// Game code calls RunInBackground (engine/Current.h), which picks the running queue.
+void StartWorker(std::function<void()> work, std::function<void()> continuation,
+                 std::weak_ptr<MainThreadQueue> queue);
 
 /// Bookkeeping of background workers so quitting can wait for them.
 class BackgroundWork {

@@ -10,12 +10,13 @@
 #include <filesystem>
 
 #include "engine/AudioMixer.h"
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Popup.h"
 #include "engine/Runtime.h"
 #include "engine/SceneDump.h"
-#include "engine/Scenes.h"
+#include "engine/SceneLoader.h"
 #include "engine/SystemInfo.h"
 #include "engine/UI.h"
 #include "engine/UiEventPass.h"

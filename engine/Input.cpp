@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/Runtime.h"
-
 namespace engine {
 
 void InputState::Reset() {
@@ -155,34 +153,5 @@ void InputState::ConsumeKey(Key k) { std::erase(m_keys, k); }
 bool InputState::KeyDown(Key k) const {
   return std::find(m_keys.begin(), m_keys.end(), k) != m_keys.end();
 }
-
-namespace {
-InputState& Cur() { return Runtime::Current()->input(); }
-const std::vector<Touch> kNoTouches;
-const std::string kNoText;
-}  // namespace
-
-int Input::TouchCount() {
-  return Runtime::Current() ? static_cast<int>(Cur().touches().size()) : 0;
-}
-Touch Input::TouchAt(int index) {
-  if (!Runtime::Current()) return {};
-  const auto& t = Cur().touches();
-  if (index < 0 || index >= static_cast<int>(t.size())) return {};
-  return t[static_cast<size_t>(index)];
-}
-const std::vector<Touch>& Input::Touches() {
-  return Runtime::Current() ? Cur().touches() : kNoTouches;
-}
-bool Input::PrimaryPressed() { return Runtime::Current() && Cur().buttonDown(); }
-bool Input::PrimaryHeld() { return Runtime::Current() && Cur().buttonHeld(); }
-bool Input::PrimaryReleased() { return Runtime::Current() && Cur().buttonUp(); }
-Vector3 Input::PointerPosition() {
-  if (!Runtime::Current()) return {};
-  const Vector2 p = Cur().pointer();
-  return {p.x, p.y, 0};
-}
-bool Input::KeyPressed(Key key) { return Runtime::Current() && Cur().KeyDown(key); }
-const std::string& Input::TypedText() { return Runtime::Current() ? Cur().typedText() : kNoText; }
 
 }  // namespace engine

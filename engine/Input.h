@@ -94,23 +94,4 @@ class InputState {
   bool m_buttonDownConsumed = false;
 };
 
-/// Static facade over the current runtime's input.
-class Input {
- public:
-  static int TouchCount();
-  /// Touch by index in this frame's list (an empty touch when out of range).
-  static Touch TouchAt(int index);
-  static const std::vector<Touch>& Touches();
-  /// Primary pointer button (0) went down in this frame.
-  static bool PrimaryPressed();
-  static bool PrimaryHeld();
-  static bool PrimaryReleased();
-  /// Pointer position in pixels (z = 0).
-  static Vector3 PointerPosition();
-  /// The key went down in this frame. Escape is the Android back key.
-  static bool KeyPressed(Key key);
-  /// Text typed in this frame.
-  static const std::string& TypedText();
-};
-
 }  // namespace engine

@@ -1,10 +1,13 @@
 // SDL_Renderer drawing of one frame.
 //
 // [SECTION] Index
-//  - Caches: sprite sources and SVG rasters per size bucket (a close-up rasterises only the part
-//    on screen), a byte budget over the rasters, fonts, text textures, video textures
-//  - Copies: clipped to the viewport by hand, so the software renderer never scales a whole
-//    oversized picture into a temporary surface
+//  - State: everything the renderer keeps, gathered in Renderer::Impl's first lines
+//  - Sprites: sprite sources (SVG documents, PNG textures) and SVG rasters per size bucket, kept
+//    by the raster cache (engine/RasterCache.h: budget, who drew what, eviction); a close-up
+//    rasterises only the part on screen; copies are clipped to the viewport by hand, so the
+//    software renderer never scales a whole oversized picture into a temporary surface
+//  - Text: fonts, text textures under a byte budget
+//  - Shapes: filled and rounded rectangles, lines as triangle strips
 //  - World: cameras by depth, clears, sprites / lines / texts sorted by order, video pictures
 //  - UI: canvases in draw order (images, sliders, texts, input fields), then the popup overlay
 //
@@ -33,6 +36,7 @@
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Popup.h"
+#include "engine/RasterCache.h"
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
@@ -112,32 +116,13 @@ void Free(Texture& t) {
   t.tex = nullptr;
 }
 
-// An SVG rasterised at one size bucket, whole or only the part `part` (natural pixels, y down).
-struct Raster {
-  Texture tex;  // tex.w x tex.h: the pixels that map onto `part`
-  int bucket = 0;
-  SvgRect part;
-  size_t bytes = 0;
-  uint64_t id = 0;
-  int drawers = 0;  // sprites that drew it in this frame
-  int waiting = 0;  // sprites that drew it in the last frame and have drawn nothing yet in this one
-};
-
 struct SpriteSource {
   bool failed = false, svg = false;
   int w = 0, h = 0;             // natural size (SVG user units or PNG pixels)
   std::string bytes;            // SVG document, kept for re-rasterising
   std::optional<SvgInfo> info;  // its root element, when the header could be read
   Texture png;                  // PNG at its own size
-  std::vector<Raster> rasters;
 };
-
-bool Contains(const SvgRect& outer, const SvgRect& inner) {
-  constexpr float e = 1e-3f;
-  return inner.x >= outer.x - e && inner.y >= outer.y - e &&
-         inner.x + inner.width <= outer.x + outer.width + e &&
-         inner.y + inner.height <= outer.y + outer.height + e;
-}
 
 // Where a copy of `texW` x `texH` texels onto `dst` lands once clipped to `clip`, the way SDL's
 // own blitter clips (source edges rounded to the nearest texel), with the integer destination SDL
@@ -179,6 +164,7 @@ SDL_FRect ToSdlRect(const Rect& r, float screenH) {
 }  // namespace
 
 struct Renderer::Impl {
+  // --- [SECTION] State -----------------------------------------------------------------------
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;  // off-screen target, or null for a window
   SDL_Window* window = nullptr;
@@ -189,8 +175,9 @@ struct Renderer::Impl {
   float screenH = 0, screenW = 0;
 
   std::unordered_map<std::string, SpriteSource> sprites;
-  size_t rasterBytes = 0;     // held by all SVG rasters
-  size_t rasterBudget = 0;    // 0: a number of screenfuls (Budget())
+  RasterCache rasters{[](RasterCache::Handle t) {
+    if (t) SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
+  }};
   SDL_Rect clip{0, 0, 0, 0};  // the viewport being drawn, SDL pixels
   struct FontFace {
     TTF_Font* font = nullptr;  // null: the file could not be opened at that size
@@ -207,12 +194,14 @@ struct Renderer::Impl {
   std::string defaultFont[2];
   bool defaultFontLooked = false;
   std::vector<SDL_Vertex> verts;  // scratch for geometry
+  RasterCache::Raster pngRaster;  // the view of a PNG that SpriteTexture hands out
+  static constexpr size_t kMaxOpenFonts = 8;
+  uint64_t fontClock = 0;  // ticks at each font use, for closing the least recently used
+  size_t textBytes = 0;    // held by all text textures
 
   ~Impl() {
-    for (auto& [k, s] : sprites) {
-      Free(s.png);
-      for (auto& r : s.rasters) Free(r.tex);
-    }
+    for (auto& [k, s] : sprites) Free(s.png);
+    rasters.Clear();
     for (auto& [k, t] : texts) Free(t);
     for (auto& v : videos) Free(v.tex);
     CloseLeastRecentFaces(0);
@@ -291,22 +280,20 @@ struct Renderer::Impl {
   // gliding camera re-rasterises now and then, not every frame. A raster much larger than the
   // screen covers only the visible part and a margin: a close-up of a big picture costs about a
   // screenful of pixels, not the whole magnified drawing.
-  Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW, float pxH,
-                        const SvgRect& visible, const void* user) {
+  const RasterCache::Raster* SpriteTexture(SpriteSource& s, const std::string& path, float pxW,
+                                           float pxH, const SvgRect& visible, const void* user) {
     if (!s.svg) {
       s.png.lastUsed = frame;
-      pngRaster = {s.png, 0, {0, 0, static_cast<float>(s.w), static_cast<float>(s.h)}, 0};
+      pngRaster = {};
+      pngRaster.texture = s.png.tex;
+      pngRaster.width = s.png.w;
+      pngRaster.height = s.png.h;
+      pngRaster.part = {0, 0, static_cast<float>(s.w), static_cast<float>(s.h)};
       return &pngRaster;
     }
-    LeaveLastRaster(user);
     const float want = std::max({pxW, pxH, 1.0f});
     const int bucket = static_cast<int>(std::ceil(std::log(want) / std::log(1.125f) - 1e-4f));
-    for (Raster& r : s.rasters)
-      if (r.bucket == bucket && Contains(r.part, visible)) {
-        r.tex.lastUsed = frame;
-        NoteDrawn(user, s, r);
-        return &r;
-      }
+    if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return r;
     // Rasterised at the size wanted now, so a sprite that keeps its size is copied pixel for
     // pixel (the renderer's fast path); others of the same bucket are scaled from it.
     const float nw = static_cast<float>(s.w), nh = static_cast<float>(s.h);
@@ -343,111 +330,42 @@ struct Renderer::Impl {
       boxW = std::max(1, static_cast<int>(static_cast<float>(boxW) * k));
       boxH = std::max(1, static_cast<int>(static_cast<float>(boxH) * k));
     }
-    // Room is made before rasterising, so the picture and its texture can reuse what is freed.
     const size_t expected =
         cropped.empty() ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
                               static_cast<size_t>(std::min(fullH, static_cast<float>(boxH))) * 4
                         : static_cast<size_t>(boxW) * static_cast<size_t>(boxH) * 4;
-    TrimRasters(expected);
     const std::string& doc = cropped.empty() ? s.bytes : cropped;
-    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
-    SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
-    SDL_RWclose(rw);
-    Raster r;
-    r.bucket = bucket;
-    r.part = part;
-    if (img) {
-      r.tex.tex = SDL_CreateTextureFromSurface(renderer, img);
-      // A cropped raster may come out a pixel larger than asked (rounding up); the extra column
-      // or row lies outside `part` and is never sampled.
-      r.tex.w = cropped.empty() ? img->w : std::min(img->w, boxW);
-      r.tex.h = cropped.empty() ? img->h : std::min(img->h, boxH);
-      r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
-      SDL_FreeSurface(img);
-    }
-    if (!r.tex.tex) {
+    const bool whole = cropped.empty();
+    const RasterCache::Raster* made = rasters.Add(
+        path, bucket, expected,
+        [&]() -> std::optional<RasterCache::Raster> {
+          SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+          SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
+          SDL_RWclose(rw);
+          if (!img) return std::nullopt;
+          RasterCache::Raster r;
+          r.part = part;
+          SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, img);
+          // A cropped raster may come out a pixel larger than asked (rounding up); the extra
+          // column or row lies outside `part` and is never sampled.
+          r.width = whole ? img->w : std::min(img->w, boxW);
+          r.height = whole ? img->h : std::min(img->h, boxH);
+          r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
+          SDL_FreeSurface(img);
+          if (!tex) return std::nullopt;
+          SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+          SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+          r.texture = tex;
+          ++stats->svgRasterisations;
+          return r;
+        },
+        user);
+    if (!made) {
       Log::Warning("sprite '" + path + "' cannot be rasterised");
       s.failed = true;
-      return nullptr;
     }
-    SDL_SetTextureBlendMode(r.tex.tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(r.tex.tex, SDL_ScaleModeLinear);
-    r.tex.lastUsed = frame;
-    r.id = nextRasterId++;
-    ++stats->svgRasterisations;
-    rasterBytes += r.bytes;
-    s.rasters.push_back(r);
-    NoteDrawn(user, s, s.rasters.back());
-    return &s.rasters.back();
+    return made;
   }
-  Raster pngRaster;  // the view of a PNG that SpriteTexture hands out
-
-  // Frees least recently drawn rasters until `incoming` more bytes fit the budget; never one drawn
-  // in this frame (the frame's own pictures stay, whatever they cost), and one drawn in the last
-  // frame only once every sprite that drew it then has drawn another raster since: while the camera
-  // glides those are the sizes just left behind, and keeping them would double what a moving frame
-  // holds; a picture that four sprites share stays until the last of them has moved on.
-  void TrimRasters(size_t incoming) {
-    while (rasterBytes + incoming > Budget()) {
-      SpriteSource* owner = nullptr;
-      size_t index = 0;
-      int64_t oldest = frame;
-      for (auto& [k, src] : sprites)
-        for (size_t i = 0; i < src.rasters.size(); ++i) {
-          const Raster& r = src.rasters[i];
-          const bool leftBehind = r.tex.lastUsed == frame - 1 && r.waiting == 0;
-          if ((r.tex.lastUsed < frame - 1 || leftBehind) && r.tex.lastUsed < oldest) {
-            oldest = r.tex.lastUsed;
-            owner = &src;
-            index = i;
-          }
-        }
-      if (!owner) return;
-      DropRaster(*owner, index);
-      ++evictions;
-    }
-  }
-  size_t Budget() const {
-    if (rasterBudget) return rasterBudget;
-    return std::max(kMinRasterBudget, static_cast<size_t>(kBudgetScreens * screenW * screenH * 4));
-  }
-
-  // Who drew which raster, this frame and the last, so a raster knows when all its sprites left it.
-  struct Drawn {
-    SpriteSource* source = nullptr;
-    uint64_t raster = 0;
-  };
-  std::unordered_map<const void*, Drawn> drawnLast, drawnNow;
-  uint64_t nextRasterId = 1;
-
-  // Called as a sprite starts drawing, before any raster is made for it.
-  void LeaveLastRaster(const void* user) {
-    auto last = drawnLast.find(user);
-    if (last == drawnLast.end()) return;
-    for (Raster& before : last->second.source->rasters)
-      if (before.id == last->second.raster && before.waiting > 0) --before.waiting;
-    drawnLast.erase(last);
-  }
-  void NoteDrawn(const void* user, SpriteSource& s, Raster& r) {
-    if (user && drawnNow.try_emplace(user, Drawn{&s, r.id}).second) ++r.drawers;
-  }
-  void StartFrameBookkeeping() {
-    drawnLast.swap(drawnNow);
-    drawnNow.clear();
-    for (auto& [k, src] : sprites)
-      for (Raster& r : src.rasters) {
-        r.waiting = r.drawers;
-        r.drawers = 0;
-      }
-  }
-  void DropRaster(SpriteSource& src, size_t index) {
-    Free(src.rasters[index].tex);
-    rasterBytes -= src.rasters[index].bytes;
-    src.rasters.erase(src.rasters.begin() + static_cast<std::ptrdiff_t>(index));
-    trimHeap = true;
-  }
-  bool trimHeap = false;  // freed rasters sit in the allocator's heap until handed back
-  int64_t evictions = 0;
 
   // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
   void DrawTexture(SDL_Texture* tex, const SDL_FRect& dst, Color tint, double angle,
@@ -545,8 +463,6 @@ struct Renderer::Impl {
     return static_cast<int>(
         std::count_if(fonts.begin(), fonts.end(), [](const auto& f) { return f.second.font; }));
   }
-  static constexpr size_t kMaxOpenFonts = 8;
-  uint64_t fontClock = 0;
 
   // A white rendering of `text` (colour is applied as a tint, so colour changes cost nothing).
   Texture* TextTexture(const std::string& text, const std::string& font, bool bold, int px,
@@ -584,7 +500,6 @@ struct Renderer::Impl {
     auto& slot = texts[key] = t;
     return slot.tex ? &slot : nullptr;
   }
-  size_t textBytes = 0;  // held by all text textures
 
   // Frees text textures not drawn in this frame, least recently drawn first, while over budget.
   void TrimTexts() {
@@ -815,7 +730,8 @@ struct Renderer::Impl {
     u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh),
     v1 = std::clamp(v1, 0.0f, nh);
     if (u1 <= u0 || v1 <= v0) return;
-    Raster* r = SpriteTexture(*src, sr.picture.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
+    const RasterCache::Raster* r =
+        SpriteTexture(*src, sr.picture.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
     if (!r) return;
     // The raster's part of the destination (flips mirror which end of it the part sits at).
     float a0 = r->part.x / nw, a1 = (r->part.x + r->part.width) / nw;
@@ -823,9 +739,9 @@ struct Renderer::Impl {
     if (flip & SDL_FLIP_HORIZONTAL) std::tie(a0, a1) = std::pair(1 - a1, 1 - a0);
     if (flip & SDL_FLIP_VERTICAL) std::tie(b0, b1) = std::pair(1 - b1, 1 - b0);
     const SDL_FRect part{dst.x + a0 * w, dst.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
-    DrawTexture(r->tex.tex, part, sr.color, angle,
-                {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip, r->tex.w,
-                r->tex.h);
+    DrawTexture(static_cast<SDL_Texture*>(r->texture), part, sr.color, angle,
+                {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip, r->width,
+                r->height);
     ++stats->sprites;
   }
 
@@ -1052,11 +968,12 @@ struct Renderer::Impl {
                    static_cast<float>(src->w) * k, static_cast<float>(src->h) * k};
           }
           const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
-          if (Raster* t =
+          if (const RasterCache::Raster* t =
                   SpriteTexture(*src, img->picture.path, dst.w, dst.h, {0, 0, nw, nh}, img)) {
             const SDL_FRect part{dst.x + t->part.x / nw * dst.w, dst.y + t->part.y / nh * dst.h,
                                  t->part.width / nw * dst.w, t->part.height / nh * dst.h};
-            DrawTexture(t->tex.tex, part, c, 0, {}, SDL_FLIP_NONE, t->tex.w, t->tex.h);
+            DrawTexture(static_cast<SDL_Texture*>(t->texture), part, c, 0, {}, SDL_FLIP_NONE,
+                        t->width, t->height);
           }
         }
       }
@@ -1118,9 +1035,7 @@ struct Renderer::Impl {
   void Evict() {
     if (frame % 60 != 0) return;
     auto stale = [&](const Texture& t) { return frame - t.lastUsed > kEvictAfterFrames; };
-    for (auto& [k, s] : sprites)
-      for (size_t i = s.rasters.size(); i-- > 0;)
-        if (stale(s.rasters[i].tex)) DropRaster(s, i);
+    rasters.DropUnusedFor(kEvictAfterFrames);
     for (auto it = texts.begin(); it != texts.end();)
       if (stale(it->second)) {
         it = DropText(it);
@@ -1193,14 +1108,9 @@ void Renderer::Resize(int width, int height) {
   if (m.window) return;
   if (m.surface && m.surface->w == width && m.surface->h == height) return;
   // Textures belong to the old renderer; they are made again on demand.
-  for (auto& [k, s] : m.sprites) {
-    Free(s.png);
-    for (auto& r : s.rasters) Free(r.tex);
-  }
+  for (auto& [k, s] : m.sprites) Free(s.png);
   m.sprites.clear();
-  m.drawnLast.clear();
-  m.drawnNow.clear();
-  m.rasterBytes = 0;
+  m.rasters.Clear();
   for (auto& [k, t] : m.texts) Free(t);
   m.texts.clear();
   m.textBytes = 0;
@@ -1249,25 +1159,27 @@ void Renderer::RenderFrame() {
   m.screenW = static_cast<float>(outputWidth());
   m.screenH = static_cast<float>(outputHeight());
   m.clip = {0, 0, static_cast<int>(m.screenW), static_cast<int>(m.screenH)};
-  m.StartFrameBookkeeping();
+  m.rasters.SetDefaultBudget(
+      std::max(kMinRasterBudget, static_cast<size_t>(kBudgetScreens * m.screenW * m.screenH * 4)));
+  m.rasters.BeginFrame();
   m.DrawWorld(*rt);
   m.DrawUI(*rt);
   m.DrawPopup();
   m.Evict();
 #if defined(__GLIBC__)
   // Large rasters freed mid-heap would otherwise stay resident; give them back once per frame.
-  if (m.trimHeap) malloc_trim(0);
+  if (m.rasters.TakeFreed()) malloc_trim(0);
+#else
+  m.rasters.TakeFreed();
 #endif
-  m.trimHeap = false;
-  m_stats.svgRasterBytes = m.rasterBytes;
+  m_stats.svgRasterBytes = m.rasters.Bytes();
   m_stats.textBytes = m.textBytes;
   m_stats.fontFaces = m.OpenFaces();
-  m_stats.svgEvictions = m.evictions;
-  m_stats.svgRasters = 0;
-  for (const auto& [k, s] : m.sprites) m_stats.svgRasters += static_cast<int>(s.rasters.size());
+  m_stats.svgEvictions = m.rasters.Evictions();
+  m_stats.svgRasters = m.rasters.Count();
 }
 
-void Renderer::SetRasterBudget(size_t bytes) { m_impl->rasterBudget = bytes; }
+void Renderer::SetRasterBudget(size_t bytes) { m_impl->rasters.SetBudget(bytes); }
 
 void Renderer::Present() {
   if (m_impl->renderer) SDL_RenderPresent(m_impl->renderer);

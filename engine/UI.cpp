@@ -1,6 +1,7 @@
 // Text entry: focus is exclusive, and typed text reaches only the focused field.
 #include "engine/UI.h"
 
+#include "engine/Current.h"
 #include "engine/Input.h"
 #include "engine/SceneObject.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/Camera.h"
+#include "engine/Current.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"

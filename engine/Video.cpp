@@ -1,6 +1,7 @@
 // Playback timing: frames advance with the frame clock, so headless runs play at the fixed step.
 #include "engine/Video.h"
 
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"

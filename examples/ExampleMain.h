@@ -6,9 +6,10 @@
 #include <string>
 
 #include "engine/Camera.h"
+#include "engine/Current.h"
 #include "engine/Host.h"
+#include "engine/SceneLoader.h"
 #include "engine/SceneObject.h"
-#include "engine/Scenes.h"
 
 /// Runs `build` as the only scene. Usage: example [--headless [SHOT.png]].
 inline int RunExample(int argc, char** argv, const char* name, std::function<void()> build) {

@@ -3,6 +3,7 @@
 #include "engine/Audio.h"
 
 #include "ExampleMain.h"
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "ExampleMain.h"
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 

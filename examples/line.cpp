@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ExampleMain.h"
+#include "engine/Current.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ExampleMain.h"
+#include "engine/Current.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 

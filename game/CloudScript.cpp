@@ -3,6 +3,7 @@
 #include "game/CloudScript.h"
 
 #include "engine/Camera.h"
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"

@@ -3,6 +3,7 @@
 #include "game/FixedCamera.h"
 
 #include "engine/Camera.h"
+#include "engine/Current.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 

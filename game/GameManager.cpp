@@ -3,6 +3,7 @@
 #include "game/GameManager.h"
 
 #include "BaseService/Utils/Culture.h"
+#include "engine/Current.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 

@@ -19,10 +19,10 @@
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
+#include "engine/Clocks.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
-#include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
 

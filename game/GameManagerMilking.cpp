@@ -8,9 +8,10 @@
 #include <cmath>
 
 #include "BaseService/Utils/Culture.h"
+#include "engine/Collider.h"
+#include "engine/Current.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/Physics.h"
 #include "engine/Rendering.h"
 #include "game/GameManager.h"
 

@@ -2,6 +2,7 @@
 // framings and is timed from its start on the frame clock, so a glide paused by a panel jumps to
 // where it would have been. Its end is decided by the position alone: the half-height changes
 // at 10 units a second and, with a fast glide, simply keeps the value of the arrival frame.
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "game/GameManager.h"

@@ -19,7 +19,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
-#include "engine/Physics.h"
+#include "engine/Collider.h"
 #include "engine/Rendering.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"

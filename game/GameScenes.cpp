@@ -1,7 +1,8 @@
 // Scene registration. The application opens the intro; its end (or failure) loads the farm.
 #include "game/GameScenes.h"
 
-#include "engine/Scenes.h"
+#include "engine/Current.h"
+#include "engine/SceneLoader.h"
 
 namespace game {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "BaseService/Utils/Culture.h"
+#include "engine/Current.h"
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"

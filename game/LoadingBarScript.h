@@ -5,7 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "engine/Scenes.h"
+#include "engine/SceneLoader.h"
 #include "engine/UI.h"
 
 namespace game {

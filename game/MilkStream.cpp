@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/Current.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
 #include "engine/Transform.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
+#include "engine/Current.h"
 #include "engine/Input.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"

@@ -3,6 +3,7 @@
 // before they are divided, distances multiplied by the quotient, all in single precision.
 #include "game/ResolutionFix.h"
 
+#include "engine/Current.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/Transform.h"

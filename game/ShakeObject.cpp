@@ -2,6 +2,7 @@
 // The perturbed rotation is applied as it is; the renderer normalises rotations when drawing.
 #include "game/ShakeObject.h"
 
+#include "engine/Current.h"
 #include "engine/Runtime.h"
 #include "engine/Transform.h"
 

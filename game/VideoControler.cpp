@@ -1,8 +1,9 @@
 // Both roads lead to the game: a broken or missing clip must never keep the player in the intro.
 #include "game/VideoControler.h"
 
+#include "engine/Current.h"
 #include "engine/Log.h"
-#include "engine/Scenes.h"
+#include "engine/SceneLoader.h"
 
 namespace game {
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Current.h"
 #include "engine/DemoScene.h"
 #include "engine/Host.h"
 #include "engine/Log.h"
-#include "engine/Scenes.h"
+#include "engine/SceneLoader.h"
 
 #if __has_include("game/GameScenes.h")
 #include "game/GameScenes.h"

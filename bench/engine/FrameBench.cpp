@@ -16,7 +16,7 @@
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
-#include "engine/Scenes.h"
+#include "engine/SceneLoader.h"
 #include "engine/UiEventPass.h"
 
 namespace {

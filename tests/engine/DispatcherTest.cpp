@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Current.h"
 #include "engine/Dispatcher.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Camera.h"
+#include "engine/Current.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Popup.h"

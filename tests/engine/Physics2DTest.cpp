@@ -1,7 +1,8 @@
 // The point query on boxes, circles and polygons under rotation and scale.
 #include <gtest/gtest.h>
 
-#include "engine/Physics.h"
+#include "engine/Collider.h"
+#include "engine/Current.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 

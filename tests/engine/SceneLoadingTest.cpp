@@ -5,9 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/Current.h"
 #include "engine/Runtime.h"
+#include "engine/SceneLoader.h"
 #include "engine/SceneObject.h"
-#include "engine/Scenes.h"
 
 namespace engine {
 namespace {

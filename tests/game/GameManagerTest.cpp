@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BaseService/Utils/Culture.h"
+#include "engine/Current.h"
 #include "engine/Rendering.h"
 #include "engine/UI.h"
 #include "game/FixedCamera.h"

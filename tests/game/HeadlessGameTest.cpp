@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
+#include "engine/SceneLoader.h"
 #include "engine/SceneObject.h"
-#include "engine/Scenes.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "support/HeadlessHarness.h"

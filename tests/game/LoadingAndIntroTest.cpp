@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/Current.h"
 #include "engine/Resources.h"
 #include "engine/Video.h"
 #include "game/LoadingBarScript.h"

@@ -1,52 +1,17 @@
 // Box2D-backed point and ray queries. Every collider is a static body whose fixture is rebuilt
 // in world coordinates whenever its object's transform or shape changed since the last query.
-#include "engine/Physics.h"
+#include "engine/PhysicsWorld.h"
 
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
-#include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 
 namespace engine {
-
-SceneObject* PointHit::object() const { return collider ? collider->object() : nullptr; }
-
-void Collider::OnEnable() {
-  if (Runtime* rt = Runtime::Current()) rt->physics().Add(this);
-}
-void Collider::OnDisable() {
-  if (Runtime* rt = Runtime::Current()) rt->physics().Remove(this);
-}
-Rect Collider::WorldBounds() const {
-  Runtime* rt = Runtime::Current();
-  return rt ? rt->physics().Bounds(this) : Rect{};
-}
-bool Collider::ContainsPoint(Vector2 p) const {
-  Runtime* rt = Runtime::Current();
-  return rt && rt->physics().Contains(this, p);
-}
-
-void BoxCollider::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
-  const float hx = size.x * 0.5f, hy = size.y * 0.5f;
-  polygon = {{offset.x - hx, offset.y - hy},
-             {offset.x + hx, offset.y - hy},
-             {offset.x + hx, offset.y + hy},
-             {offset.x - hx, offset.y + hy}};
-  circleRadius = 0;
-}
-void CircleCollider::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
-  polygon = {offset};
-  circleRadius = radius;
-}
-void PolygonCollider::LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const {
-  polygon.clear();
-  for (Vector2 p : points) polygon.push_back(p + offset);
-  circleRadius = 0;
-}
 
 struct PhysicsWorld::Impl {
   b2World world{b2Vec2(0, 0)};
@@ -214,12 +179,5 @@ PointHit PhysicsWorld::PointQuery(Vector2 origin, Vector2 direction, float dista
   }
   return hit;
 }
-
-PointHit Physics::PointQuery(Vector2 origin, Vector2 direction, float distance) {
-  Runtime* rt = Runtime::Current();
-  return rt ? rt->physics().PointQuery(origin, direction, distance) : PointHit{};
-}
-
-Collider* Physics::ColliderAt(Vector2 point) { return PointQuery(point, {0, 0}, 0).collider; }
 
 }  // namespace engine

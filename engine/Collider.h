@@ -1,4 +1,4 @@
-// 2D colliders on scene objects and the point query the game uses to find what a finger touches.
+// 2D colliders on scene objects, and what a point query reports of the one it hit.
 #pragma once
 #include <memory>
 #include <vector>
@@ -70,35 +70,6 @@ class PolygonCollider : public ComponentT<PolygonCollider, Collider> {
 
  private:
   void LocalShape(std::vector<Vector2>& polygon, float& circleRadius) const override;
-};
-
-/// The Box2D world behind the colliders. Shapes are rebuilt lazily when their transform changed.
-class PhysicsWorld {
- public:
-  PhysicsWorld();
-  ~PhysicsWorld();
-  void Add(Collider* c);
-  void Remove(Collider* c);
-  /// Ray from `origin` along `direction` (any length; zero means "the collider containing the
-  /// origin"). A collider that contains the origin is hit at distance 0.
-  PointHit PointQuery(Vector2 origin, Vector2 direction, float distance);
-  /// The world-space bounds of a registered collider.
-  Rect Bounds(const Collider* c);
-  /// Whether a registered collider contains the point.
-  bool Contains(const Collider* c, Vector2 p);
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
-};
-
-/// Static facade over the current runtime's physics world.
-class Physics {
- public:
-  /// See PhysicsWorld::PointQuery; `distance` defaults to unlimited.
-  static PointHit PointQuery(Vector2 origin, Vector2 direction, float distance = 1e30f);
-  /// The first collider containing the point, or null.
-  static Collider* ColliderAt(Vector2 point);
 };
 
 }  // namespace engine

@@ -1,0 +1,164 @@
+// The raster cache's policy without a display: which raster is reused, which goes when the budget
+// is tight, and that a picture shared by several sprites stays until the last of them moved on.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/RasterCache.h"
+
+namespace engine {
+namespace {
+
+// Textures are plain counters; freeing one records it.
+struct CacheFixture {
+  std::set<intptr_t> freed;
+  intptr_t next = 1;
+  RasterCache cache{[this](RasterCache::Handle h) { freed.insert(reinterpret_cast<intptr_t>(h)); }};
+
+  RasterCache::Maker Make(size_t bytes, SvgRect part = {0, 0, 100, 100}) {
+    return [this, bytes, part]() -> std::optional<RasterCache::Raster> {
+      RasterCache::Raster r;
+      r.texture = reinterpret_cast<RasterCache::Handle>(next++);
+      r.width = r.height = 10;
+      r.part = part;
+      r.bytes = bytes;
+      return r;
+    };
+  }
+  intptr_t Texture(const RasterCache::Raster* r) const {
+    return r ? reinterpret_cast<intptr_t>(r->texture) : 0;
+  }
+};
+
+const SvgRect kWhole{0, 0, 100, 100};
+
+TEST(RasterCacheTest, ReusesARasterOfTheSameBucketThatCoversWhatShows) {
+  CacheFixture f;
+  int sprite = 0;
+  f.cache.BeginFrame();
+  const auto* half = f.cache.Add("cow.svg", 5, 10, f.Make(10, {0, 0, 50, 100}), &sprite);
+  ASSERT_NE(half, nullptr);
+  struct Case {
+    const char* source;
+    int bucket;
+    SvgRect visible;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"cow.svg", 5, {10, 10, 30, 30}, true},    // inside the part
+      {"cow.svg", 5, {0, 0, 50, 100}, true},     // the part itself
+      {"cow.svg", 5, {40, 10, 20, 20}, false},   // sticks out of the part
+      {"cow.svg", 6, {10, 10, 30, 30}, false},   // another size bucket
+      {"barn.svg", 5, {10, 10, 30, 30}, false},  // another picture
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " bucket " + std::to_string(c.bucket));
+    EXPECT_EQ(f.cache.Find(c.source, c.bucket, c.visible, &sprite) != nullptr, c.found);
+  }
+}
+
+TEST(RasterCacheTest, EvictsOnlyWhatNoSpriteStillNeeds) {
+  struct Case {
+    const char* name;
+    int framesSinceA;      // how long ago sprite A last drew raster "a"
+    bool aDrawsElsewhere;  // in this frame A already drew another raster before the new one
+    bool expectFreed;
+  };
+  const std::vector<Case> cases = {
+      {"drawn in this frame stays", 0, false, false},
+      {"drawn last frame by a sprite not yet drawn stays", 1, false, false},
+      {"drawn last frame and left behind goes", 1, true, true},
+      {"drawn two frames ago goes", 2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CacheFixture f;
+    f.cache.SetBudget(100);
+    int a = 0, other = 0;
+    f.cache.BeginFrame();
+    const intptr_t first = f.Texture(f.cache.Add("hill.svg", 1, 60, f.Make(60), &a));
+    for (int i = 0; i < c.framesSinceA; ++i) f.cache.BeginFrame();
+    if (c.aDrawsElsewhere) f.cache.Add("hill.svg", 2, 10, f.Make(10), &a);
+    // Another sprite needs 60 bytes more than fit.
+    f.cache.Add("barn.svg", 1, 60, f.Make(60), &other);
+    EXPECT_EQ(f.freed.count(first) == 1, c.expectFreed);
+  }
+}
+
+TEST(RasterCacheTest, SharedRasterStaysUntilTheLastSpriteMovedOn) {
+  CacheFixture f;
+  f.cache.SetBudget(100);
+  int udders[4] = {};
+  f.cache.BeginFrame();
+  const intptr_t shared = f.Texture(f.cache.Add("udder.svg", 3, 60, f.Make(60), &udders[0]));
+  for (int i = 1; i < 4; ++i) ASSERT_NE(f.cache.Find("udder.svg", 3, kWhole, &udders[i]), nullptr);
+  f.cache.BeginFrame();
+  // Three of the four move on to a bigger size; the fourth has not drawn yet in this frame.
+  for (int i = 0; i < 3; ++i) f.cache.Add("udder.svg", 4, 1, f.Make(1), &udders[i]);
+  f.cache.Add("sky.svg", 1, 60, f.Make(60), nullptr);
+  EXPECT_EQ(f.freed.count(shared), 0u) << "the fourth udder still waits for it";
+  f.cache.Add("udder.svg", 4, 1, f.Make(1), &udders[3]);
+  f.cache.Add("sky.svg", 2, 60, f.Make(60), nullptr);
+  EXPECT_EQ(f.freed.count(shared), 1u);
+}
+
+TEST(RasterCacheTest, LeastRecentlyDrawnGoesFirstAndBytesAddUp) {
+  CacheFixture f;
+  f.cache.SetBudget(100);
+  f.cache.BeginFrame();
+  const intptr_t oldest = f.Texture(f.cache.Add("a.svg", 1, 40, f.Make(40), nullptr));
+  f.cache.BeginFrame();
+  const intptr_t newer = f.Texture(f.cache.Add("b.svg", 1, 40, f.Make(40), nullptr));
+  f.cache.BeginFrame();
+  f.cache.BeginFrame();
+  EXPECT_EQ(f.cache.Bytes(), 80u);
+  f.cache.Add("c.svg", 1, 40, f.Make(40), nullptr);
+  EXPECT_EQ(f.freed, (std::set<intptr_t>{oldest}));
+  EXPECT_NE(f.freed.count(newer), 1u);
+  EXPECT_EQ(f.cache.Bytes(), 80u);
+  EXPECT_EQ(f.cache.Count(), 2);
+  EXPECT_EQ(f.cache.Evictions(), 1);
+  EXPECT_TRUE(f.cache.TakeFreed());
+  EXPECT_FALSE(f.cache.TakeFreed());
+}
+
+TEST(RasterCacheTest, DefaultBudgetAppliesUntilOneIsSetAndZeroGoesBack) {
+  CacheFixture f;
+  f.cache.SetDefaultBudget(500);
+  EXPECT_EQ(f.cache.Budget(), 500u);
+  f.cache.SetBudget(50);
+  EXPECT_EQ(f.cache.Budget(), 50u);
+  f.cache.SetBudget(0);
+  EXPECT_EQ(f.cache.Budget(), 500u);
+}
+
+TEST(RasterCacheTest, UnusedRastersAgeOutAndClearFreesEverything) {
+  CacheFixture f;
+  f.cache.BeginFrame();
+  const intptr_t idle = f.Texture(f.cache.Add("a.svg", 1, 10, f.Make(10), nullptr));
+  const intptr_t busy = f.Texture(f.cache.Add("b.svg", 1, 10, f.Make(10), nullptr));
+  for (int i = 0; i < 5; ++i) {
+    f.cache.BeginFrame();
+    f.cache.Find("b.svg", 1, kWhole, nullptr);
+  }
+  f.cache.DropUnusedFor(4);
+  EXPECT_EQ(f.freed, (std::set<intptr_t>{idle}));
+  f.cache.Clear();
+  EXPECT_EQ(f.freed, (std::set<intptr_t>{idle, busy}));
+  EXPECT_EQ(f.cache.Bytes(), 0u);
+}
+
+TEST(RasterCacheTest, AFailedRasterisationStoresNothing) {
+  CacheFixture f;
+  f.cache.BeginFrame();
+  EXPECT_EQ(f.cache.Add(
+                "broken.svg", 1, 10, [] { return std::optional<RasterCache::Raster>{}; }, nullptr),
+            nullptr);
+  EXPECT_EQ(f.cache.Count(), 0);
+  EXPECT_EQ(f.cache.Bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace engine

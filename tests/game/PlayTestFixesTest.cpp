@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/Audio.h"
-#include "engine/Physics.h"
+#include "engine/Collider.h"
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/SvgInfo.h"

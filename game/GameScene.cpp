@@ -379,7 +379,7 @@ void BuildGameScene() {
   const float mainAnchorX[2] = {0.46f, 0.8f};
   for (int i = 0; i < 2; ++i) {
     SceneObject* go = UiObject(mainNames[i], ui,
-                               Anchored({mainAnchorX[i], 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
+                               Anchored({mainAnchorX[i], 0}, {0.5f, 0.5f}, {0, 150}, {340, 140}));
     auto* pill = go->AddComponent<engine::Image>();
     pill->color = kPill;
     pill->cornerRadius = 50;

@@ -277,4 +277,32 @@ TEST(MainScreenTextsTest, LastAndBestTimeSitOnTheInGameTextsBacking) {
     EXPECT_TRUE(run.Object(name)->GetComponent<engine::Image>()->IsEnabled()) << name;
 }
 
+// What the player sees: the letters' surroundings inside each backing are dark at the rails and
+// on the meadow alike, and the two backings stand apart.
+TEST(MainScreenTextsTest, BackingsDarkenWhatIsBehindTheLettersAndStandApart) {
+  SceneRun run("GameScene", 540, 960, true);
+  run.Frame();
+  ASSERT_TRUE(run.Screenshot("main_screen_texts_540x960.png"));
+  const engine::PixelImage img = run.renderer()->ReadPixels();
+  std::vector<Rect> backings;
+  for (const char* name : {"LastTimeText", "BestTimeText"}) {
+    SCOPED_TRACE(name);
+    const std::optional<Rect> r = engine::UILayout::ScreenRect(run.Object(name)->transform());
+    ASSERT_TRUE(r.has_value());
+    backings.push_back(*r);
+    // Down the backing's left and right margins, clear of the rounded corners and the letters.
+    for (float fx : {0.04f, 0.96f}) {
+      for (float fy : {0.3f, 0.5f, 0.7f}) {
+        const int x = static_cast<int>(r->x + r->width * fx);
+        const int y = static_cast<int>(r->y + r->height * fy);
+        const auto p = img.AtBottomLeft(x, y);
+        const int luma = (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+        EXPECT_LT(luma, 110) << "at (" << x << ", " << y << ")";
+      }
+    }
+  }
+  EXPECT_FALSE(Overlap(backings[0], backings[1]))
+      << Describe(backings[0]) << " and " << Describe(backings[1]);
+}
+
 }  // namespace

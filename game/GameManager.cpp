@@ -108,11 +108,13 @@ void GameManager::OnButtonPlayAgain() {
 
 void GameManager::OnButtonSettings() {
   PlayButtonSound();
+  ReleaseHeldUdder();  // touches stand still under a panel: a finger lifted there is never seen
   SetActive(_settinsTableObject, true);
 }
 
 void GameManager::OnHighScore() {
   PlayButtonSound();
+  ReleaseHeldUdder();
   SetActive(_highScoresTableObject, true);
 }
 

@@ -192,9 +192,10 @@ class GameManager : public engine::ComponentT<GameManager> {
   void ActivateMonetize();         // monetization provider (sound and banners)
   void SetBestTime();              // best time on the main screen (sound and banners)
 
-  // --- Leaving the close-up ------------------------------------------------------------------
-  // Lets go of a teat still held when the game leaves the close-up: rest shape, no stream, no
-  // milk sound, no slot. The abandoned stroke adds nothing.
+  // --- Letting go of a held teat -------------------------------------------------------------
+  // Lets go of a teat still held when the game leaves the close-up (back) or a panel opens over
+  // it: rest shape, no stream, no milk sound, no slot. The abandoned stroke adds nothing. (A game
+  // that ends has no teat held: it ends only as its one stroke finishes.)
   void ReleaseHeldUdder();
 
   // Edition and tuning values fixed at their defaults.

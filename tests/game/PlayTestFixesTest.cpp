@@ -242,9 +242,39 @@ TEST(HeldTeatTest, BackDuringAStrokeLetsTheTeatGoForTheMainScreenAndTheNextGame)
   run.Frame();
   run.StartGame();
   expectLetGo("in the next game");
-  const std::vector<float> seen = run.Stroke(0, 2, -3.45f, {-4.0f, -4.5f});
+  run.Stroke(0, 2, -3.45f, {-4.0f, -4.5f});
   EXPECT_EQ(run.gm().LastUdderName(), "Udder2");
   EXPECT_GT(run.gm().ScoreStat(), 0.0f);
+}
+
+// A second finger opens a panel during a stroke and the first lifts while it is open: the
+// frozen touch processing never sees that lift, so the stroke must not wait for it.
+TEST(HeldTeatTest, APanelOpenedDuringAStrokeLetsTheTeatGo) {
+  for (const char* button : {"ButtonSettings", "ButtonHighScores"}) {
+    SCOPED_TRACE(button);
+    SceneRun run("GameScene", 540, 960);
+    run.Frame();
+    run.StartGame();
+    engine::SceneObject* udder = run.udder(2);
+    engine::AudioSource* milk = run.Object("Audio")->GetComponents<engine::AudioSource>().at(2);
+    HoldATeat(run);
+    TapWithSecondFinger(run, run.Object(button));
+    engine::SceneObject* panel =
+        run.Object(std::string(button) == "ButtonSettings" ? "SettingsPanel" : "HighScoresPanel");
+    ASSERT_TRUE(panel->IsActiveSelf());
+    run.Up(0, run.ToScreen({udder->transform()->WorldPosition().x, -4.2f, 0}));
+    run.Frame();
+    panel->SetActive(false);
+    run.Frame();
+    EXPECT_EQ(udder->transform()->localScale, Vector3(0.35f, 0.4f, 1));
+    EXPECT_FALSE(udder->GetComponent<engine::Line>()->IsEnabled());
+    EXPECT_FALSE(milk->IsPlaying());
+    // The game goes on: the next stroke starts.
+    const float x = run.udder(3)->transform()->WorldPosition().x;
+    run.Down(0, run.ToScreen({x, -3.45f, 0}));
+    run.Frame();
+    EXPECT_EQ(run.gm().ActualUdderName(), "Udder3");
+  }
 }
 
 // --- Backings of the main-screen texts -----------------------------------------------------------

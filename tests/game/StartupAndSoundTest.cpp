@@ -9,6 +9,7 @@
 #include "BaseService/Configuration/AppConfig.h"
 #include "BaseService/Configuration/Config.h"
 #include "engine/Audio.h"
+#include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Rendering.h"
 #include "engine/UI.h"
@@ -125,6 +126,7 @@ TEST(GameManagerStartupTest, MainScreenOnAFirstStartAndAfterAStoredBest) {
     EXPECT_EQ(TextOf(h.runtime(), "LastTimeText")->text, "Last time:\n12.34 s");
   }
   engine::PreferenceStore::Close();
+  engine::Paths::SetDataDir({});
 }
 
 TEST(GameManagerStartupTest, BestTimeIsTheMaximumScoreMinusTheBestRowsScore) {

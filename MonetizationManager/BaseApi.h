@@ -12,6 +12,7 @@ class BaseApi : public IBaseApi {
   /// The provider that created this adapter; it outlives the adapter, which it owns.
   IBaseProvider& AdProvider() const { return *m_adProvider; }
 
+  /// The adapter operations every network implements (see IBaseApi).
   void Show(const std::string& instanceName) override = 0;
   void Load(const Configuration::Banner& banner, const std::string& instanceName,
             Handler handle) override = 0;

@@ -18,6 +18,7 @@ class BaseProvider : public IBaseProvider {
   BaseProvider(const BaseProvider&) = delete;
   BaseProvider& operator=(const BaseProvider&) = delete;
 
+  /// The IBaseProvider members, each as documented there.
   Manager* MonetizationManager() const override;
   void SetMonetizationManager(std::unique_ptr<Manager> manager) override;
   IBaseApi* ApiProvider() const override;

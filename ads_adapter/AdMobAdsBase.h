@@ -56,6 +56,7 @@ class AdMobAdsBase : public IAdMobAds {
   AdMobAdsBase(const AdMobAdsBase&) = delete;
   AdMobAdsBase& operator=(const AdMobAdsBase&) = delete;
 
+  /// The subscription members of IAdMobAds; a removed token, or one removed twice, is ignored.
   Token AddOnAdLoaded(Callback callback) override;
   void RemoveOnAdLoaded(Token token) override;
   Token AddOnAdFailedToLoad(ErrorCallback callback) override;

@@ -31,6 +31,8 @@ class AdMobApi : public MonetizationManager::BaseApi {
   /// Registers this class with the provider's adapter registry (once, at start-up).
   static void Register();
 
+  /// Shows the first ad whose key contains `instanceName`; Load replaces an ad under the same
+  /// key and refuses `Native`; Hide destroys (every ad, or those whose key contains `str`).
   void Show(const std::string& instanceName) override;
   void Load(const MonetizationManager::Configuration::Banner& banner,
             const std::string& instanceName, Handler handle) override;

@@ -380,6 +380,20 @@ TEST_F(AdMobApiTest, DroppingTheProviderDestroysItsAdsAndSilencesTheirEvents) {
   EXPECT_TRUE(reports.empty());
 }
 
+// The removal that follows a failure report must not touch an adapter the handler let go of.
+TEST_F(AdMobApiTest, AHandlerMayDropTheWholeProviderWhileAFailureIsReported) {
+  network.FailLoadsOf("banner-unit", "No fill");
+  provider->Load(Type::Banner, Event::InGame, "BannerPailtap",
+                 [&](EventEnum e, const std::string& msg) {
+                   reports.emplace_back(e, msg);
+                   provider.reset();
+                 });
+  Pump();
+  EXPECT_EQ(reports, (std::vector<Report>{{EventEnum::OnAdFailedToLoad, "No fill"}}));
+  EXPECT_EQ(provider, nullptr);
+  EXPECT_EQ(Destroys(1), 1);
+}
+
 // The SDK answers on a thread of its own; the handler still runs only on the main thread.
 TEST_F(AdMobApiTest, AnswersRaisedOnAnSdkThreadAreHandledOnTheMainThread) {
   std::vector<std::thread::id> threads;

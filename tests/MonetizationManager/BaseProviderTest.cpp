@@ -134,7 +134,7 @@ struct Registered {
 TEST_F(BaseProviderTest, EveryAdapterWhoseNameContainsTheNetworkIsBuiltAndTheLastStays) {
   ApiRegistry::Unregister("RecordingAdMobApi");
   Registered registered;
-  for (const char* name : {"AlphaAdMobApi", "FacebookApi", "admobLower", "AdMobBeta"})
+  for (const char* name : {"AlphaAdMobApi", "OtherNetworkApi", "admobLower", "AdMobBeta"})
     registered.Add(name);
   UseConfiguration(Document(true, AllPlacements()));
   AppProvider provider(Platform::Android);

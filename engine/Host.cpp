@@ -11,13 +11,13 @@
 
 #include "engine/AudioMixer.h"
 #include "engine/Current.h"
+#include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Popup.h"
 #include "engine/Runtime.h"
 #include "engine/SceneDump.h"
 #include "engine/SceneLoader.h"
-#include "engine/SystemInfo.h"
 #include "engine/UI.h"
 #include "engine/UiEventPass.h"
 
@@ -128,7 +128,7 @@ void Host::UpdateScreen() {
   if (w != m_runtime->screenWidth() || h != m_runtime->screenHeight() ||
       dpi != m_runtime->screenDpi()) {
     m_runtime->SetScreen(w, h, dpi);
-    SystemInfo::SetScreen(w, h, dpi);
+    Device::SetScreen(w, h, dpi);
   }
 }
 

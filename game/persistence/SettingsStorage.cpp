@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "BaseService/Configuration/AppConfig.h"
+#include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
-#include "engine/SystemInfo.h"
 #include "game/persistence/EncryptedPrefs.h"
 
 namespace game {
@@ -109,8 +109,8 @@ void SettingsStorage::ResetAll() {
 
 bool SettingsStorage::IsTablet() {
   using engine::PlatformKind;
-  const engine::ScreenFacts screen = engine::SystemInfo::Screen();
-  const PlatformKind platform = engine::SystemInfo::Platform();
+  const engine::ScreenFacts screen = engine::Device::Screen();
+  const PlatformKind platform = engine::Device::Platform();
   const int longest = std::max(screen.width, screen.height);
   if (longest < 800 || (platform != PlatformKind::Android && platform != PlatformKind::IOS)) {
     return false;
@@ -124,16 +124,15 @@ bool SettingsStorage::IsTablet() {
 }
 
 void SettingsStorage::SetInfoAboutDevice() {
+  using engine::Device;
   using engine::PlatformKind;
-  using engine::SystemInfo;
-  const PlatformKind platform = SystemInfo::Platform();
+  const PlatformKind platform = Device::Platform();
   const std::string platformCode = platform == PlatformKind::Android ? "10"
                                    : platform == PlatformKind::IOS   ? "20"
                                                                      : "00";
   deviceType.Store(platformCode + (IsTablet() ? "20" : "10"));
-  deviceDescription.Store("[" + engine::DeviceTypeName(SystemInfo::Kind()) + "]-[" +
-                          SystemInfo::Name() + "]-[" + SystemInfo::Model() + "]-[" +
-                          SystemInfo::OperatingSystem() + "]");
+  deviceDescription.Store("[" + engine::DeviceTypeName(Device::Kind()) + "]-[" + Device::Name() +
+                          "]-[" + Device::Model() + "]-[" + Device::OperatingSystem() + "]");
 }
 
 void SettingsStorage::SetDefaultAll() {
@@ -141,7 +140,7 @@ void SettingsStorage::SetDefaultAll() {
   const auto& info = CurrentConfig().GameInfo;
   if (info.ResetSettings) EncryptedPrefs::DeleteAll();
 
-  const std::string deviceId = engine::SystemInfo::UniqueId();
+  const std::string deviceId = engine::Device::UniqueId();
   auto setIntIfAbsent = [](const char* key, int32_t value) {
     if (!EncryptedPrefs::HasKey(key)) EncryptedPrefs::SetInt(key, value);
   };

@@ -9,12 +9,12 @@
 
 #include "BaseService/Configuration/AppConfig.h"
 #include "BaseService/Utils/Culture.h"
+#include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
-#include "engine/SystemInfo.h"
 #include "game/persistence/EncryptedPrefs.h"
 #include "game/persistence/SettingsStorage.h"
 #include "tests/support/TempDir.h"
@@ -22,9 +22,9 @@
 using BaseService::Configuration::AppConfig;
 using BaseService::Configuration::Config;
 using BaseService::Configuration::GameInfo;
+using engine::Device;
 using engine::PlatformKind;
 using engine::PreferenceStore;
-using engine::SystemInfo;
 using game::EncryptedPrefs;
 using game::SettingsStorage;
 
@@ -50,16 +50,16 @@ class SettingsStorageTest : public ::testing::Test {
     PreferenceStore::Open(dir / "prefs.sqlite3");
     EncryptedPrefs::Initialize("MilkingMeadow", "PailSalt2026");
     BaseService::Utils::Culture::SetCurrent("en-US");
-    SystemInfo::ResetPlatform();
-    SystemInfo::SetScreen(1080, 1920, 96);
+    Device::ResetPlatform();
+    Device::SetScreen(1080, 1920, 96);
     UseConfig(PackagedLikeGameInfo());
   }
   void TearDown() override {
     runtime.reset();
     PreferenceStore::Close();
     engine::Paths::SetDataDir({});
-    SystemInfo::ResetPlatform();
-    SystemInfo::SetScreen(1080, 1920, 96);
+    Device::ResetPlatform();
+    Device::SetScreen(1080, 1920, 96);
     EncryptedPrefs::ResetToConfigured();
     AppConfig::ResetForTesting();
   }
@@ -84,8 +84,8 @@ class SettingsStorageTest : public ::testing::Test {
   }
 
   static std::string Description(const std::string& kind) {
-    return "[" + kind + "]-[" + SystemInfo::Name() + "]-[" + SystemInfo::Model() + "]-[" +
-           SystemInfo::OperatingSystem() + "]";
+    return "[" + kind + "]-[" + Device::Name() + "]-[" + Device::Model() + "]-[" +
+           Device::OperatingSystem() + "]";
   }
 
   pailtap::test::TempDir dir{"settings"};
@@ -109,7 +109,7 @@ const std::vector<std::string> kKeyOrder = {"GlobalSound",
 TEST_F(SettingsStorageTest, FirstRunWritesEveryDefaultOnceInOrder) {
   SettingsStorage* s = StartStore();
   ASSERT_NE(s, nullptr);
-  const std::string id = SystemInfo::UniqueId();
+  const std::string id = Device::UniqueId();
   EXPECT_EQ(EncryptedPrefs::Dump(), (Entries{{"GlobalSound", "1"},
                                              {"Nickname", "Milkmaid"},
                                              {"Cid", id},
@@ -152,7 +152,7 @@ TEST_F(SettingsStorageTest, LaterStartsWriteNothingAndKeepTheFirstRunsValues) {
   changed.Nickname = "Somebody";
   changed.ResetSettings = false;
   UseConfig(changed);
-  SystemInfo::SetPlatform(PlatformKind::Android);
+  Device::SetPlatform(PlatformKind::Android);
   SettingsStorage* s = StartStore();
   EXPECT_EQ(PreferenceStore::WriteCount(), 0u);
   EXPECT_EQ(EncryptedPrefs::Dump(), before);
@@ -202,8 +202,8 @@ class TabletRuleTest : public SettingsStorageTest,
 
 TEST_P(TabletRuleTest, DeviceTypeCodeFollowsPlatformAndDiagonal) {
   const TabletCase& c = GetParam();
-  SystemInfo::SetPlatform(c.platform);
-  SystemInfo::SetScreen(c.width, c.height, c.dpi);
+  Device::SetPlatform(c.platform);
+  Device::SetScreen(c.width, c.height, c.dpi);
   SettingsStorage* s = StartStore();
   EXPECT_EQ(s->DeviceType(), c.deviceType);
   EXPECT_EQ(s->DeviceDescription(), Description(c.kind));
@@ -262,7 +262,7 @@ TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
   EXPECT_FALSE(s->GlobalSound());
   EXPECT_EQ(s->IsServer(), 1);
   EXPECT_EQ(s->CidE(), "48151623");
-  EXPECT_EQ(s->Cid(), SystemInfo::UniqueId());
+  EXPECT_EQ(s->Cid(), Device::UniqueId());
   EXPECT_EQ(s->PlayCountsForReward(), 3);
   EXPECT_EQ(s->NickName(), "");
   EXPECT_EQ(s->LastScore(), 0);
@@ -319,7 +319,7 @@ TEST_F(SettingsStorageTest, PrintAllSettingsLogsTwelveLines) {
       [&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
   s->PrintAllSettings();
   engine::Log::SetSink(std::move(old));
-  const std::string id = SystemInfo::UniqueId();
+  const std::string id = Device::UniqueId();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
             "Sound = True\n"

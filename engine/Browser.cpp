@@ -1,5 +1,5 @@
 // Opening a web page: the desktop's opener started with an argument vector, never through a shell.
-#include "engine/Application.h"
+#include "engine/Browser.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -42,11 +42,9 @@ bool IsWebAddress(std::string_view url) {
 
 }  // namespace
 
-PlatformKind Application::Platform() { return SystemInfo::Platform(); }
-
-bool Application::OpenInBrowser(const std::string& url) {
+bool Browser::Open(const std::string& url) {
   if (!IsWebAddress(url)) {
-    Log::Warning("OpenInBrowser: not an http or https address; not opened");
+    Log::Warning("Browser: not an http or https address; not opened");
     return false;
   }
   // Everything the children need is made before fork: after it only async-signal-safe calls.
@@ -88,7 +86,7 @@ bool Application::OpenInBrowser(const std::string& url) {
   }
   close(report[0]);
   if (n > 0) {
-    Log::Warning(std::string("OpenInBrowser: could not start xdg-open: ") + std::strerror(err));
+    Log::Warning(std::string("Browser: could not start xdg-open: ") + std::strerror(err));
     return false;
   }
   return true;

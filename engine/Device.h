@@ -21,7 +21,7 @@ struct ScreenFacts {
 };
 
 /// What the platform tells about the device. Safe to read from any thread.
-class SystemInfo {
+class Device {
  public:
   /// A stable identifier of this device: 32 lower-case hex digits, made once and kept in the data
   /// folder (for this run only when that folder cannot be written).

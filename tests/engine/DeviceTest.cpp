@@ -11,14 +11,14 @@
 #include <regex>
 #include <thread>
 
-#include "engine/Application.h"
+#include "engine/Browser.h"
+#include "engine/Device.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
-#include "engine/SystemInfo.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
-using engine::SystemInfo;
+using engine::Device;
 using pailtap::test::TempDir;
 
 namespace {
@@ -28,46 +28,46 @@ std::string ReadFile(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class SystemInfoTest : public ::testing::Test {
+class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override { engine::Paths::SetDataDir(dir.path()); }
   void TearDown() override {
     engine::Paths::SetDataDir({});
-    SystemInfo::ResetPlatform();
-    SystemInfo::SetScreen(1080, 1920, 96);
+    Device::ResetPlatform();
+    Device::SetScreen(1080, 1920, 96);
   }
   TempDir dir{"sysinfo"};
 };
 
-TEST_F(SystemInfoTest, DeviceIdIsMadeOnceAndKeptInTheDataFolder) {
-  std::string id = SystemInfo::UniqueId();
+TEST_F(DeviceTest, DeviceIdIsMadeOnceAndKeptInTheDataFolder) {
+  std::string id = Device::UniqueId();
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
-  EXPECT_EQ(SystemInfo::UniqueId(), id);
+  EXPECT_EQ(Device::UniqueId(), id);
   EXPECT_EQ(ReadFile(dir / "device-id"), id + "\n");
 
   TempDir other("sysinfo-other");
   engine::Paths::SetDataDir(other.path());
-  std::string otherId = SystemInfo::UniqueId();
+  std::string otherId = Device::UniqueId();
   EXPECT_NE(otherId, id);
 
   engine::Paths::SetDataDir(dir.path());  // as after a restart: read back from the file
-  EXPECT_EQ(SystemInfo::UniqueId(), id);
+  EXPECT_EQ(Device::UniqueId(), id);
 }
 
-TEST_F(SystemInfoTest, DamagedIdFileIsReplaced) {
+TEST_F(DeviceTest, DamagedIdFileIsReplaced) {
   std::ofstream(dir / "device-id") << "not an id";
-  std::string id = SystemInfo::UniqueId();
+  std::string id = Device::UniqueId();
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
   EXPECT_EQ(ReadFile(dir / "device-id"), id + "\n");
 }
 
-TEST_F(SystemInfoTest, ProcessesStartingTogetherAgreeOnOneId) {
+TEST_F(DeviceTest, ProcessesStartingTogetherAgreeOnOneId) {
   constexpr int kProcesses = 6;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   for (int i = 0; i < kProcesses; ++i) {
     if (fork() == 0) {
-      std::string id = SystemInfo::UniqueId();
+      std::string id = Device::UniqueId();
       ssize_t n = write(fds[1], id.data(), id.size());
       _exit(n == 32 ? 0 : 1);
     }
@@ -84,49 +84,49 @@ TEST_F(SystemInfoTest, ProcessesStartingTogetherAgreeOnOneId) {
   close(fds[0]);
   ASSERT_EQ(all.size(), 32u * kProcesses);
   for (int i = 1; i < kProcesses; ++i) EXPECT_EQ(all.substr(32u * i, 32), all.substr(0, 32));
-  EXPECT_EQ(SystemInfo::UniqueId(), all.substr(0, 32));
+  EXPECT_EQ(Device::UniqueId(), all.substr(0, 32));
 }
 
-TEST_F(SystemInfoTest, UnwritableFolderStillGivesAStableIdForTheRun) {
+TEST_F(DeviceTest, UnwritableFolderStillGivesAStableIdForTheRun) {
   std::ofstream(dir / "blocker") << "x";
   engine::Paths::SetDataDir(dir / "blocker" / "data");
   std::vector<std::string> warnings;
   auto old = engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
     if (level == engine::LogLevel::Warning) warnings.emplace_back(line);
   });
-  std::string id = SystemInfo::UniqueId();
-  std::string again = SystemInfo::UniqueId();
+  std::string id = Device::UniqueId();
+  std::string again = Device::UniqueId();
   engine::Log::SetSink(std::move(old));
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(again, id);
   EXPECT_EQ(warnings.size(), 1u);
 }
 
-TEST_F(SystemInfoTest, DesktopFactsAreFilledIn) {
+TEST_F(DeviceTest, DesktopFactsAreFilledIn) {
   char host[256] = {};
   gethostname(host, sizeof host - 1);
-  EXPECT_EQ(SystemInfo::Name(), host);
-  EXPECT_FALSE(SystemInfo::Model().empty());
-  EXPECT_EQ(SystemInfo::OperatingSystem().rfind("Linux ", 0), 0u) << SystemInfo::OperatingSystem();
-  EXPECT_EQ(SystemInfo::Platform(), engine::PlatformKind::Linux);
-  EXPECT_EQ(engine::Application::Platform(), engine::PlatformKind::Linux);
-  EXPECT_EQ(SystemInfo::Kind(), engine::DeviceKind::Desktop);
+  EXPECT_EQ(Device::Name(), host);
+  EXPECT_FALSE(Device::Model().empty());
+  EXPECT_EQ(Device::OperatingSystem().rfind("Linux ", 0), 0u) << Device::OperatingSystem();
+  EXPECT_EQ(Device::Platform(), engine::PlatformKind::Linux);
+  EXPECT_EQ(engine::Device::Platform(), engine::PlatformKind::Linux);
+  EXPECT_EQ(Device::Kind(), engine::DeviceKind::Desktop);
 }
 
-TEST_F(SystemInfoTest, PlatformAndScreenCanBeSetByTheHost) {
-  SystemInfo::SetPlatform(engine::PlatformKind::Android);
-  EXPECT_EQ(SystemInfo::Kind(), engine::DeviceKind::Handheld);
-  SystemInfo::SetPlatform(engine::PlatformKind::IOS);
-  EXPECT_EQ(SystemInfo::Kind(), engine::DeviceKind::Handheld);
-  SystemInfo::ResetPlatform();
-  EXPECT_EQ(SystemInfo::Platform(), engine::PlatformKind::Linux);
+TEST_F(DeviceTest, PlatformAndScreenCanBeSetByTheHost) {
+  Device::SetPlatform(engine::PlatformKind::Android);
+  EXPECT_EQ(Device::Kind(), engine::DeviceKind::Handheld);
+  Device::SetPlatform(engine::PlatformKind::IOS);
+  EXPECT_EQ(Device::Kind(), engine::DeviceKind::Handheld);
+  Device::ResetPlatform();
+  EXPECT_EQ(Device::Platform(), engine::PlatformKind::Linux);
 
-  auto s = SystemInfo::Screen();
+  auto s = Device::Screen();
   EXPECT_EQ(s.width, 1080);
   EXPECT_EQ(s.height, 1920);
   EXPECT_EQ(s.dpi, 96);
-  SystemInfo::SetScreen(1600, 2560, 320);
-  s = SystemInfo::Screen();
+  Device::SetScreen(1600, 2560, 320);
+  s = Device::Screen();
   EXPECT_EQ(s.width, 1600);
   EXPECT_EQ(s.height, 2560);
   EXPECT_EQ(s.dpi, 320);
@@ -172,7 +172,7 @@ TEST_F(OpenUrlTest, WebAddressReachesTheOpenerAsOneArgument) {
   const fs::path pwned = dir / "pwned";
   const std::string url =
       "https://www.pailtap-portal.example/a?b=1&c=$(touch${IFS}" + pwned.string() + ");d='e'`f`|g";
-  EXPECT_TRUE(engine::Application::OpenInBrowser(url));
+  EXPECT_TRUE(engine::Browser::Open(url));
   EXPECT_EQ(WaitForArgs(), "1\n" + url + "\n");
   EXPECT_FALSE(fs::exists(pwned));
 }
@@ -182,17 +182,17 @@ TEST_F(OpenUrlTest, OtherAddressesAreRefusedWithoutStartingAnything) {
                           "http://", "https:///path", "https://host/a b", "https://host/\nrm",
                           "-https://host", "mailto:x@y", "HTTPS:"}) {
     SCOPED_TRACE(url);
-    EXPECT_FALSE(engine::Application::OpenInBrowser(url));
+    EXPECT_FALSE(engine::Browser::Open(url));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(dir / "args"));
-  EXPECT_TRUE(engine::Application::OpenInBrowser("HTTP://Example.COM/"));
+  EXPECT_TRUE(engine::Browser::Open("HTTP://Example.COM/"));
   EXPECT_EQ(WaitForArgs(), "1\nHTTP://Example.COM/\n");
 }
 
 TEST_F(OpenUrlTest, MissingOpenerReportsFailure) {
   setenv("PATH", (dir / "empty").string().c_str(), 1);
-  EXPECT_FALSE(engine::Application::OpenInBrowser("https://example.com/"));
+  EXPECT_FALSE(engine::Browser::Open("https://example.com/"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Device facts on desktop Linux: uname, the firmware's product name, a random id kept on disk.
-#include "engine/SystemInfo.h"
+#include "engine/Device.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -147,7 +147,7 @@ std::string DeviceTypeName(DeviceKind type) {
   }
 }
 
-std::string SystemInfo::UniqueId() {
+std::string Device::UniqueId() {
   State& s = TheState();
   std::filesystem::path dir = Paths::DataDir();
   std::lock_guard lock(s.mutex);
@@ -170,13 +170,13 @@ std::string SystemInfo::UniqueId() {
   return s.id;
 }
 
-std::string SystemInfo::Name() {
+std::string Device::Name() {
   std::array<char, 256> host{};
   if (gethostname(host.data(), host.size() - 1) != 0 || host[0] == '\0') return "localhost";
   return host.data();
 }
 
-std::string SystemInfo::Model() {
+std::string Device::Model() {
   static const std::string model = [] {
     std::string name = ReadFirstLine("/sys/class/dmi/id/product_name");
     return name.empty() ? std::string("PC") : name;
@@ -184,7 +184,7 @@ std::string SystemInfo::Model() {
   return model;
 }
 
-std::string SystemInfo::OperatingSystem() {
+std::string Device::OperatingSystem() {
   static const std::string os = [] {
     utsname u{};
     if (uname(&u) != 0) return std::string("Linux");
@@ -204,32 +204,32 @@ std::string SystemInfo::OperatingSystem() {
   return os;
 }
 
-DeviceKind SystemInfo::Kind() { return KindOf(Platform()); }
+DeviceKind Device::Kind() { return KindOf(Platform()); }
 
-PlatformKind SystemInfo::Platform() {
+PlatformKind Device::Platform() {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   return s.platform;
 }
 
-ScreenFacts SystemInfo::Screen() {
+ScreenFacts Device::Screen() {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   return s.screen;
 }
 
-void SystemInfo::SetScreen(int width, int height, float dpi) {
+void Device::SetScreen(int width, int height, float dpi) {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   s.screen = ScreenFacts{width, height, dpi};
 }
 
-void SystemInfo::SetPlatform(PlatformKind platform) {
+void Device::SetPlatform(PlatformKind platform) {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   s.platform = platform;
 }
 
-void SystemInfo::ResetPlatform() { SetPlatform(BuiltPlatform()); }
+void Device::ResetPlatform() { SetPlatform(BuiltPlatform()); }
 
 }  // namespace engine

@@ -33,8 +33,8 @@ static void PrintTo(const Vector3& v, std::ostream* os) {
 namespace {
 
 // Milk added by a full stroke on each udder: from -3.5 down past its lower limit, so
-// (|-3.25 - offset| - 3.5) x 0.33333334 in single precision (worked out once by hand, rounded to
-// float after each step): (5.126 - 3.5), (5.427 - 3.5), (5.077 - 3.5), (5.308 - 3.5), each / 3.
+// (|-3.25 - offset| - 3.5) x 0.33333334, worked out once in single precision (rounded to float
+// after each step): (5.126 - 3.5), (5.427 - 3.5), (5.077 - 3.5), (5.308 - 3.5), each / 3.
 constexpr float kFullStroke[4] = {0.542f, 0.642333388f, 0.525666714f, 0.602666736f};
 // The heights of a full stroke: down, three moves, lifted at the last.
 const std::vector<float> kFullStrokePath = {-3.5f, -4.125f, -4.875f, -5.625f, -5.875f};
@@ -222,19 +222,22 @@ TEST_F(GameManagerTest, ClockKeepsTheFirstStrokesTouchDownThroughLaterStrokes) {
 
 TEST_F(GameManagerTest, BucketAtExactlyOneHundredPercentIsNotOverTheNextStrokeEndsIt) {
   StartGame();
-  // Summed once in single precision: 173 full strokes, Udder1 to Udder4 in turn, leave 99.9866562
-  // %; Udder2 from -3.5 lifted at -3.5400390625 adds 0.0400390625 / 3, which rounds the sum to
-  // exactly 100.
+  // Summed once in single precision: 173 full strokes, Udder1 to Udder4 in turn, leave the milk
+  // at 99.9866562 %; Udder2 from -3.5 lifted at -3.5400390625 adds 0.0400390625 / 3, which
+  // rounds the sum to exactly 100.
   int udder = 1;
   for (int i = 0; i < 173; ++i, udder = udder % 4 + 1) FullStroke(udder);
   ASSERT_EQ(gm().ScoreStat(), 99.9866562f);
   ASSERT_EQ(udder, 2);
+  EXPECT_EQ(Text("MilkText")->text, "99.99%");
+  EXPECT_EQ(MilkY(), -6.20005322f);  // -6.6 + 99.9866562 x 0.004
   EXPECT_EQ(run.Stroke(0, 2, -3.5f, {-3.5400390625f}), (std::vector<float>{-3.5f, -3.5400390625f}));
   ASSERT_EQ(gm().ScoreStat(), 100.0f);
   EXPECT_FALSE(gm().ZoomingToMain());
   EXPECT_TRUE(gm().GameIsStarted());
   EXPECT_EQ(gm().TouchedObject(0), nullptr);
   EXPECT_EQ(Text("MilkText")->text, "100%");
+  EXPECT_EQ(MilkY(), -6.19999981f);  // -6.6 + 100 x 0.004 in single precision, not the end level
   // Only a stroke that takes it above 100 ends the game.
   FullStroke(3);
   EXPECT_TRUE(gm().ZoomingToMain());
@@ -326,7 +329,7 @@ struct StrokeCase {
   float added;                // milk the finished stroke adds, percent
 };
 
-// Expected numbers worked out once by hand in single precision. The stretch is
+// Expected numbers worked out once in single precision. The stretch is
 // factor x (|a| - |y0|) + 0.4, capped at 0.70000005 above 0.3; a stroke adds (|a| - |y0|) / 3 %,
 // with a the height clamped between the udder's lower limit and the start.
 const StrokeCase kStrokes[] = {
@@ -359,8 +362,8 @@ const StrokeCase kStrokes[] = {
      {true, true},
      {0.70000005f},
      0.541666687f},
-    // 0.38314176 x 0.625 + 0.4, then x 0.5 + 0.4 on the way up; only where it lifts counts: 0.875
-    // / 3.
+    // 0.38314176 x 0.625 + 0.4, then x 0.5 + 0.4 on the way up; only where it lifts counts,
+    // 0.875 / 3.
     {"moving back up stops the milk",
      3,
      -3.375f,
@@ -654,6 +657,13 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
 }
 
 // Defaults: 1.083005 s for the position (65 frames), 0.791879 s for the half-height (48 frames).
+// Ten times the speed: the position arrives after 0.1083 s (7 frames), long before the half-height.
+INSTANTIATE_TEST_SUITE_P(Speeds, GlideTest,
+                         ::testing::Values(GlideCase{5, 65, 48}, GlideCase{50, 7, 0}),
+                         [](const auto& info) {
+                           return info.param.speed == 5 ? "Default" : "Fast";
+                         });
+
 // The camera stands where the exact close-up put it, not on the game framing: the glide back
 // starts from the fixed game framing anyway and follows it frame by frame, in single precision.
 TEST_F(GameManagerTest, BackButtonGlideRunsFromTheFixedGameFramingWhereverTheCameraStands) {
@@ -702,13 +712,6 @@ TEST_F(GameManagerTest, MasterTitleShowsAtTheEndOfTheBackButtonGlide) {
   EXPECT_TRUE(Active("TitleMaster"));
   EXPECT_FALSE(AnyPanelOpen());
 }
-
-// Ten times the speed: the position arrives after 0.1083 s (7 frames), long before the half-height.
-INSTANTIATE_TEST_SUITE_P(Speeds, GlideTest,
-                         ::testing::Values(GlideCase{5, 65, 48}, GlideCase{50, 7, 0}),
-                         [](const auto& info) {
-                           return info.param.speed == 5 ? "Default" : "Fast";
-                         });
 
 // --- Panels
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and every sound observed through the engine's audio sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Rendering.h"
+#include "engine/Resources.h"
 #include "engine/UI.h"
 #include "game/ConfigurationSource.h"
 #include "game/GameManager.h"
@@ -85,6 +87,25 @@ TEST_P(GameManagerConfigurationTest, EditionsDocumentIsCurrentBeforeTheSettingsR
 
 INSTANTIATE_TEST_SUITE_P(BothEditions, GameManagerConfigurationTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Master" : "Normal"; });
+
+// A package without its configuration still starts: a warning, then the document beside the
+// program or, as here, the all-default model, so later readers do not read the file instead.
+TEST_F(GameManagerConfigurationTest, MissingResourceWarnsAndStartsOnDefaults) {
+  const std::string assets = engine::Resources::AssetsDir();
+  pailtap::test::TempDir empty("no-assets");
+  engine::Resources::SetAssetsDir(empty.path().string());
+  SceneRun run("");
+  engine::SceneObject* go = engine::SceneObject::Create("GameManager");
+  go->SetActive(false);
+  go->AddComponent<GameManager>();
+  go->SetActive(true);
+  engine::Resources::SetAssetsDir(assets);
+  ASSERT_NE(AppConfig::CurrentConfig(), nullptr);
+  EXPECT_FALSE(AppConfig::CurrentConfig()->GameInfo.Pid.has_value());
+  EXPECT_TRUE(std::any_of(run.log.begin(), run.log.end(), [](const std::string& line) {
+    return line.find("AppConfig is missing") != std::string::npos;
+  }));
+}
 
 TEST(ConfigurationSourceTest, EachEditionReadsItsOwnPackagedDocument) {
   EXPECT_NE(PackagedPid(false), PackagedPid(true));

@@ -33,47 +33,45 @@ struct LayerRule {
 constexpr bool kPlatform = true;
 constexpr bool kNoPlatform = false;
 
+// Everything of the project: the programs at the top may use every layer.
+constexpr std::string_view kAnyProjectFolder = "";
+
+// clang-format off
 const std::vector<LayerRule>& Rules() {
   static const std::vector<LayerRule> rules = {
-      // the layers
-      {"engine/", kPlatform, {"engine/"}},
-      {"BaseService/", kNoPlatform, {"BaseService/"}},
-      {"MonetizationManager/", kNoPlatform, {"MonetizationManager/", "BaseService/Configuration/"}},
-      {"ads_adapter/", kNoPlatform, {"ads_adapter/", "MonetizationManager/", "BaseService/"}},
-      // the desktop stand-in SDK draws its test ads through the engine
-      {"ads_adapter/desktop/",
-       kNoPlatform,
-       {"ads_adapter/", "MonetizationManager/", "BaseService/", "engine/"}},
-      {"server/", kNoPlatform, {"server/", "BaseService/"}},
-      {"game/",
-       kNoPlatform,
-       {"game/", "engine/", "BaseService/", "MonetizationManager/", "ads_adapter/"}},
-      {"apps/",
-       kNoPlatform,
-       {"apps/", "game/", "engine/", "BaseService/", "MonetizationManager/", "ads_adapter/"}},
-      {"examples/", kNoPlatform, {"examples/", "engine/"}},
-      // tests and benchmarks keep to the layer they exercise; the engine's compare with bare
-      // library calls, so they may make them
-      {"tests/support/", kNoPlatform, {"tests/support/", "engine/", "BaseService/"}},
-      {"tests/", kNoPlatform, {"tests/"}},
-      {"tests/engine/", kPlatform, {"tests/", "engine/"}},
-      {"tests/BaseService/", kNoPlatform, {"tests/", "BaseService/"}},
-      {"tests/MonetizationManager/",
-       kNoPlatform,
-       {"tests/", "MonetizationManager/", "ads_adapter/", "BaseService/Configuration/"}},
-      {"tests/game/",
-       kNoPlatform,
-       {"tests/", "game/", "engine/", "BaseService/", "MonetizationManager/", "ads_adapter/"}},
-      {"tests/apps/",
-       kNoPlatform,
-       {"tests/", "apps/", "game/", "engine/", "BaseService/", "MonetizationManager/",
-        "ads_adapter/"}},
-      {"bench/engine/", kPlatform, {"bench/engine/", "engine/"}},
-      {"bench/baseservice/", kNoPlatform, {"bench/baseservice/", "BaseService/", "tests/support/"}},
-      {"bench/game/", kNoPlatform, {"bench/game/", "game/", "engine/", "BaseService/"}},
+    // folder                 platform     project folders it may include
+    {"engine/",               kPlatform,   {"engine/"}},
+    {"BaseService/",          kNoPlatform, {"BaseService/"}},
+    {"MonetizationManager/",  kNoPlatform, {"MonetizationManager/", "BaseService/Configuration/"}},
+    {"ads_adapter/",          kNoPlatform, {"ads_adapter/", "MonetizationManager/",
+                                            "BaseService/"}},
+    // the desktop stand-in SDK draws its test ads through the engine
+    {"ads_adapter/desktop/",  kNoPlatform, {"ads_adapter/", "MonetizationManager/", "BaseService/",
+                                            "engine/"}},
+    {"server/",               kNoPlatform, {"server/", "BaseService/"}},
+    {"game/",                 kNoPlatform, {"game/", "engine/", "BaseService/",
+                                            "MonetizationManager/", "ads_adapter/"}},
+    {"apps/",                 kNoPlatform, {kAnyProjectFolder}},
+    {"examples/",             kNoPlatform, {"examples/", "engine/"}},
+    // tests and benchmarks keep to the layer they exercise; the engine's compare themselves with
+    // bare library calls, so they may make them
+    {"tests/",                kNoPlatform, {"tests/"}},
+    {"tests/support/",        kNoPlatform, {"tests/support/", "engine/", "BaseService/"}},
+    {"tests/engine/",         kPlatform,   {"tests/", "engine/"}},
+    {"tests/BaseService/",    kNoPlatform, {"tests/", "BaseService/"}},
+    {"tests/MonetizationManager/", kNoPlatform, {"tests/", "MonetizationManager/", "ads_adapter/",
+                                                 "BaseService/Configuration/"}},
+    {"tests/game/",           kNoPlatform, {"tests/", "game/", "engine/", "BaseService/",
+                                            "MonetizationManager/", "ads_adapter/"}},
+    {"tests/apps/",           kNoPlatform, {kAnyProjectFolder}},
+    {"bench/engine/",         kPlatform,   {"bench/engine/", "engine/"}},
+    {"bench/baseservice/",    kNoPlatform, {"bench/baseservice/", "BaseService/",
+                                            "tests/support/"}},
+    {"bench/game/",           kNoPlatform, {"bench/game/", "game/", "engine/", "BaseService/"}},
   };
   return rules;
 }
+// clang-format on
 
 // Headers the build writes rather than the tree holds; open to every folder.
 constexpr std::string_view kGeneratedHeaders[] = {"BuildSettings.h"};

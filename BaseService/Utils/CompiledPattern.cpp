@@ -5,6 +5,8 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +16,14 @@ namespace {
 // Matching work bounded to roughly seconds, so a hostile text cannot hold a thread for ever on a
 // pattern that backtracks.
 constexpr int32_t kTimeLimitSteps = 5000;
+
+// The engine's backtracking memory grows with the text; allow some tens of bytes per character so
+// long ordinary texts match, but never more than a fixed ceiling.
+int32_t StackLimitFor(int32_t length) {
+  constexpr std::int64_t kFloor = 8 << 20, kCeiling = 1 << 30;
+  return static_cast<int32_t>(
+      std::clamp<std::int64_t>(std::int64_t{length} * 64, kFloor, kCeiling));
+}
 
 }  // namespace
 
@@ -28,6 +38,7 @@ struct CompiledPattern::Impl {
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(u, status));
     if (U_FAILURE(status)) throw std::runtime_error("pattern matcher could not be made");
     matcher->setTimeLimit(kTimeLimitSteps, status);
+    matcher->setStackLimit(StackLimitFor(u.length()), status);
     const bool found = whole ? matcher->matches(status) : matcher->find(0, status);
     if (U_FAILURE(status))
       throw std::runtime_error(std::string("pattern match failed: ") + u_errorName(status));

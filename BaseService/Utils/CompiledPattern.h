@@ -7,7 +7,9 @@ namespace BaseService::Utils {
 
 /// A pattern in the Unicode regular-expression dialect (\w, \d and character classes follow the
 /// Unicode properties). Compiling happens in the constructor; matching is const and thread-safe,
-/// each call using a matcher of its own. Text is UTF-8; malformed bytes read as U+FFFD.
+/// each call using a matcher of its own. Text is UTF-8; malformed bytes read as U+FFFD. Matching
+/// work and memory are bounded, so a hostile text cannot hold a thread: past the bounds Find and
+/// Matches throw std::runtime_error instead of answering.
 class CompiledPattern {
  public:
   /// Compiles `pattern`; throws std::invalid_argument when it is no valid expression.

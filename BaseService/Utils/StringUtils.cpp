@@ -284,7 +284,7 @@ std::string ShortestDouble(double v) {
   } else {
     n.fraction = std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   }
-  return sign + Compose(n, false).substr(n.negative ? MinusSign().size() : 0);
+  return sign + Compose(n, false);
 }
 
 std::string DecimalText(const Decimal& m) {
@@ -764,10 +764,10 @@ std::optional<std::string> StringUtils::Truncate(std::optional<std::string_view>
                                                  int charsCount, std::string_view endsWith,
                                                  bool dontCutWords) {
   if (!inputString) return std::nullopt;
-  if (charsCount < 0) throw std::invalid_argument("Parameter charsCount can not be negative.");
   const std::string_view text = *inputString;
-  if (text.empty() || static_cast<std::size_t>(charsCount) >= Utf16Length(text))
-    return std::string(text);
+  if (text.empty()) return std::string();
+  if (charsCount < 0) throw std::invalid_argument("Parameter charsCount can not be negative.");
+  if (static_cast<std::size_t>(charsCount) >= Utf16Length(text)) return std::string(text);
   std::string_view prefix =
       text.substr(0, PrefixBytesForUnits(text, static_cast<std::size_t>(charsCount)));
   if (dontCutWords) {

@@ -53,7 +53,7 @@ FormatArg MakeArg(const T& v);
 std::string Render(const FormatArg& arg);
 /// Composite formatting over already converted arguments.
 std::string FormatComposite(std::string_view format, const std::vector<FormatArg>& args);
-/// The joining core of ToStringAndWrap.
+/// Throws the joining operations' argument errors, testing the source before the separator.
 void CheckJoinArguments(bool sourceIsNull, std::string_view separator);
 }  // namespace detail
 
@@ -143,7 +143,7 @@ class StringUtils {
   /// The first `charsCount` UTF-16 units, cut before the last space (when not at 0) if
   /// `dontCutWords`, then `endsWith` added unless already there. Null, empty or short text comes
   /// back unchanged. A surrogate pair is never split: the cut moves before it.
-  /// std::invalid_argument for a negative count.
+  /// std::invalid_argument for a negative count on non-empty text.
   static std::optional<std::string> Truncate(std::optional<std::string_view> inputString,
                                              int charsCount, std::string_view endsWith,
                                              bool dontCutWords);

@@ -78,6 +78,18 @@ TEST(ConstantsTest, PatternsAreOneSharedInstanceMatchingSafelyFromManyThreads) {
   for (const CompiledPattern* p : seen) EXPECT_EQ(p, &Constants::IntPattern());
 }
 
+TEST(ConstantsTest, LongTextsMatchAndBacktrackingTextsAreCutOffInsteadOfHanging) {
+  EXPECT_TRUE(Constants::IsEmail().Find(std::string(200000, 'a') + "@b.cz"));
+  EXPECT_TRUE(Constants::IntPattern().Find(std::string(1 << 20, '7')));
+  // Quadratic work for the mail pattern: the engine's step limit ends it with an error.
+  const std::string hostile = std::string(200000, 'a') + "@";
+  try {
+    EXPECT_FALSE(Constants::IsEmail().Find(hostile));
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("pattern match failed"), std::string::npos);
+  }
+}
+
 TEST(ConstantsTest, AnInvalidPatternIsRefusedWhenCompiled) {
   EXPECT_THROW(CompiledPattern("([unclosed"), std::invalid_argument);
 }

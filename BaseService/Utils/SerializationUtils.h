@@ -64,11 +64,13 @@ class Children {
   std::size_t m_cursor = 0;
 };
 
+/// The element name of a member: its XmlElement annotation, else its own name.
 template <class Member>
 constexpr std::string_view ElementName(const Member& member) {
   return member.xml.elementName.empty() ? member.name : member.xml.elementName;
 }
 
+/// Appends a simple value's XML Schema text as the content of `element`.
 template <class T>
 void AppendValueText(pugi::xml_node element, const T& value) {
   std::string text;
@@ -76,9 +78,11 @@ void AppendValueText(pugi::xml_node element, const T& value) {
   element.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
+/// Appends one element per serialisable member of `record` to `parent`.
 template <WebServices::Record T>
 void WriteMembers(pugi::xml_node parent, const T& record);
 
+/// Appends the element of one member, unless it is ignored or an unset flagged value.
 template <class R, class M>
 void WriteMember(pugi::xml_node parent, const R& record, const M& member) {
   using WebServices::MemberKind;
@@ -113,15 +117,18 @@ void WriteMember(pugi::xml_node parent, const R& record, const M& member) {
   }
 }
 
+/// Definition of the declaration above.
 template <WebServices::Record T>
 void WriteMembers(pugi::xml_node parent, const T& record) {
   WebServices::ForEachMember<T>(
       [&](const auto& member, std::string_view) { WriteMember(parent, record, member); });
 }
 
+/// Fills `out` from the children of `element`; throws Unreadable on any failure.
 template <WebServices::Record T>
 void ReadMembers(pugi::xml_node element, T& out, int depth);
 
+/// A simple value read from the element's text; throws Unreadable when it is no such value.
 template <class Field>
 Field ParseText(std::string_view member, pugi::xml_node element) {
   try {
@@ -131,6 +138,7 @@ Field ParseText(std::string_view member, pugi::xml_node element) {
   }
 }
 
+/// Reads one member from its element; throws Unreadable on any failure.
 template <class R, class M>
 void ReadMember(pugi::xml_node element, R& record, const M& member, int depth) {
   using WebServices::MemberKind;
@@ -181,6 +189,7 @@ void ReadMember(pugi::xml_node element, R& record, const M& member, int depth) {
   }
 }
 
+/// Definition of the declaration above.
 template <WebServices::Record T>
 void ReadMembers(pugi::xml_node element, T& out, int depth) {
   if (depth > kMaxDepth) throw Unreadable{};
@@ -192,6 +201,7 @@ void ReadMembers(pugi::xml_node element, T& out, int depth) {
   });
 }
 
+/// The record a parsed document holds, or none when its root or any member cannot be read.
 template <WebServices::Record T>
 std::optional<T> ReadDocument(const pugi::xml_document& doc) {
   const pugi::xml_node root = doc.document_element();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -323,21 +324,23 @@ PlainNumber PlainOf(const detail::FormatArg& a) {
   }
 }
 
-std::string WithSpecifier(const detail::FormatArg& a, std::string_view spec) {
+std::string WithSpecifier(const detail::FormatArg& a, std::string_view specifier) {
   using Kind = detail::FormatArg::Kind;
   if (a.kind == Kind::Null || a.kind == Kind::Text) return detail::Render(a);  // text takes none
-  const char letter = spec.empty() ? 'G' : spec.front();
+  const char letter = specifier.empty() ? 'G' : specifier.front();
   int digits = -1;
-  if (spec.size() > 1) {
-    const auto r = std::from_chars(spec.data() + 1, spec.data() + spec.size(), digits);
-    if (r.ec != std::errc() || r.ptr != spec.data() + spec.size() || digits > 99) ThrowBadFormat();
+  if (specifier.size() > 1) {
+    const auto r =
+        std::from_chars(specifier.data() + 1, specifier.data() + specifier.size(), digits);
+    if (r.ec != std::errc() || r.ptr != specifier.data() + specifier.size() || digits > 99)
+      ThrowBadFormat();
   }
   const bool integer = a.kind == Kind::Signed || a.kind == Kind::Unsigned;
   if (a.kind == Kind::Floating && !std::isfinite(a.d)) return detail::Render(a);
   switch (letter) {
     case 'G':
     case 'g':
-      if (spec.size() > 1) ThrowBadFormat();
+      if (specifier.size() > 1) ThrowBadFormat();
       return detail::Render(a);
     case 'D':
     case 'd': {
@@ -443,9 +446,9 @@ std::string FormatComposite(std::string_view format, const std::vector<FormatArg
     const std::size_t close = format.find('}', i);
     if (close == std::string_view::npos) ThrowBadFormat();
     std::string_view item = format.substr(i + 1, close - i - 1);
-    std::string_view spec;
+    std::string_view specifier;
     if (const std::size_t colon = item.find(':'); colon != std::string_view::npos) {
-      spec = item.substr(colon + 1);
+      specifier = item.substr(colon + 1);
       item = item.substr(0, colon);
     }
     int alignment = 0;
@@ -467,7 +470,7 @@ std::string FormatComposite(std::string_view format, const std::vector<FormatArg
       throw FormatError(
           "Index (zero based) must be greater than or equal to zero and less than the size of the "
           "argument list.");
-    AppendAligned(out, WithSpecifier(args[index], spec), alignment);
+    AppendAligned(out, WithSpecifier(args[index], specifier), alignment);
     i = close + 1;
   }
   return out;

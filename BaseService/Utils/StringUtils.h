@@ -45,6 +45,7 @@ struct FormatArg {
   Decimal m;
 };
 
+/// `v` converted for formatting: text, a number, or null (an empty optional, a null pointer).
 template <class T>
 FormatArg MakeArg(const T& v);
 
@@ -213,11 +214,13 @@ class StringUtils {
 
 namespace detail {
 
+/// True for std::optional types.
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+/// Definition of the declaration above.
 template <class T>
 FormatArg MakeArg(const T& v) {
   using V = std::remove_cvref_t<T>;

@@ -157,6 +157,7 @@ constexpr ArrayMember<Owner, Item> ArrayOf(std::string_view name,
 /// Wraps a table entry so the utilities' XML serialiser leaves the member out:
 /// `XmlIgnore(Nillable("Cache", &R::Cache))`.
 template <class Member>
+requires requires(Member m) { m.xml.ignore; }
 constexpr Member XmlIgnore(Member member) {
   member.xml.ignore = true;
   return member;
@@ -165,6 +166,7 @@ constexpr Member XmlIgnore(Member member) {
 /// Wraps a table entry so the utilities' XML serialiser names its element `elementName`. Only the
 /// first name given counts: wrapping twice keeps the inner one.
 template <class Member>
+requires requires(Member m) { m.xml.elementName; }
 constexpr Member XmlElement(std::string_view elementName, Member member) {
   if (member.xml.elementName.empty()) member.xml.elementName = elementName;
   return member;

@@ -1,14 +1,16 @@
 // Each record's wire names held against lists typed from the services' contracts. A round trip
 // cannot catch a misspelt element or namespace, since encoder and decoder read the same table;
 // these lists are written from the contracts' record tables and never generated from the tables
-// under test.
+// under test. Enumerations are held the same way: their member names are what goes on the wire.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/BaseService/WebServices/Codec/AllRecords.h"
@@ -565,6 +567,64 @@ TYPED_TEST(RecordWireNamesTest, TableSpellsTheContractsElementsAndNamespacesInOr
   EXPECT_EQ(actual.size(), expected.members.size());
   for (std::size_t i = 0; i < std::min(actual.size(), expected.members.size()); ++i)
     EXPECT_EQ(actual[i], expected.members[i]) << "element " << i;
+}
+
+/// An enumeration as it goes on the wire: its XML type name, namespace and members by name.
+struct EnumContract {
+  std::string typeName;
+  std::string ns;
+  std::vector<std::pair<std::int32_t, std::string>> members;
+  bool operator==(const EnumContract&) const = default;
+  friend void PrintTo(const EnumContract& e, std::ostream* os) {
+    *os << '{' << e.ns << '}' << e.typeName << ':';
+    for (const auto& [value, name] : e.members) *os << ' ' << name << '=' << value;
+  }
+};
+
+template <class E>
+EnumContract EnumTable() {
+  EnumContract out{
+      std::string(EnumMeta<E>::kXmlTypeName), std::string(EnumMeta<E>::kNamespace), {}};
+  for (const auto& m : EnumMeta<E>::kMembers)
+    out.members.emplace_back(static_cast<std::int32_t>(m.value), std::string(m.name));
+  return out;
+}
+
+TEST(EnumWireNamesTest, EnumerationsSpellTheContractsTypeAndMemberNames) {
+  struct Row {
+    EnumContract table;
+    EnumContract contract;
+  };
+  const Row rows[] = {
+      {EnumTable<EnumsServiceStatus>(),
+       {"Enums.ServiceStatus",
+        Uri("WebAdmin.WebService.Helpers"),
+        {{0, "OK"}, {1, "ERR"}, {2, "LOGIN_FAILED"}}}},
+      {EnumTable<EnumsClientsGroups>(),
+       {"Enums.ClientsGroups",
+        Uri("Core.Helpers"),
+        {{0, "CLIENT"}, {1, "CanSeeIntoFuture"}, {2, "BlackList"}}}},
+      {EnumTable<EnumsMaritalStatus>(),
+       {"Enums.MaritalStatus",
+        Uri("Core.Helpers"),
+        {{0, "Single"},
+         {1, "LivingWithAnother"},
+         {2, "Married"},
+         {3, "Divorced"},
+         {4, "Separated"},
+         {5, "Widowed"},
+         {6, "Unknown"}}}},
+      {EnumTable<EnumsSexType>(),
+       {"Enums.SexType", Uri("Core.Helpers"), {{0, "Male"}, {1, "Female"}, {2, "Unknown"}}}},
+      {EnumTable<ConstantsAndEnumsLegalForm>(),
+       {"ConstantsAndEnums.LegalForm",
+        Uri("WebAdmin.DB"),
+        {{0, "PHYSICAL_PERSON"}, {1, "LEGAL_PERSON"}, {2, "LEGAL_PHYSICAL_PERSON"}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.contract.typeName);
+    EXPECT_EQ(row.table, row.contract);
+  }
 }
 
 }  // namespace

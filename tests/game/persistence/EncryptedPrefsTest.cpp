@@ -327,7 +327,7 @@ TEST_F(EncryptedPrefsTest, SaltOfExactlyEightBytesEnciphers) {
   // Fixtures made as in the file header, with SALT=PailSalt.
   EncryptedPrefs::Initialize(kPassword, "PailSalt");
   EncryptedPrefs::SetString("Nickname", "Milka");
-  EXPECT_EQ(PlayerPrefs::Entries(),
+  EXPECT_EQ(PreferenceStore::Entries(),
             (Entries{{"UGFpbFNhbHRmjUQoEIAVOCxEw1/wihfp", "UGFpbFNhbHRqqaUk2s+ieg=="}}));
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "Milka");
   EXPECT_EQ(Warnings(""), 0);

@@ -58,7 +58,7 @@ void Deliver(const std::shared_ptr<AdSubscribers>& s, ListOf<Args...> list, cons
     if (s->detached) return;
     const auto& live = ((*s).*list).items;
     if (std::none_of(live.begin(), live.end(),
-                     [&](const auto& item) { return item.first == token; }))
+                     [id = token](const auto& item) { return item.first == id; }))
       continue;
     callback(args...);
   }

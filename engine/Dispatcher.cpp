@@ -48,7 +48,8 @@ void StartWorker(std::function<void()> work, std::function<void()> continuation,
     std::lock_guard lock(tracker.mutex);
     ++tracker.running;
   }
-  std::thread([work = std::move(work), continuation = std::move(continuation), queue, &tracker] {
+  std::thread([work = std::move(work), continuation = std::move(continuation),
+               queue = std::move(queue), &tracker] {
     try {
       if (work) work();
     } catch (const std::exception& e) {

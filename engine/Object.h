@@ -16,7 +16,9 @@ class Object : public std::enable_shared_from_this<Object> {
 
  protected:
   Object() = default;
-  Object(const Object&) : std::enable_shared_from_this<Object>() {}
+  // A copy is a new object: it must not share the original's self-pointer.
+  Object(const Object&)  // NOLINT(bugprone-copy-constructor-init)
+      : std::enable_shared_from_this<Object>() {}
   Object& operator=(const Object&) { return *this; }
 
  private:

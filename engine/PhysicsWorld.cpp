@@ -166,7 +166,9 @@ PointHit PhysicsWorld::PointQuery(Vector2 origin, Vector2 direction, float dista
       if (fr < fraction) {
         fraction = fr;
         point = p;
-        best = reinterpret_cast<const Collider*>(f->GetBody()->GetUserData().pointer);
+        // Box2D's user data is an integer by its API; it holds the collider's address.
+        best = reinterpret_cast<const Collider*>(  // NOLINT(performance-no-int-to-ptr)
+            f->GetBody()->GetUserData().pointer);
       }
       return fr;
     }

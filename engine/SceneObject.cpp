@@ -110,8 +110,9 @@ void SceneObject::DeactivateComponent(Component& c) {
 
 void SceneObject::Attach(std::shared_ptr<Component> c) {
   c->m_gameObject = this;
-  m_components.push_back(c);
-  if (m_inScene && IsActiveInTree()) ActivateComponent(*c);
+  Component& added = *c;
+  m_components.push_back(std::move(c));
+  if (m_inScene && IsActiveInTree()) ActivateComponent(added);
 }
 
 std::shared_ptr<SceneObject> SceneObject::CopyTree(const SceneObject& original) {

@@ -21,7 +21,10 @@ Transform* Transform::Find(std::string_view name) const {
 
 std::string Transform::Path() const {
   std::string path = m_owner->name;
-  for (const Transform* p = m_parent; p; p = p->m_parent) path = p->m_owner->name + "/" + path;
+  for (const Transform* p = m_parent; p; p = p->m_parent) {
+    path.insert(0, 1, '/');
+    path.insert(0, p->m_owner->name);
+  }
   return path;
 }
 

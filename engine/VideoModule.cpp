@@ -51,7 +51,7 @@ std::filesystem::path ModulePath() {
   }
   fs::path name = configured.filename();
   if (name.empty()) name = fs::path(pailtap::settings::kVideoModule).filename();
-  const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / name;
+  fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / name;
   if (!ec && fs::exists(beside, ec)) return beside;
   // Neither exists: dlopen on the configured path gives the reason worth reporting.
   if (configured.empty()) return beside;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/Camera.h"
 #include "engine/Current.h"
@@ -20,7 +21,7 @@ inline int RunExample(int argc, char** argv, const char* name, std::function<voi
     o.frames = 120;
     o.screenshots = {{119, argc > 2 ? argv[2] : std::string(name) + ".png"}};
   }
-  engine::Scenes::Register(name, [build] {
+  engine::Scenes::Register(name, [build = std::move(build)] {
     auto* cam = engine::SceneObject::Create("Main Camera")->AddComponent<engine::Camera>();
     cam->transform()->localPosition = {0, 0, -10};
     cam->isMain = true;

@@ -43,7 +43,6 @@ namespace {
 
 // --- [SECTION] Helpers -----------------------------------------------------------------------
 
-constexpr Color kInk = Color::FromRgba8(0x3B, 0x2A, 0x20);  // dark brown of the art's outlines
 constexpr Color kShadow = Color::FromRgba8(0x2A, 0x1C, 0x12, 0xB0);  // text shadows
 constexpr Color kPill = Color::FromRgba8(0x3B, 0x2A, 0x20, 0xA8);    // backs of the in-game texts
 

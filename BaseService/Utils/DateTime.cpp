@@ -118,7 +118,8 @@ DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute,
       DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDaysTo0001;
   const std::int64_t ticks =
       days * kTicksPerDay +
-      (static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second) * kTicksPerSecond +
+      (static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second) *
+          kTicksPerSecond +
       fractionTicks;
   return FromTicks(ticks, kind, offsetMinutes);
 }

@@ -214,12 +214,6 @@ class StringUtils {
 
 namespace detail {
 
-/// True for std::optional types.
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 /// Definition of the declaration above.
 template <class T>
 FormatArg MakeArg(const T& v) {
@@ -234,11 +228,12 @@ FormatArg MakeArg(const T& v) {
   } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
     a.kind = FormatArg::Kind::Text;
     a.text = std::string_view(v);
-  } else if constexpr (IsOptional<V>::value) {
+  } else if constexpr (requires {
+                         static_cast<bool>(v);
+                         *v;
+                       }) {
+    // Optionals, pointers and smart pointers: null when empty, else what they point at.
     if (!v) return a;
-    return MakeArg(*v);
-  } else if constexpr (std::is_pointer_v<V>) {
-    if (v == nullptr) return a;
     return MakeArg(*v);
   } else if constexpr (std::is_same_v<V, bool>) {
     a.kind = FormatArg::Kind::Text;
@@ -260,13 +255,6 @@ FormatArg MakeArg(const T& v) {
   } else if constexpr (std::is_same_v<V, Decimal>) {
     a.kind = FormatArg::Kind::Exact;
     a.m = v;
-  } else if constexpr (requires {
-                         static_cast<bool>(v);
-                         *v;
-                       }) {
-    // Smart pointers: null when empty, else what they point at.
-    if (!v) return a;
-    return MakeArg(*v);
   } else {
     static_assert(
         requires(std::ostream & os) { os << v; },

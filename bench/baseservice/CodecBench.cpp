@@ -31,12 +31,21 @@ std::string PageAnswer(int rows) {
       R"(<a:Data xmlns:b="http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.ProductResult.Export">)";
   for (int i = 1; i <= rows; ++i) {
     const std::string n = std::to_string(i);
-    s += "<b:ProductResultExport><b:Cid>client-" + n +
-         "</b:Cid><b:Country>SK</b:Country><b:DateCreated>2026-12-" + std::to_string(10 + i % 18) +
-         "T23:25:10." + std::to_string(1000000 + i) + "+01:00</b:DateCreated><b:Duration>" +
-         std::to_string(20000 + i) + ".125</b:Duration><b:NickName>Player " + n +
-         "</b:NickName><b:Result>" + std::to_string(980 - i % 900) + ".875</b:Result><b:RowNum>" +
-         n + "</b:RowNum></b:ProductResultExport>";
+    s.append("<b:ProductResultExport><b:Cid>client-")
+        .append(n)
+        .append("</b:Cid><b:Country>SK</b:Country><b:DateCreated>2026-12-")
+        .append(std::to_string(10 + i % 18))
+        .append("T23:25:10.")
+        .append(std::to_string(1000000 + i))
+        .append("+01:00</b:DateCreated><b:Duration>")
+        .append(std::to_string(20000 + i))
+        .append(".125</b:Duration><b:NickName>Player ")
+        .append(n)
+        .append("</b:NickName><b:Result>")
+        .append(std::to_string(980 - i % 900))
+        .append(".875</b:Result><b:RowNum>")
+        .append(n)
+        .append("</b:RowNum></b:ProductResultExport>");
   }
   s += "</a:Data></GetPagedResultsForProductResult></GetPagedResultsForProductResponse></s:Body></"
        "s:Envelope>";

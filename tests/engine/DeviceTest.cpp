@@ -83,7 +83,8 @@ TEST_F(DeviceTest, ProcessesStartingTogetherAgreeOnOneId) {
   for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
   close(fds[0]);
   ASSERT_EQ(all.size(), 32u * kProcesses);
-  for (int i = 1; i < kProcesses; ++i) EXPECT_EQ(all.substr(32u * i, 32), all.substr(0, 32));
+  for (int i = 1; i < kProcesses; ++i)
+    EXPECT_EQ(all.substr(std::size_t{32} * i, 32), all.substr(0, 32));
   EXPECT_EQ(Device::UniqueId(), all.substr(0, 32));
 }
 

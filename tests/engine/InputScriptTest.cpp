@@ -120,6 +120,7 @@ TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
       &errors);
   Log::SetSink(std::move(old));
   std::vector<int> lines;
+  lines.reserve(errors.size());
   for (const std::string& e : errors) lines.push_back(std::stoi(e.substr(5)));
   EXPECT_EQ(lines, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   EXPECT_EQ(logged.size(), errors.size());

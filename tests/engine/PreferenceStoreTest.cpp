@@ -177,7 +177,7 @@ TEST_F(PreferenceFileTest, StoreHeldByOneProcessIsRefusedToAnother) {
 
 TEST_F(PreferenceFileTest, SaveFoldsTheLogIntoTheFile) {
   auto store = PreferenceFile::Open(file);
-  store->SetString("k", std::string(64 * 1024, 'v'));
+  store->SetString("k", std::string(std::size_t{64} * 1024, 'v'));
   EXPECT_TRUE(store->Save());
   EXPECT_GT(fs::file_size(file), 64u * 1024u);
 }
@@ -195,7 +195,8 @@ void Truncated(const fs::path& file) {
   {
     auto store = PreferenceFile::Open(file);
     for (int i = 0; i < 300; ++i)
-      store->SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
+      store->SetString("key" + std::to_string(i),
+                       std::string(2000, static_cast<char>('a' + i % 26)));
   }
   fs::resize_file(file, fs::file_size(file) / 2);
 }
@@ -219,8 +220,7 @@ void ForeignDatabase(const fs::path& file) {
   sqlite3_close(db);
 }
 
-class DamagedStoreTest : public PreferenceFileTest,
-                         public ::testing::WithParamInterface<Damage> {};
+class DamagedStoreTest : public PreferenceFileTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
   GetParam().make(file);
@@ -309,6 +309,7 @@ TEST_F(PreferenceStoreTest, FacadeOpensTheStoreInTheDataFolder) {
 TEST_F(PreferenceStoreTest, CallsFromSeveralThreadsLoseNothing) {
   PreferenceStore::Open(file);
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < 50; ++i) {

@@ -2,6 +2,7 @@
 // is tight, and that a picture shared by several sprites stays until the last of them moved on.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,24 +12,25 @@
 namespace engine {
 namespace {
 
-// Textures are plain counters; freeing one records it.
+// Textures are the addresses of the fixture's own placeholders (a deque never moves them);
+// freeing one records it.
 struct CacheFixture {
-  std::set<intptr_t> freed;
-  intptr_t next = 1;
-  RasterCache cache{[this](RasterCache::Handle h) { freed.insert(reinterpret_cast<intptr_t>(h)); }};
+  std::deque<char> textures;
+  std::set<RasterCache::Handle> freed;
+  RasterCache cache{[this](RasterCache::Handle h) { freed.insert(h); }};
 
   RasterCache::Maker Make(size_t bytes, SvgRect part = {0, 0, 100, 100}) {
     return [this, bytes, part]() -> std::optional<RasterCache::Raster> {
       RasterCache::Raster r;
-      r.texture = reinterpret_cast<RasterCache::Handle>(next++);
+      r.texture = &textures.emplace_back();
       r.width = r.height = 10;
       r.part = part;
       r.bytes = bytes;
       return r;
     };
   }
-  intptr_t Texture(const RasterCache::Raster* r) const {
-    return r ? reinterpret_cast<intptr_t>(r->texture) : 0;
+  static RasterCache::Handle Texture(const RasterCache::Raster* r) {
+    return r ? r->texture : nullptr;
   }
 };
 
@@ -78,7 +80,7 @@ TEST(RasterCacheTest, EvictsOnlyWhatNoSpriteStillNeeds) {
     f.cache.SetBudget(100);
     int a = 0, other = 0;
     f.cache.BeginFrame();
-    const intptr_t first = f.Texture(f.cache.Add("hill.svg", 1, 60, f.Make(60), &a));
+    const RasterCache::Handle first = f.Texture(f.cache.Add("hill.svg", 1, 60, f.Make(60), &a));
     for (int i = 0; i < c.framesSinceA; ++i) f.cache.BeginFrame();
     if (c.aDrawsElsewhere) f.cache.Add("hill.svg", 2, 10, f.Make(10), &a);
     // Another sprite needs 60 bytes more than fit.
@@ -92,7 +94,8 @@ TEST(RasterCacheTest, SharedRasterStaysUntilTheLastSpriteMovedOn) {
   f.cache.SetBudget(100);
   int udders[4] = {};
   f.cache.BeginFrame();
-  const intptr_t shared = f.Texture(f.cache.Add("udder.svg", 3, 60, f.Make(60), &udders[0]));
+  const RasterCache::Handle shared =
+      f.Texture(f.cache.Add("udder.svg", 3, 60, f.Make(60), &udders[0]));
   for (int i = 1; i < 4; ++i) ASSERT_NE(f.cache.Find("udder.svg", 3, kWhole, &udders[i]), nullptr);
   f.cache.BeginFrame();
   // Three of the four move on to a bigger size; the fourth has not drawn yet in this frame.
@@ -108,14 +111,14 @@ TEST(RasterCacheTest, LeastRecentlyDrawnGoesFirstAndBytesAddUp) {
   CacheFixture f;
   f.cache.SetBudget(100);
   f.cache.BeginFrame();
-  const intptr_t oldest = f.Texture(f.cache.Add("a.svg", 1, 40, f.Make(40), nullptr));
+  const RasterCache::Handle oldest = f.Texture(f.cache.Add("a.svg", 1, 40, f.Make(40), nullptr));
   f.cache.BeginFrame();
-  const intptr_t newer = f.Texture(f.cache.Add("b.svg", 1, 40, f.Make(40), nullptr));
+  const RasterCache::Handle newer = f.Texture(f.cache.Add("b.svg", 1, 40, f.Make(40), nullptr));
   f.cache.BeginFrame();
   f.cache.BeginFrame();
   EXPECT_EQ(f.cache.Bytes(), 80u);
   f.cache.Add("c.svg", 1, 40, f.Make(40), nullptr);
-  EXPECT_EQ(f.freed, (std::set<intptr_t>{oldest}));
+  EXPECT_EQ(f.freed, (std::set<RasterCache::Handle>{oldest}));
   EXPECT_NE(f.freed.count(newer), 1u);
   EXPECT_EQ(f.cache.Bytes(), 80u);
   EXPECT_EQ(f.cache.Count(), 2);
@@ -137,16 +140,16 @@ TEST(RasterCacheTest, DefaultBudgetAppliesUntilOneIsSetAndZeroGoesBack) {
 TEST(RasterCacheTest, UnusedRastersAgeOutAndClearFreesEverything) {
   CacheFixture f;
   f.cache.BeginFrame();
-  const intptr_t idle = f.Texture(f.cache.Add("a.svg", 1, 10, f.Make(10), nullptr));
-  const intptr_t busy = f.Texture(f.cache.Add("b.svg", 1, 10, f.Make(10), nullptr));
+  const RasterCache::Handle idle = f.Texture(f.cache.Add("a.svg", 1, 10, f.Make(10), nullptr));
+  const RasterCache::Handle busy = f.Texture(f.cache.Add("b.svg", 1, 10, f.Make(10), nullptr));
   for (int i = 0; i < 5; ++i) {
     f.cache.BeginFrame();
     f.cache.Find("b.svg", 1, kWhole, nullptr);
   }
   f.cache.DropUnusedFor(4);
-  EXPECT_EQ(f.freed, (std::set<intptr_t>{idle}));
+  EXPECT_EQ(f.freed, (std::set<RasterCache::Handle>{idle}));
   f.cache.Clear();
-  EXPECT_EQ(f.freed, (std::set<intptr_t>{idle, busy}));
+  EXPECT_EQ(f.freed, (std::set<RasterCache::Handle>{idle, busy}));
   EXPECT_EQ(f.cache.Bytes(), 0u);
 }
 

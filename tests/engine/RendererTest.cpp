@@ -143,7 +143,7 @@ class StillPicture : public IVideoDecoder {
   bool Next(VideoFrame& f, std::string&) override {
     f.width = 4;
     f.height = 2;
-    f.rgba.assign(4 * 2 * 4, 0);
+    f.rgba.assign(static_cast<std::size_t>(f.width) * f.height * 4, 0);
     for (size_t i = 0; i < f.rgba.size(); i += 4) f.rgba[i + 1] = f.rgba[i + 3] = 255;  // green
     return true;
   }

@@ -140,9 +140,10 @@ TEST(SvgInfoTest, ACropRasterisesToThatPartOfTheWholePicture) {
     int worst = 0;
     for (int y = 0; y < p.h; ++y)
       for (int x = 0; x < p.w; ++x) {
-        const auto* a =
-            static_cast<const uint8_t*>(whole->pixels) + (p.y + y) * whole->pitch + (p.x + x) * 4;
-        const auto* b = static_cast<const uint8_t*>(cut->pixels) + y * cut->pitch + x * 4;
+        const auto* a = static_cast<const uint8_t*>(whole->pixels) +
+                        std::ptrdiff_t{p.y + y} * whole->pitch + std::ptrdiff_t{p.x + x} * 4;
+        const auto* b = static_cast<const uint8_t*>(cut->pixels) + std::ptrdiff_t{y} * cut->pitch +
+                        std::ptrdiff_t{x} * 4;
         for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
       }
     // Edge coverage may differ by float rounding of the offset; a shifted edge differs by 100s.

@@ -16,15 +16,15 @@ constexpr std::string_view kValidateUsernamePassword = "ValidateUsernamePassword
 }  // namespace
 
 ClientWebServiceInvoker::ClientWebServiceInvoker(std::string url,
-                                                 std::optional<HttpCredential> credential)
+                                                 const std::optional<HttpCredential>& credential)
     : SoapClient(std::move(url), credential, credential.has_value(), "clientservice",
                  "IClientService") {}
 
 ClientWebServiceInvoker::~ClientWebServiceInvoker() { Shutdown(); }
 
 SoapClient::Call ClientWebServiceInvoker::PrepareValidateUsernamePassword(
-    std::optional<std::string> username, std::optional<std::string> password,
-    std::optional<std::string> passwordHash) const {
+    const std::optional<std::string>& username, const std::optional<std::string>& password,
+    const std::optional<std::string>& passwordHash) const {
   SoapRequestWriter writer(kValidateUsernamePassword, OperationNamespace());
   writer.Parameter("username", username)
       .Parameter("password", password)
@@ -54,27 +54,23 @@ void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsReque
 }
 
 std::optional<std::string> ClientWebServiceInvoker::ValidateUsernamePassword(
-    std::optional<std::string> username, std::optional<std::string> password,
-    std::optional<std::string> passwordHash) {
-  return Execute<std::string>(PrepareValidateUsernamePassword(
-      std::move(username), std::move(password), std::move(passwordHash)));
+    const std::optional<std::string>& username, const std::optional<std::string>& password,
+    const std::optional<std::string>& passwordHash) {
+  return Execute<std::string>(PrepareValidateUsernamePassword(username, password, passwordHash));
 }
 
 void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(
-    std::optional<std::string> username, std::optional<std::string> password,
-    std::optional<std::string> passwordHash) {
-  ValidateUsernamePasswordAsync(std::move(username), std::move(password), std::move(passwordHash),
-                                nullptr);
+    const std::optional<std::string>& username, const std::optional<std::string>& password,
+    const std::optional<std::string>& passwordHash) {
+  ValidateUsernamePasswordAsync(username, password, passwordHash, nullptr);
 }
 
-void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(std::optional<std::string> username,
-                                                            std::optional<std::string> password,
-                                                            std::optional<std::string> passwordHash,
-                                                            AsyncState userState) {
+void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(
+    const std::optional<std::string>& username, const std::optional<std::string>& password,
+    const std::optional<std::string>& passwordHash, AsyncState userState) {
   InvokeAsync<std::string>(
-      PrepareValidateUsernamePassword(std::move(username), std::move(password),
-                                      std::move(passwordHash)),
-      std::move(userState), ValidateUsernamePasswordOperationCompleted, [this] {
+      PrepareValidateUsernamePassword(username, password, passwordHash), std::move(userState),
+      ValidateUsernamePasswordOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<ValidateUsernamePasswordCompletedEventArgs, std::string>(
               this, ValidateUsernamePasswordCompleted, e);

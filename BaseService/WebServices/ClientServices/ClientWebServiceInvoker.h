@@ -100,7 +100,7 @@ class ClientWebServiceInvoker final : public SoapClient {
  public:
   /// Posts to `url`; with a credential, Basic authentication goes with the first request.
   explicit ClientWebServiceInvoker(std::string url,
-                                   std::optional<HttpCredential> credential = std::nullopt);
+                                   const std::optional<HttpCredential>& credential = std::nullopt);
   ~ClientWebServiceInvoker() override;
 
   /// Whether Basic authentication goes with the first request instead of after a 401 challenge.
@@ -121,17 +121,18 @@ class ClientWebServiceInvoker final : public SoapClient {
   // ValidateUsernamePassword
   /// Blocking call; throws on transport error, SOAP fault or an unreadable answer; none when no
   /// result came.
-  std::optional<std::string> ValidateUsernamePassword(std::optional<std::string> username,
-                                                      std::optional<std::string> password,
-                                                      std::optional<std::string> passwordHash);
+  std::optional<std::string> ValidateUsernamePassword(
+      const std::optional<std::string>& username, const std::optional<std::string>& password,
+      const std::optional<std::string>& passwordHash);
   /// Event-based call without user state; ends in ValidateUsernamePasswordCompleted.
-  void ValidateUsernamePasswordAsync(std::optional<std::string> username,
-                                     std::optional<std::string> password,
-                                     std::optional<std::string> passwordHash);
+  void ValidateUsernamePasswordAsync(const std::optional<std::string>& username,
+                                     const std::optional<std::string>& password,
+                                     const std::optional<std::string>& passwordHash);
   /// Event-based call; ends in ValidateUsernamePasswordCompleted on a worker thread.
-  void ValidateUsernamePasswordAsync(std::optional<std::string> username,
-                                     std::optional<std::string> password,
-                                     std::optional<std::string> passwordHash, AsyncState userState);
+  void ValidateUsernamePasswordAsync(const std::optional<std::string>& username,
+                                     const std::optional<std::string>& password,
+                                     const std::optional<std::string>& passwordHash,
+                                     AsyncState userState);
   /// Raised when an event-based ValidateUsernamePassword call ends.
   Event<ValidateUsernamePasswordCompletedEventHandler> ValidateUsernamePasswordCompleted;
 
@@ -195,9 +196,9 @@ class ClientWebServiceInvoker final : public SoapClient {
       GetClientProductRevenueBaseStatsCompleted;
 
  private:
-  Call PrepareValidateUsernamePassword(std::optional<std::string> username,
-                                       std::optional<std::string> password,
-                                       std::optional<std::string> passwordHash) const;
+  Call PrepareValidateUsernamePassword(const std::optional<std::string>& username,
+                                       const std::optional<std::string>& password,
+                                       const std::optional<std::string>& passwordHash) const;
   // Completion callbacks, one per operation, made on the first event-based call of that operation.
   SendOrPostCallback GetListOfClientGroupsOperationCompleted;
   SendOrPostCallback ValidateUsernamePasswordOperationCompleted;

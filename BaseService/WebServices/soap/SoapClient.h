@@ -139,9 +139,13 @@ class SoapClient {
   /// still pending.
   template <class Response, class MakeCallback>
   void InvokeAsync(Call call, AsyncState userState, SendOrPostCallback& slot, MakeCallback&& make) {
-    StartAsync(std::move(call), std::move(userState),
-               EnsureCallback(slot, std::forward<MakeCallback>(make)),
-               [](const Call& c) { return std::any(Execute<Response>(c)); });
+    // Named first so that the StartAsync call does not depend on the template arguments: in a
+    // dependent call clang-tidy 14 takes the two moves below for const uses.
+    SendOrPostCallback callback = EnsureCallback(slot, std::forward<MakeCallback>(make));
+    std::function<std::any(const Call&)> work = [](const Call& c) {
+      return std::any(Execute<Response>(c));
+    };
+    StartAsync(std::move(call), std::move(userState), std::move(callback), std::move(work));
   }
 
   /// Builds the operation's completion record from `e` and raises `event` with `sender`, unless it

@@ -123,6 +123,7 @@ TEST_F(AppConfigTest, RacingFirstInitializationsInstallExactlyOneModel) {
     std::barrier start(kThreads);
     std::vector<const Config*> seen(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         const std::string text = WithPid("thread-" + std::to_string(t));
@@ -146,6 +147,7 @@ TEST_F(AppConfigTest, WorkersSeeAFullyBuiltModel) {
   constexpr int kReaders = 4;
   std::atomic<int> ok{0};
   std::vector<std::thread> readers;
+  readers.reserve(kReaders);
   for (int r = 0; r < kReaders; ++r) {
     readers.emplace_back([&] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -159,12 +159,12 @@ TEST(ConfigWellFormedTest, FiftyMegabyteDocumentIsReadWhole) {
 }
 
 TEST(ConfigWellFormedTest, HundredThousandLevelsDeepCostNoStack) {
-  constexpr int kDepth = 100'000;
+  constexpr std::size_t kDepth = 100'000;
   std::string open;
   std::string close;
   open.reserve(kDepth * 3);
   close.reserve(kDepth * 4);
-  for (int i = 0; i < kDepth; ++i) {
+  for (std::size_t i = 0; i < kDepth; ++i) {
     open += "<d>";
     close += "</d>";
   }

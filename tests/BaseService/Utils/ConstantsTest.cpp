@@ -62,6 +62,7 @@ TEST(ConstantsTest, MailPatternFindsAddressShapesWithUnicodeWordCharacters) {
 TEST(ConstantsTest, PatternsAreOneSharedInstanceMatchingSafelyFromManyThreads) {
   const CompiledPattern* seen[4] = {};
   std::vector<std::thread> threads;
+  threads.reserve(4);
   std::atomic<int> failures{0};
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {

@@ -453,7 +453,7 @@ TEST_F(StringUtilsTest, HostileTextNeitherCrashesNorBreaksTheOperationsPromises)
                                 "a",
                                 "{",
                                 "}",
-                                "\0"};
+                                std::string(1, '\0')};
   std::vector<std::string> inputs = {std::string(1 << 20, '7'), std::string(1 << 20, ' '),
                                      std::string(1 << 18, '<') + "x",
                                      std::string(200000, 'a') + "@" + std::string(200000, '.')};

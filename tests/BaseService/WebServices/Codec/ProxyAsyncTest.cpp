@@ -214,9 +214,11 @@ TEST(EventTest, HandlersAddedAndRemovedFromManyThreadsAreAllAccountedFor) {
   Event<std::function<void(int&)>> event;
   constexpr int kThreads = 8, kPerThread = 200;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       std::vector<Event<std::function<void(int&)>>::Token> mine;
+      mine.reserve(kPerThread);
       for (int i = 0; i < kPerThread; ++i) mine.push_back(event.Add([](int& n) { ++n; }));
       for (int i = 0; i < kPerThread; i += 2)
         EXPECT_TRUE(event.Remove(mine[static_cast<std::size_t>(i)]));

@@ -1,9 +1,16 @@
 // The portal over HTTPS: every operation of our own wrappers against it, the 401 challenge, the
 // descriptions, and hostile requests — each a SOAP fault or a 401, and the server still serving.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <random>
+#include <thread>
 
 #include "BaseService/WebServices/ClientWebService.h"
 #include "BaseService/WebServices/MD5Hash.h"
@@ -345,6 +352,50 @@ TEST_F(PortalServerTest, MangledEnvelopesNeverCrashTheServer) {
   auto ok = raw.Post(server::kScorePath, good);
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200);
+}
+
+TEST(PortalServerDeadlineTest, AClientThatTricklesARequestIsCutOffAtTheDeadline) {
+  // The read time-out alone would let this client go on for ever: each byte comes well within it.
+  PortalTestServer portal([](server::PortalServerOptions& o) {
+    o.requestDeadlineSeconds = 1;
+    o.readTimeoutSeconds = 5;
+  });
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(portal.Port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  ASSERT_EQ(SSL_connect(ssl), 1);
+  // Reads must not wait: after the handshake the server may send session tickets and nothing else.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const std::string request =
+      "POST /service/ProductResultService.svc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+      "text/xml\r\nContent-Length: 100\r\n\r\n";
+  std::size_t sent = 0;
+  bool closed = false;
+  for (; sent < request.size() && !closed; ++sent) {
+    if (SSL_write(ssl, &request[sent], 1) != 1) {
+      closed = true;
+      break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      char buf[256];
+      const int n = SSL_read(ssl, buf, sizeof buf);
+      // Any answer before the request is complete means the server gave up on it too.
+      closed = n > 0 || SSL_get_error(ssl, n) != SSL_ERROR_WANT_READ;
+      if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  EXPECT_TRUE(closed) << "the server waited through " << sent << " bytes at 100 ms each";
+  EXPECT_LT(sent, 40u) << "cut off within a few seconds of the one-second deadline";
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  ::close(fd);
 }
 
 }  // namespace

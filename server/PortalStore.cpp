@@ -3,12 +3,8 @@
 
 #include <filesystem>
 
-#include "server/SqlitePortalStore.h"
-
-#if __has_include("server/PostgresPortalStore.h")
 #include "server/PostgresPortalStore.h"
-#define PAILTAP_PORTAL_HAS_POSTGRES 1
-#endif
+#include "server/SqlitePortalStore.h"
 
 namespace server {
 
@@ -48,11 +44,7 @@ std::unique_ptr<PortalStore> OpenPortalStore(const std::string& database,
   if (database.rfind("sqlite:", 0) == 0)
     return std::make_unique<SqlitePortalStore>(database.substr(7), connections);
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
-#ifdef PAILTAP_PORTAL_HAS_POSTGRES
     return std::make_unique<PostgresPortalStore>(database, connections);
-#else
-    throw StoreError("this build has no PostgreSQL support");
-#endif
   }
   throw StoreError("unknown database \"" + database +
                    "\": give sqlite, sqlite:PATH or postgresql://…");

@@ -406,10 +406,13 @@ void SqlitePortalStore::AddResults(const std::vector<NewResult>& results) {
 std::vector<RankedRow> SqlitePortalStore::BestPerClient(const std::string& pid,
                                                         std::int64_t firstRank,
                                                         std::int32_t count) {
+  // The ranks before the page are skipped in the covering index alone; only the page's rows are
+  // joined to their results, so a page costs the same however many results there are.
   static const std::string sql =
       std::string("SELECT ") + kRowColumns +
-      " FROM best b JOIN results r ON r.id = b.result_id WHERE b.pid = ?1 "
-      "ORDER BY b.rank_key DESC, b.result_id LIMIT ?2 OFFSET ?3";
+      " FROM (SELECT rank_key, result_id FROM best WHERE pid = ?1 "
+      "ORDER BY rank_key DESC, result_id LIMIT ?2 OFFSET ?3) b "
+      "JOIN results r ON r.id = b.result_id ORDER BY b.rank_key DESC, b.result_id";
   std::vector<RankedRow> rows;
   if (count <= 0 || firstRank < 1) return rows;
   Lease c = Borrow();

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <exception>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -381,15 +382,58 @@ int SqlitePortalStore::SchemaVersion() {
   return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
-std::int64_t SqlitePortalStore::AddResult(const NewResult& result) {
-  std::lock_guard writer(m_writeMutex);
-  Lease c = Borrow();
-  Transaction tx(c->Db(), true);
+struct SqlitePortalStore::PendingUpload {
+  const NewResult* result;
   std::int64_t id = 0;
-  InsertResult(c->Db(), c->Prepare(kInsertResult), c->Prepare(kUpsertBest),
-               c->Prepare(kAccountCountry), result, id);
-  tx.Commit();
-  return id;
+  std::exception_ptr error;
+  bool done = false;
+};
+
+std::int64_t SqlitePortalStore::AddResult(const NewResult& result) {
+  PendingUpload me{&result, 0, nullptr, false};
+  std::unique_lock lock(m_groupMutex);
+  m_pending.push_back(&me);
+  while (!me.done) {
+    if (m_committing) {
+      m_groupDone.wait(lock);
+      continue;
+    }
+    m_committing = true;
+    std::vector<PendingUpload*> batch;
+    batch.swap(m_pending);
+    lock.unlock();
+    std::exception_ptr batchError;
+    try {
+      std::lock_guard writer(m_writeMutex);
+      Lease c = Borrow();
+      Transaction tx(c->Db(), true);
+      for (PendingUpload* p : batch) {
+        // A savepoint per upload, so one that fails does not take the others with it.
+        c->Exec("SAVEPOINT upload");
+        try {
+          InsertResult(c->Db(), c->Prepare(kInsertResult), c->Prepare(kUpsertBest),
+                       c->Prepare(kAccountCountry), *p->result, p->id);
+          c->Exec("RELEASE upload");
+        } catch (...) {
+          p->error = std::current_exception();
+          c->Exec("ROLLBACK TO upload");
+          c->Exec("RELEASE upload");
+        }
+      }
+      tx.Commit();
+    } catch (...) {
+      batchError = std::current_exception();
+    }
+    lock.lock();
+    for (PendingUpload* p : batch) {
+      if (batchError) p->error = batchError;
+      p->done = true;
+    }
+    m_committing = false;
+    m_groupDone.notify_all();
+  }
+  if (me.error) std::rethrow_exception(me.error);
+  return me.id;
 }
 
 void SqlitePortalStore::AddResults(const std::vector<NewResult>& results) {

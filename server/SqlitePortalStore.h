@@ -13,7 +13,9 @@ struct sqlite3;
 namespace server {
 
 /// PortalStore over SQLite. Readers run in parallel on a small pool of connections; writers take
-/// turns (SQLite has one writer at a time) and each commit is synced to disk first.
+/// turns (SQLite has one writer at a time) and each commit is synced to disk first. Uploads that
+/// arrive while a commit is being synced go together in the next one (group commit), and each is
+/// acknowledged only once that commit is on disk.
 class SqlitePortalStore final : public PortalStore {
  public:
   /// Opens or creates `path` and brings its schema to the current version; throws StoreError.
@@ -55,6 +57,14 @@ class SqlitePortalStore final : public PortalStore {
   std::condition_variable m_free;
   std::vector<std::unique_ptr<Connection>> m_idle;
   std::mutex m_writeMutex;  // one writer at a time, so writers queue here rather than spin on BUSY
+
+  // Group commit: uploads wait in m_pending; the first one to find no commit under way becomes the
+  // leader and commits everything pending in one transaction.
+  struct PendingUpload;
+  std::mutex m_groupMutex;
+  std::condition_variable m_groupDone;
+  std::vector<PendingUpload*> m_pending;
+  bool m_committing = false;
 };
 
 }  // namespace server

@@ -177,6 +177,23 @@ BENCHMARK(BM_StorePage)
     ->Args({10'000, 901})
     ->Args({1'000'000, 901});
 
+// Uploads straight into the store from 1, 8 and 64 threads: what group commit buys when many
+// uploads wait on one synced commit.
+void BM_StoreUpload(benchmark::State& state) {
+  server::SqlitePortalStore& store = *TheWorld().Of(1'000'000).store;
+  std::mt19937 rng(static_cast<unsigned>(state.thread_index()) + 100);
+  for (auto _ : state) {
+    server::NewResult r;
+    r.pid = kPid;
+    r.cid = std::to_string(1000 + rng() % 100000);
+    r.result = server::Decimal::FromInt64(rng() % 1000000);
+    r.dateCreated = server::DateTime::UtcNow();
+    benchmark::DoNotOptimize(store.AddResult(r));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreUpload)->Threads(1)->Threads(8)->Threads(64)->UseRealTime();
+
 // The ungrouped best ten, from the store alone.
 void BM_StoreTopUngrouped(benchmark::State& state) {
   server::SqlitePortalStore& store = *TheWorld().Of(state.range(0)).store;

@@ -14,7 +14,7 @@ struct PortalServerOptions {
   int port = 8443;  ///< 0: any free port (see PortalServer::Port)
   std::string certFile;
   std::string keyFile;
-  int workers = 8;                           ///< connections served at once
+  int workers = 32;  ///< connections served at once; a kept-alive client holds one while connected
   std::size_t maxRequestBytes = 1 << 20;     ///< a larger body is refused unread
   int readTimeoutSeconds = 10;               ///< longest wait for the next bytes of a request
   int writeTimeoutSeconds = 10;              ///< longest wait for a client to take an answer

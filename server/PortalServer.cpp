@@ -111,6 +111,7 @@ struct PortalServer::Impl {
   const SoapService& client;
   std::unique_ptr<httplib::SSLServer> http;
   std::thread thread;
+  std::atomic<bool> listenEnded{false};
   int port = 0;
 
   // Live TLS connections with the time by which their current request must be done. A read
@@ -295,8 +296,17 @@ int PortalServer::Port() const { return m_impl->port; }
 bool PortalServer::Run() { return m_impl->http->listen_after_bind(); }
 
 void PortalServer::Start() {
-  m_impl->thread = std::thread([this] { m_impl->http->listen_after_bind(); });
-  while (!m_impl->http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  m_impl->thread = std::thread([this] {
+    m_impl->http->listen_after_bind();
+    m_impl->listenEnded = true;
+  });
+  while (!m_impl->http->is_running()) {
+    if (m_impl->listenEnded) {
+      m_impl->thread.join();
+      throw std::runtime_error("the server stopped before it accepted a connection");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void PortalServer::Stop() {

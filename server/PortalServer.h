@@ -48,7 +48,8 @@ class PortalServer {
   [[nodiscard]] int Port() const;
   /// Serves until Stop; returns false when the server could not run.
   bool Run();
-  /// Serves on a thread of its own, returning once requests are accepted.
+  /// Serves on a thread of its own, returning once requests are accepted; throws
+  /// std::runtime_error when serving ended before that.
   void Start();
   /// Stops accepting, ends open connections and waits for the serving thread.
   void Stop();

@@ -17,19 +17,26 @@ namespace server {
 /// an account does not hold stay nil or absent.
 class ClientAccountService {
  public:
+  /// The services keep references; all three must outlive it.
   ClientAccountService(PortalStore& store, const PasswordHasher& hasher, LoginThrottle& throttle);
 
+  /// OK with the client number and the account's contact fields.
   ws::ClientContactInfoResponse GetClientContactInfo(
       const std::optional<ws::ClientDetailRequest>& request, const CallContext& ctx);
+  /// The account as a client record; the password member stays nil.
   ws::ClientDetailResponse GetClientDetail(const std::optional<ws::ClientDetailRequest>& request,
                                            const CallContext& ctx);
+  /// The account as an extended client record; the password member stays nil.
   ws::ClientFullDetailResponse GetClientFullDetail(
       const std::optional<ws::ClientFullDetailRequest>& request, const CallContext& ctx);
+  /// OK with no figures: the portal keeps no revenue.
   ws::ClientProductRevenueBaseStatsResponse GetClientProductRevenueBaseStats(
       const std::optional<ws::ClientProductRevenueBaseStatsRequest>& request,
       const CallContext& ctx);
+  /// The countries the portal's accounts are in, by code.
   ws::CountriesResponse GetCountries(const std::optional<ws::CountriesRequest>& request,
                                      const CallContext& ctx);
+  /// The one client group this portal's accounts are in.
   ws::ClientGroupsResponse GetListOfClientGroups(
       const std::optional<ws::ClientGroupsRequest>& request, const CallContext& ctx);
   /// "OK:<client number>" for a good log-in, "LOGIN_FAILED:<message>" for a refused one,

@@ -17,6 +17,7 @@ class ScoreService {
   /// Longest text member accepted in an upload, in bytes.
   static constexpr std::size_t kMaxTextBytes = 256;
 
+  /// The store must outlive the service.
   explicit ScoreService(PortalStore& store);
 
   /// The best results of one client, best first, RowNum counting within them.

@@ -24,6 +24,7 @@ class SqlitePortalStore final : public PortalStore {
   SqlitePortalStore(const SqlitePortalStore&) = delete;
   SqlitePortalStore& operator=(const SqlitePortalStore&) = delete;
 
+  // The PortalStore operations, as documented there.
   std::int64_t AddResult(const NewResult& result) override;
   std::vector<RankedRow> BestPerClient(const std::string& pid, std::int64_t firstRank,
                                        std::int32_t count) override;

@@ -17,6 +17,7 @@
 #include "server/PortalServer.h"
 #include "server/SqlitePortalStore.h"
 #include "tests/server/PortalTestServer.h"
+#include "tests/server/PostgresCluster.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -30,7 +31,8 @@ const std::string kBinary = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailta
 // One run of the server as a child process on a free port.
 class ChildServer {
  public:
-  ChildServer(const std::string& dataDir, const std::string& cert, const std::string& key)
+  ChildServer(const std::string& dataDir, const std::string& database, const std::string& cert,
+              const std::string& key)
       : m_portFile(dataDir + "/port") {
     std::remove(m_portFile.c_str());
     m_pid = fork();
@@ -38,9 +40,9 @@ class ChildServer {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      execl(kBinary.c_str(), "pailtap-portal", "--data-dir", dataDir.c_str(), "serve", "--cert",
-            cert.c_str(), "--key", key.c_str(), "--port", "0", "--port-file", m_portFile.c_str(),
-            static_cast<char*>(nullptr));
+      execl(kBinary.c_str(), "pailtap-portal", "--data-dir", dataDir.c_str(), "--database",
+            database.c_str(), "serve", "--cert", cert.c_str(), "--key", key.c_str(), "--port", "0",
+            "--port-file", m_portFile.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 1000 && m_port == 0; ++i) {
@@ -65,9 +67,19 @@ class ChildServer {
   int m_port = 0;
 };
 
-TEST(PortalCrashTest, EveryAcknowledgedUploadSurvivesAKillDuringAStreamOfUploads) {
+class PortalCrashTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PortalCrashTest, EveryAcknowledgedUploadSurvivesAKillDuringAStreamOfUploads) {
   ASSERT_EQ(access(kBinary.c_str(), X_OK), 0) << kBinary;
   pailtap::test::TempDir dir{"crash"};
+  std::string database = "sqlite";
+  if (GetParam() == "postgresql") {
+    auto* cluster = pailtap::test::PostgresCluster::Get();
+    if (!cluster)
+      GTEST_SKIP() << "PostgreSQL cannot start here: " << pailtap::test::PostgresCluster::Reason();
+    database = cluster->NewDatabase();
+    ASSERT_FALSE(database.empty());
+  }
   const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
   pailtap::test::WriteSelfSignedCertificate(cert, key);
   ScopedEnv trust("PAILTAP_CA_FILE", cert);
@@ -81,7 +93,7 @@ TEST(PortalCrashTest, EveryAcknowledgedUploadSurvivesAKillDuringAStreamOfUploads
   constexpr int kRounds = 6, kUploaders = 4;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    ChildServer child(dir.path().string(), cert, key);
+    ChildServer child(dir.path().string(), database, cert, key);
     ASSERT_GT(child.Port(), 0) << "the server came up";
     const std::string url =
         "https://127.0.0.1:" + std::to_string(child.Port()) + server::kScorePath;
@@ -120,7 +132,8 @@ TEST(PortalCrashTest, EveryAcknowledgedUploadSurvivesAKillDuringAStreamOfUploads
     for (auto& t : uploaders) t.join();
   }
 
-  server::SqlitePortalStore store((dir / "portal.sqlite3").string(), 1);
+  auto opened = server::OpenPortalStore(database, dir.path().string(), 1);
+  server::PortalStore& store = *opened;
   std::set<int> stored;
   std::map<std::string, int> bestOf;
   for (const server::RankedRow& row : store.AllResults("pail", 1'000'000)) {
@@ -140,5 +153,8 @@ TEST(PortalCrashTest, EveryAcknowledgedUploadSurvivesAKillDuringAStreamOfUploads
   for (const server::RankedRow& row : store.BestPerClient("pail", 1, 100))
     EXPECT_EQ(std::stoi(row.result.ToString()), bestOf[row.cid]) << row.cid;
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PortalCrashTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

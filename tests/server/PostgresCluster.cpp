@@ -96,14 +96,13 @@ PostgresCluster::~PostgresCluster() {
 }
 
 std::string PostgresCluster::NewDatabase() {
-  const std::string base = "host=" + m_dir + " port=5432 user=portal dbname=";
   const std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++m_databases);
-  PGconn* c = PQconnectdb((base + "postgres").c_str());
+  PGconn* c = PQconnectdb(("host=" + m_dir + " port=5432 user=portal dbname=postgres").c_str());
   PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
   const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
   PQclear(r);
   PQfinish(c);
-  return ok ? base + name : std::string();
+  return ok ? "postgresql:///" + name + "?host=" + m_dir + "&port=5432&user=portal" : std::string();
 }
 
 }  // namespace pailtap::test

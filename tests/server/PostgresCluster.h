@@ -13,7 +13,7 @@ class PostgresCluster {
   /// Why no cluster could start.
   static const std::string& Reason();
 
-  /// A new empty database; returns its connection text.
+  /// A new empty database; returns its postgresql:// address (empty when it could not be made).
   std::string NewDatabase();
 
   ~PostgresCluster();

@@ -130,18 +130,6 @@ void GameManager::OnButtonSound() {
 
 // --- Steps filled in by later work -----------------------------------------------------------
 
-void GameManager::SendScoreOnServer() {
-  // Filled in with the end-of-game recording: local table, last result, upload.
-}
-
-void GameManager::ShowUploadError() {
-  // Filled in with the end-of-game recording: shows a failed upload's message.
-}
-
-void GameManager::ChooseEndPanel() {
-  // Filled in with the end-of-game recording: opens the record or the ordinary end panel.
-}
-
 void GameManager::LoadConfiguration() {
   // Filled in with the controller start-up: hands the packaged configuration to the app config.
 }

@@ -14,6 +14,7 @@
 
 #include "game/GameEndTable.h"
 #include "game/GameEndTableRecord.h"
+#include "game/HighscoreTable.h"
 #include "game/PanelWidgets.h"
 
 namespace game {
@@ -37,6 +38,9 @@ Card MakeCard(const std::string& name, engine::Transform* canvas, const std::str
               Vector2 size = {900, 1000}, float y = 40) {
   Card p;
   p.root = UiObject(name, canvas, Stretched());
+  // Closed from the start: a panel's components wake when the player first opens it, after the
+  // controller has loaded the configuration they read.
+  p.root->SetActive(false);
   auto* dim = p.root->AddComponent<engine::Image>();
   dim->color = {0, 0, 0, 0.55f};  // also keeps presses away from the farm behind it
   SceneObject* card =
@@ -94,14 +98,142 @@ SceneObject* BuildEndPanel(const std::string& name, engine::Transform* ui, const
   return p.root;
 }
 
+// --- [SECTION] High scores -------------------------------------------------------------------
+
+// Colours of the rows and tabs.
+constexpr Color kRowLight = Color::FromRgba8(0xF7, 0xE9, 0xC8);
+constexpr Color kRowDark = Color::FromRgba8(0xEA, 0xD1, 0x9F);
+constexpr Color kRowYou = Color::FromRgba8(0xC9, 0xEE, 0xA8);
+constexpr Color kTabOff = Color::FromRgba8(0xE6, 0xC8, 0x9C);
+constexpr Color kTabEmpty = Color::FromRgba8(0xDD, 0xD6, 0xCA);
+constexpr Color kGreyInk = Color::FromRgba8(0x8C, 0x84, 0x78);
+
+// A tab background: a green pill when selected, a pale wooden plate otherwise.
+SceneObject* TabBackground(const std::string& name, engine::Transform* card, float x, bool on,
+                           const std::string& label, Color plate = kTabOff, Color ink = kInk,
+                           int fontSize = 46) {
+  SceneObject* go = UiObject(name, card, FromTop(x, 262, {400, 104}));
+  if (on) {
+    AddImage(go, "ui/button_wide.svg", Color::White(), false)->blocksClicks = false;
+    Label("Label", go->transform(), Stretched(), label, fontSize, Color::White())->outline =
+        kShadow;
+  } else {
+    AddPlate(go, plate, 40);
+    Label("Label", go->transform(), Stretched(), label, fontSize, ink);
+  }
+  return go;
+}
+
+// The row template, in the container's own units (the container scales them up 3.3 times):
+// 252 x 29, a row every 31.
+SceneObject* RowTemplate(engine::Transform* container) {
+  SceneObject* row = UiObject("HighscoreEntryTemplate", container,
+                              Anchored({0.5f, 1}, {0.5f, 1}, {0, 0}, {252, 29}));
+  AddPlate(UiObject("Background", row->transform(), Stretched()), kRowLight, 6);
+  AddPlate(UiObject("BackgroundDark", row->transform(), Stretched()), kRowDark, 6);
+  SceneObject* you = UiObject("BackgroundYou", row->transform(), Stretched());
+  AddPlate(you, kRowYou, 6);
+  you->SetActive(false);
+  SceneObject* trophy =
+      UiObject("Trophy", row->transform(), Anchored({0, 0.5f}, {0, 0.5f}, {5, 0}, {24, 24}));
+  AddImage(trophy, "ui/icon_trophy.svg")->blocksClicks = false;
+  Label("PosText", row->transform(), Anchored({0, 0.5f}, {0, 0.5f}, {33, 0}, {44, 26}), "", 13,
+        kInk, true, engine::Align::Left);
+  Label("NameText", row->transform(), Anchored({0, 0.5f}, {0, 0.5f}, {78, 0}, {112, 26}), "", 13,
+        kInk, false, engine::Align::Left);
+  Label("ScoreText", row->transform(), Anchored({1, 0.5f}, {1, 0.5f}, {-7, 0}, {66, 26}), "", 13,
+        kInk, true, engine::Align::Right);
+  row->SetActive(false);
+  return row;
+}
+
+SceneObject* BuildHighScorePanel(engine::Transform* ui, engine::AudioSource* click) {
+  constexpr Vector2 kSize{960, 1660};
+  Card p = MakeCard("HighScoresPanel", ui, "High scores", kSize, 0);
+  auto* table = p.root->AddComponent<HighscoreTable>();
+  table->_audioButtonSource = click;
+  table->_kestroneSprite = {"ui/portal_marker.svg", 100, {0.5f, 0.5f}};
+  engine::Ref<HighscoreTable> self(table);
+  p.close->onClick = [self] {
+    if (self) self->OnClickedDisable();
+  };
+
+  table->_BackgroundLocalON = TabBackground("BackgroundLocalON", p.card, -210, true, "This phone");
+  table->_BackgroundLocalOFF =
+      TabBackground("BackgroundLocalOFF", p.card, -210, false, "This phone");
+  table->_BackgroundAppKestroneON =
+      TabBackground("BackgroundAppKestroneON", p.card, 210, true, "Portal");
+  table->_BackgroundAppKestroneOFF =
+      TabBackground("BackgroundAppKestroneOFF", p.card, 210, false, "Portal");
+  table->_BackgroundAppKestroneEmpty =
+      TabBackground("BackgroundAppKestroneEmpty", p.card, 210, false,
+                    "Portal: connect\nin Settings", kTabEmpty, kGreyInk, 32);
+  // The tabs themselves are clear click areas over the backgrounds.
+  engine::Button* local =
+      UiObject("TabLocal", p.card, FromTop(-210, 262, {400, 104}))->AddComponent<engine::Button>();
+  local->onClick = [self] {
+    if (self) self->OnButtonLocal();
+  };
+  engine::Button* server =
+      UiObject("TabServer", p.card, FromTop(210, 262, {400, 104}))->AddComponent<engine::Button>();
+  server->onClick = [self] {
+    if (self) self->OnButtonServer();
+  };
+  table->_tabPageLocal = local;
+  table->_tabPageAppKestrone = server;
+
+  table->_fromToText = Label("RangeText", p.card, FromTop(0, 378, {600, 56}), "", 40, kCaption);
+
+  // The rows hang from the card's top edge, 440 units down; the container is the panel's own
+  // child, laid out over the whole screen.
+  SceneObject* container =
+      UiObject("HighscoreEntryContainer", p.root->transform(),
+               Anchored({0.5f, 0.5f}, {0.5f, 1}, {0, kSize.y / 2 - 440}, {252, 310}));
+  container->transform()->localScale = {3.3f, 3.3f, 1};
+  RowTemplate(container->transform());
+
+  SceneObject* progress = UiObject("ProgressPage", p.card, FromTop(0, 440, {832, 1023}));
+  AddPlate(progress, {1, 0.98f, 0.93f, 0.9f}, 24);
+  SceneObject* spinner = UiObject("Pail", progress->transform(),
+                                  Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {200, 200}));
+  AddImage(spinner, "scenes/game/bucket_front.svg")->blocksClicks = false;
+  Label("Text", progress->transform(), Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -80}, {800, 80}),
+        "Loading scores...", 52, kInk);
+  progress->SetActive(false);
+  table->_ProgressTabPage = progress;
+
+  const char* names[] = {"FirstPageButton", "PreviousPageButton", "NextPageButton"};
+  const char* labels[] = {"Top", "Back", "Next"};
+  engine::Button* paging[3];
+  for (int i = 0; i < 3; ++i) {
+    paging[i] = WideButton(names[i], p.card,
+                           Anchored({0.5f, 0}, {0.5f, 0}, {-290.0f + 290.0f * i, 55}, {260, 110}),
+                           labels[i], 46);
+    paging[i]->object()->SetActive(false);
+  }
+  paging[0]->onClick = [self] {
+    if (self) self->OnButtonServerFirstPos();
+  };
+  paging[1]->onClick = [self] {
+    if (self) self->OnButtonServerPreviousPos();
+  };
+  paging[2]->onClick = [self] {
+    if (self) self->OnButtonServerNextPos();
+  };
+  table->_firstPageButton = paging[0];
+  table->_previousPageButton = paging[1];
+  table->_nextPageButton = paging[2];
+  return p.root;
+}
+
 }  // namespace
 
 GamePanels BuildGamePanels(engine::Transform* ui, engine::Ref<GameManager> manager,
                            engine::AudioSource* click) {
   GamePanels panels;
-  panels.highScores = MakeCard("HighScoresPanel", ui, "High scores").root;
+  panels.highScores = BuildHighScorePanel(ui, click);
   panels.settings = MakeCard("SettingsPanel", ui, "Settings").root;
-  for (SceneObject* plain : {panels.highScores, panels.settings}) {
+  for (SceneObject* plain : {panels.settings}) {
     engine::Ref<SceneObject> self(plain);
     plain->transform()
         ->Find("Card")

@@ -16,6 +16,7 @@
 #include "game/GameEndTableRecord.h"
 #include "game/HighscoreTable.h"
 #include "game/PanelWidgets.h"
+#include "game/SettingsTable.h"
 
 namespace game {
 
@@ -226,24 +227,100 @@ SceneObject* BuildHighScorePanel(engine::Transform* ui, engine::AudioSource* cli
   return p.root;
 }
 
+// --- [SECTION] Settings ----------------------------------------------------------------------
+
+engine::Button* ClearButton(const std::string& name, engine::Transform* card, float x, float y,
+                            Vector2 size) {
+  return UiObject(name, card, FromTop(x, y, size))->AddComponent<engine::Button>();
+}
+
+SceneObject* BuildSettingsPanel(engine::Transform* ui, engine::AudioSource* click) {
+  constexpr Vector2 kSize{960, 1400};
+  Card p = MakeCard("SettingsPanel", ui, "Settings", kSize, 0);
+  auto* table = p.root->AddComponent<SettingsTable>();
+  table->_audioButtonSource = click;
+  engine::Ref<SettingsTable> self(table);
+  p.close->onClick = [self] {
+    if (self) self->OnButtonBack();
+  };
+
+  table->_BackgroundLocalON = TabBackground("BackgroundLocalON", p.card, -210, true, "Player");
+  table->_BackgroundLocalOFF = TabBackground("BackgroundLocalOFF", p.card, -210, false, "Player");
+  table->_BackgroundAppKestroneON =
+      TabBackground("BackgroundAppKestroneON", p.card, 210, true, "Portal");
+  table->_BackgroundAppKestroneOFF =
+      TabBackground("BackgroundAppKestroneOFF", p.card, 210, false, "Portal");
+  ClearButton("TabPlayer", p.card, -210, 262, {400, 104})->onClick = [self] {
+    if (self) self->OnButtonLocal();
+  };
+  ClearButton("TabAccount", p.card, 210, 262, {400, 104})->onClick = [self] {
+    if (self) self->OnButtonAppKestrone();
+  };
+
+  // The player page.
+  table->_nickNameLabel =
+      Label("NicknameLabel", p.card, FromTop(0, 440, {700, 70}), "Your nickname", 44, kCaption);
+  table->_nickInputField = EntryField("NicknameInput", p.card, 520, "Nickname");
+  table->_nickInputField->maxLength = 24;
+  engine::Button* save = WideButton("SaveButton", p.card, FromTop(0, 700, {420, 120}), "Save");
+  save->onClick = [self] {
+    if (self) self->OnButtonSaveNickname();
+  };
+  table->_saveButton = save;
+
+  // The account page.
+  table->_appKestroneLabelText =
+      Label("AccountText", p.card, FromTop(0, 410, {800, 190}),
+            "Connect your portal account\nto publish your times and see\nthe world ranking.", 40,
+            kInk, false);
+  table->_appKestroneConnectedLabelText = Label(
+      "ConnectedText", p.card, FromTop(0, 410, {800, 190}),
+      "Your portal account is connected.\nYour times go to the world\nranking.", 40, kInk, false);
+  table->_appKestroneUserInputField = EntryField("UserInput", p.card, 630, "User name");
+  table->_appKestronePasswordInputField = EntryField("PasswordInput", p.card, 770, "Password");
+  table->_appKestronePasswordInputField->contentType = engine::InputField::ContentType::Password;
+  engine::Button* connect =
+      WideButton("ConnectButton", p.card, FromTop(0, 920, {420, 120}), "Connect");
+  connect->onClick = [self] {
+    if (self) self->OnButtonConnectToAccount();
+  };
+  table->_logInButton = connect;
+  engine::Button* disconnect =
+      WideButton("DisconnectButton", p.card, FromTop(0, 660, {460, 120}), "Disconnect");
+  disconnect->onClick = [self] {
+    if (self) self->OnButtonDisconnectFromAccount();
+  };
+  table->_logOutButton = disconnect;
+  engine::Button* visit =
+      WideButton("VisitButton", p.card, Anchored({0.5f, 0}, {0.5f, 0}, {0, 70}, {560, 120}),
+                 "Visit the portal");
+  visit->onClick = [self] {
+    if (self) self->OnButtonVisitKestrone();
+  };
+  table->_appKestroneVisitButton = visit;
+
+  // The progress page covers the whole card and takes its presses, so no second attempt starts.
+  SceneObject* progress = UiObject("ProgressPage", p.card, Stretched());
+  progress->transform()->localScale = {0.9f, 0.93f, 1};
+  AddPlate(progress, {1, 0.98f, 0.93f, 0.94f}, 30)->blocksClicks = true;
+  AddImage(UiObject("Pail", progress->transform(),
+                    Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {220, 220})),
+           "scenes/game/bucket_front.svg")
+      ->blocksClicks = false;
+  Label("Text", progress->transform(), Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -80}, {800, 80}),
+        "Connecting to the portal...", 50, kInk);
+  progress->SetActive(false);
+  table->_ProgressTabPage = progress;
+  return p.root;
+}
+
 }  // namespace
 
 GamePanels BuildGamePanels(engine::Transform* ui, engine::Ref<GameManager> manager,
                            engine::AudioSource* click) {
   GamePanels panels;
   panels.highScores = BuildHighScorePanel(ui, click);
-  panels.settings = MakeCard("SettingsPanel", ui, "Settings").root;
-  for (SceneObject* plain : {panels.settings}) {
-    engine::Ref<SceneObject> self(plain);
-    plain->transform()
-        ->Find("Card")
-        ->Find("Close")
-        ->object()
-        ->GetComponent<engine::Button>()
-        ->onClick = [self] {
-      if (self) self->SetActive(false);
-    };
-  }
+  panels.settings = BuildSettingsPanel(ui, click);
   panels.record = BuildEndPanel<GameEndTableRecord>("GameEndRecordPanel", ui, "New record!", true,
                                                     manager, click);
   panels.status =

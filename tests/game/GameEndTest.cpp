@@ -205,9 +205,8 @@ TEST_F(GameUploadTest, AFailedUploadShowsItsDialogAtTheNextFrameEvenOverANewGame
   run->Frame();
   Connect();
   // The server answers late, so the next game is already under way when the failure arrives.
-  std::atomic<bool> release{false};
   portal.score.Respond([&](const pailtap::test::ReceivedRequest&) {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    portal.gate.Wait();
     return pailtap::test::CannedAnswer{500, pailtap::test::SoapFaultEnvelope("down")};
   });
   PlayTimedGame(*run, 25.5);
@@ -215,7 +214,7 @@ TEST_F(GameUploadTest, AFailedUploadShowsItsDialogAtTheNextFrameEvenOverANewGame
   ASSERT_TRUE(Open("GameEndRecordPanel"));
   ASSERT_TRUE(run->Press(run->Path("Canvas/GameEndRecordPanel/Card/ButtonPlayAgain")));
   ASSERT_TRUE(run->gm().GameIsPrepared());
-  release = true;
+  portal.gate.Open();
   engine::BackgroundWork::WaitAll(std::chrono::seconds(5));
   EXPECT_TRUE(engine::MessagePopup::Pending().empty()) << "shown by the frame dispatcher only";
   run->Frame();

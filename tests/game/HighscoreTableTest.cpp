@@ -139,7 +139,9 @@ TEST_F(HighscoreTableTest, NotConnectedShowsTheLocalTableAndAsksNoService) {
     EXPECT_EQ(RowShows(i, "BackgroundDark"), i % 2 == 1);
     EXPECT_FALSE(RowShows(i, "BackgroundYou"));
     EXPECT_EQ(RowShows(i, "Trophy"), i < 3);
-    if (i < 3) EXPECT_EQ(Trophy(i)->color, *HighscoreTable::GetColorFromString(medals[i]));
+    if (i < 3) {
+      EXPECT_EQ(Trophy(i)->color, *HighscoreTable::GetColorFromString(medals[i]));
+    }
     // 31 units apart, downwards from 0.
     EXPECT_EQ(Table().Rows()[i]->transform()->rect.anchoredPosition.y,
               -31.0f * static_cast<float>(i));
@@ -266,10 +268,9 @@ TEST_F(HighscoreTableTest, AShortOrFailedPageHidesNext) {
 
 TEST_F(HighscoreTableTest, ALaterFetchWinsOverAnEarlierOneStillOnItsWay) {
   Connect();
-  std::atomic<bool> release{false};
   portal.score.Respond([&](const pailtap::test::ReceivedRequest& r) {
     if (gametest::ElementText(r.body, "From") == "1") {
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      portal.gate.Wait();
       return Ranking(r, 100, "Early");
     }
     return Ranking(r, 100, "Late");
@@ -278,7 +279,7 @@ TEST_F(HighscoreTableTest, ALaterFetchWinsOverAnEarlierOneStillOnItsWay) {
   Press("NextPageButton");  // page 2 answers at once
   ASSERT_TRUE(AwaitPage());
   ASSERT_EQ(Table().Rows().size(), 10u);
-  release = true;
+  portal.gate.Open();
   engine::BackgroundWork::WaitAll(std::chrono::seconds(5));
   run.Frame(3);
   ASSERT_EQ(Table().Rows().size(), 10u);

@@ -2,9 +2,12 @@
 // client service, the environment that points the wrappers at them, and answers in the servers'
 // own style. Header-only, shared by the game's suites.
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/LoopbackHttpsServer.h"
@@ -84,12 +87,29 @@ inline std::optional<std::string> ElementText(const std::string& xml, const std:
   return std::nullopt;
 }
 
+/// A gate a responder waits at until the test opens it.
+class Gate {
+ public:
+  /// Lets every waiting responder go, now and later.
+  void Open() { m_open = true; }
+  /// Waits (on a server thread) until the gate is open.
+  void Wait() const {
+    while (!m_open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+ private:
+  std::atomic<bool> m_open{false};
+};
+
 /// Both services on loopback HTTPS, with the wrappers' built-in endpoints pointed at them for the
 /// object's lifetime.
 class PortalServers {
  public:
   pailtap::test::LoopbackHttpsServer score;
   pailtap::test::LoopbackHttpsServer client;
+  /// Opened when the servers go, before they stop, so a failed test never leaves a handler
+  /// waiting at it.
+  Gate gate;
 
   PortalServers()
       : m_bundle(WriteBundle()),
@@ -98,7 +118,10 @@ class PortalServers {
         m_scoreUrl("PAILTAP_PRODUCT_SERVICE_URL", score.Url("/service/ProductResultService.svc")),
         m_clientUrl("PAILTAP_CLIENT_SERVICE_URL", client.Url("/service/ClientService.svc")),
         m_timeout("PAILTAP_HTTP_TIMEOUT_MS", "3000") {}
-  ~PortalServers() { std::remove(m_bundle.c_str()); }
+  ~PortalServers() {
+    gate.Open();
+    std::remove(m_bundle.c_str());
+  }
   PortalServers(const PortalServers&) = delete;
   PortalServers& operator=(const PortalServers&) = delete;
 

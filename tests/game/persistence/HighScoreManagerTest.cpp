@@ -195,10 +195,10 @@ TEST_F(HighScoreManagerTest, OneLiveInstanceKeptAcrossScenes) {
   EXPECT_EQ(HighScoreManager::_instance(), first);
   EXPECT_EQ(first->LeaderboardLength(), 10);
 
-  engine::SceneObject* second = engine::SceneObject::Create("Other");
+  engine::Ref<engine::SceneObject> second(engine::SceneObject::Create("Other"));
   second->AddComponent<HighScoreManager>();
   runtime->RunFrame();
-  EXPECT_TRUE(second->IsDestroyed());
+  EXPECT_FALSE(second) << "the second copy's object is gone";
   EXPECT_EQ(HighScoreManager::_instance(), first);
 }
 

@@ -125,6 +125,23 @@ SceneObject* TabBackground(const std::string& name, engine::Transform* card, flo
   return go;
 }
 
+// A badge that says something is on its way: an opaque cream plate with a brown rim, the pail
+// and a line of text. Opaque, so drawing it costs no more than the rows it stands in for.
+void ProgressBadge(SceneObject* badge, const std::string& text) {
+  AddPlate(badge, kCaption, 26);
+  AddPlate(UiObject("Plate", badge->transform(),
+                    Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                             {badge->transform()->rect.extraSize.x - 16,
+                              badge->transform()->rect.extraSize.y - 16})),
+           Color::FromRgba8(0xFF, 0xF8, 0xE6), 20);
+  AddImage(UiObject("Pail", badge->transform(),
+                    Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {180, 180})),
+           "scenes/game/bucket_front.svg")
+      ->blocksClicks = false;
+  Label("Text", badge->transform(), Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -100}, {700, 80}),
+        text, 48, kInk);
+}
+
 // The row template, in the container's own units (the container scales them up 3.3 times):
 // 252 x 29, a row every 31.
 SceneObject* RowTemplate(engine::Transform* container) {
@@ -193,13 +210,9 @@ SceneObject* BuildHighScorePanel(engine::Transform* ui, engine::AudioSource* cli
   container->transform()->localScale = {3.3f, 3.3f, 1};
   RowTemplate(container->transform());
 
-  SceneObject* progress = UiObject("ProgressPage", p.card, FromTop(0, 440, {832, 1023}));
-  AddPlate(progress, {1, 0.98f, 0.93f, 0.9f}, 24);
-  SceneObject* spinner = UiObject("Pail", progress->transform(),
-                                  Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {200, 200}));
-  AddImage(spinner, "scenes/game/bucket_front.svg")->blocksClicks = false;
-  Label("Text", progress->transform(), Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -80}, {800, 80}),
-        "Loading scores...", 52, kInk);
+  // The rows are gone while a page is on its way, so the progress page is a badge where they stood.
+  SceneObject* progress = UiObject("ProgressPage", p.card, FromTop(0, 620, {640, 400}));
+  ProgressBadge(progress, "Loading scores...");
   progress->SetActive(false);
   table->_ProgressTabPage = progress;
 
@@ -299,16 +312,13 @@ SceneObject* BuildSettingsPanel(engine::Transform* ui, engine::AudioSource* clic
   };
   table->_appKestroneVisitButton = visit;
 
-  // The progress page covers the whole card and takes its presses, so no second attempt starts.
+  // The progress page takes every press on the card, so no second attempt starts; only its badge
+  // is drawn.
   SceneObject* progress = UiObject("ProgressPage", p.card, Stretched());
-  progress->transform()->localScale = {0.9f, 0.93f, 1};
-  AddPlate(progress, {1, 0.98f, 0.93f, 0.94f}, 30)->blocksClicks = true;
-  AddImage(UiObject("Pail", progress->transform(),
-                    Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {220, 220})),
-           "scenes/game/bucket_front.svg")
-      ->blocksClicks = false;
-  Label("Text", progress->transform(), Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -80}, {800, 80}),
-        "Connecting to the portal...", 50, kInk);
+  progress->AddComponent<engine::Image>()->color = Color::Clear();
+  ProgressBadge(UiObject("Badge", progress->transform(),
+                         Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {760, 400})),
+                "Connecting...");
   progress->SetActive(false);
   table->_ProgressTabPage = progress;
   return p.root;

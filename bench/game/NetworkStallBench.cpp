@@ -1,10 +1,11 @@
 // Frames of the game scene while the network hangs: the longest main-thread frame while a result
 // upload, or a page of the portal's ranking, waits on a score service that never answers, beside
-// the same frames with no network work, measured interleaved in one run. A main thread that waited
-// on the network would show a frame as long as the HTTP timeout.
+// the same frames when the service answers at once, measured interleaved in one run. A main thread
+// that waited on the network would show a frame as long as the HTTP timeout.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "game/HighscoreTable.h"
 #include "game/persistence/EncryptedPrefs.h"
 #include "game/persistence/SettingsStorage.h"
+#include "game/support/PortalServers.h"
 #include "support/LoopbackHttpsServer.h"
 #include "support/TempDir.h"
 
@@ -55,9 +57,21 @@ T* FindComponent(engine::Runtime& rt) {
 void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
   auto previous = engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   pailtap::test::TempDir dir{"stall-bench"};
+  // One score service that answers at once, or never while `hang` is set (read as each request
+  // arrives; a phase's requests arrive long before the next phase begins).
   auto server = std::make_unique<pailtap::test::LoopbackHttpsServer>();
-  server->Answer({200, "", "text/xml", /*hang=*/true});
+  std::atomic<bool> hang{false};
+  server->Respond([&hang](const pailtap::test::ReceivedRequest& r) {
+    if (hang) return pailtap::test::CannedAnswer{200, "", "text/xml", /*hang=*/true};
+    const bool upload = r.soapAction.find("PutResultForProductAndClient") != std::string::npos;
+    const std::string op = upload ? "PutResultForProductAndClient" : "GetPagedResultsForProduct";
+    std::vector<gametest::ServerRow> rows;
+    for (int rank = 1; rank <= 10; ++rank)
+      rows.push_back({rank, "Player" + std::to_string(rank), std::to_string(990 - rank), "1"});
+    return pailtap::test::CannedAnswer{200, gametest::RowsAnswer(op, rows)};
+  });
   pailtap::test::ScopedEnv trust("PAILTAP_CA_FILE", server->CaFile());
+  pailtap::test::ScopedEnv actions("PAILTAP_SOAP_ACTION_BASE", gametest::kActionBase);
   pailtap::test::ScopedEnv url("PAILTAP_PRODUCT_SERVICE_URL",
                                server->Url("/service/ProductResultService.svc"));
   pailtap::test::ScopedEnv timeout("PAILTAP_HTTP_TIMEOUT_MS", "600000");
@@ -82,6 +96,7 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) rt->RunFrame([&] { renderer->RenderFrame(); });
     game::GameManager* gm = FindComponent<game::GameManager>(*rt);
     game::SettingsStorage* settings = game::SettingsStorage::_instance();
+    settings->SetIsServer(1);
     engine::SceneObject* panel = nullptr;
     for (auto& o : rt->objects())
       if (o->name == "HighScoresPanel") panel = o.get();
@@ -112,17 +127,16 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
       for (int pass = -1; pass < kPasses; ++pass) {
         for (Phase* p : {&normalMain, &upload, &normalPanel, &fetch}) p->frames.clear();
         for (int round = 0; round < (pass < 0 ? 1 : kRounds); ++round) {
-          // The end of a game: recorded locally, not connected — and then connected, with an
-          // upload that hangs.
-          settings->SetIsServer(0);
+          // The end of a game, connected: its upload answered at once, then one that hangs.
+          hang = false;
           chunk(normalMain, [&] { gm->SendScoreOnServer(); });
-          settings->SetIsServer(1);
+          hang = true;
           chunk(upload, [&] { gm->SendScoreOnServer(); });
-          // The high-score panel: the local tab, then a portal page that hangs.
-          settings->SetIsServer(0);
+          // The high-score panel on its portal tab: a page answered at once, then one that hangs.
+          hang = false;
           chunk(normalPanel, [&] { panel->SetActive(true); });
           panel->SetActive(false);
-          settings->SetIsServer(1);
+          hang = true;
           chunk(fetch, [&] { panel->SetActive(true); });
           panel->SetActive(false);
         }
@@ -145,6 +159,19 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
     state.counters["fetch_ratio_overall_max"] = all[3].Max() / all[2].Max();
     state.counters["upload_p95_ratio"] = all[1].Percentile(0.95) / all[0].Percentile(0.95);
     state.counters["fetch_p95_ratio"] = all[3].Percentile(0.95) / all[2].Percentile(0.95);
+    // The frame that starts the work, on average: where a blocking call would sit.
+    auto triggerMean = [](const Phase& p) {
+      double sum = 0;
+      int n = 0;
+      for (size_t i = 0; i < p.frames.size(); i += 25, ++n) sum += p.frames[i];
+      return n ? sum / n : 0.0;
+    };
+    state.counters["normal_main_start_frame_ms"] = triggerMean(all[0]);
+    state.counters["upload_start_frame_ms"] = triggerMean(all[1]);
+    state.counters["normal_panel_start_frame_ms"] = triggerMean(all[2]);
+    state.counters["fetch_start_frame_ms"] = triggerMean(all[3]);
+    state.counters["upload_start_frame_ratio"] = triggerMean(all[1]) / triggerMean(all[0]);
+    state.counters["fetch_start_frame_ratio"] = triggerMean(all[3]) / triggerMean(all[2]);
     state.counters["workers_hanging"] = engine::BackgroundWork::Running();
     // The server goes first, so the hanging calls end and quitting does not wait out its bound.
     server.reset();

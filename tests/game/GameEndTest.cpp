@@ -229,6 +229,20 @@ TEST_F(GameUploadTest, AFailedUploadShowsItsDialogAtTheNextFrameEvenOverANewGame
   EXPECT_EQ(EncryptedPrefs::GetString("LastTimeTable"), "25.5 s") << "the local record stays";
 }
 
+TEST_F(GameUploadTest, TwoFailuresBeforeAFrameShowOneDialog) {
+  run->Frame();
+  Connect();
+  portal.score.Answer({500, pailtap::test::SoapFaultEnvelope("down")});
+  run->gm().SendScoreOnServer();
+  run->gm().SendScoreOnServer();
+  engine::BackgroundWork::WaitAll(std::chrono::seconds(5));
+  ASSERT_EQ(portal.ScoreRequests("PutResultForProductAndClient").size(), 2u);
+  run->Frame(3);
+  const auto popups = engine::MessagePopup::Pending();
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].text, "Error sending result to server.");
+}
+
 TEST_F(GameUploadTest, NotConnectedNothingIsSentAndNoErrorShows) {
   run->Frame();
   portal.score.Answer({500, "no"});

@@ -12,6 +12,9 @@
 #include "engine/SceneLoader.h"
 
 #if __has_include("game/GameScenes.h")
+#include "BaseService/Configuration/AppConfig.h"
+#include "BaseService/Utils/FileText.h"
+#include "game/ConfigurationText.h"
 #include "game/GameScenes.h"
 #define PAILTAP_HAS_GAME_SCENES 1
 #endif
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Pailtap: milk the cow."};
   engine::HostOptions o;
   std::vector<std::string> screenshots, dumps;
-  std::string size, locale;
+  std::string size, locale, configFile;
   uint64_t seed = 0;
   bool listScenes = false, probeWindow = false;
   app.add_flag("--headless", o.headless, "run without a window: fixed-step clocks, scripted input");
@@ -55,6 +58,9 @@ int main(int argc, char** argv) {
   app.add_option("--size", size, "window or screen size WxH (default 540x960)");
   app.add_option("--locale", locale, "culture tag for numbers and dates, e.g. de-DE");
   app.add_option("--scene", o.scene, "scene to start in");
+  app.add_option("--config", configFile,
+                 "configuration XML used in place of the packaged one (servers, defaults)")
+      ->check(CLI::ExistingFile);
   auto* seedOpt = app.add_option("--seed", seed, "random seed");
   app.add_flag("--list-scenes", listScenes, "print the registered scenes and exit");
   app.add_flag("--probe-window", probeWindow,
@@ -81,6 +87,22 @@ int main(int argc, char** argv) {
     BaseService::Utils::Culture::SetCurrent(locale);
 #else
     engine::Log::Warning("--locale is not supported by this build; ignored");
+#endif
+  }
+
+  if (!configFile.empty()) {
+#ifdef PAILTAP_HAS_GAME_SCENES
+    std::optional<std::string> text = BaseService::Utils::ReadFileText(configFile);
+    if (!text) {
+      std::fprintf(stderr, "error: --config cannot read '%s'\n", configFile.c_str());
+      return 2;
+    }
+    // The first initialization wins: handing the text over before any scene exists makes this
+    // run use it, and the controller's own loading asks ConfigurationText for the same text.
+    game::SetConfigurationOverride(*text);
+    BaseService::Configuration::AppConfig::Initialize(std::string_view(*text), false);
+#else
+    engine::Log::Warning("--config is not supported by this build; ignored");
 #endif
   }
 

@@ -6,6 +6,8 @@
 set(PAILTAP_PREFS_PASSWORD "MilkingMeadow" CACHE STRING "preference cipher password (13 letters)")
 set(PAILTAP_PREFS_SALT "PailSalt2026" CACHE STRING "preference cipher salt (12 characters)")
 
+include(${CMAKE_CURRENT_LIST_DIR}/PailtapSecretsCheck.cmake)
+
 set(PAILTAP_CLIENT_SERVICE_URL "https://clients.pailtap-portal.example/service/ClientService.svc" CACHE STRING "client service endpoint")
 set(PAILTAP_CLIENT_SERVICE_PASSWORD "4821-7390-1156" CACHE STRING "client service HTTP password")
 set(PAILTAP_PRODUCT_SERVICE_URL "https://scores.pailtap-portal.example/service/ProductResultService.svc" CACHE STRING "score service endpoint")

@@ -17,6 +17,7 @@
 
 #if __has_include("game/GameScenes.h")
 #include "game/GameScenes.h"
+#include "game/persistence/EncryptedPrefs.h"
 #define PAILTAP_HAS_GAME_SCENES 1
 #endif
 #if __has_include("BaseService/Utils/Culture.h")
@@ -131,6 +132,13 @@ int main(int argc, char** argv) {
 #endif
   }
 
+#ifdef PAILTAP_HAS_GAME_SCENES
+  // Secrets that would leave the player's data readable are refused before anything is stored.
+  if (auto problem = game::EncryptedPrefs::ConfiguredSecretsProblem()) {
+    std::fprintf(stderr, "error: %s\n", problem->c_str());
+    return 2;
+  }
+#endif
   engine::RegisterDemoScene();
 #ifdef PAILTAP_HAS_GAME_SCENES
   game::RegisterGameScenes();

@@ -56,6 +56,27 @@ TEST(PailtapOptionsTest, OutOfRangeValuesAreRefusedWithStatusTwo) {
   }
 }
 
+TEST(PailtapOptionsTest, CipherSettingsThatWouldStoreReadableDataStopTheStart) {
+  const std::string game = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailtap";
+  pailtap::test::TempDir dir{"pailtap-options"};
+  for (const auto& [setting, message] : std::vector<std::pair<std::string, std::string>>{
+           {"PAILTAP_PREFS_SALT=short", "error: PAILTAP_PREFS_SALT is shorter than 8 bytes"},
+           {"PAILTAP_PREFS_PASSWORD=", "error: PAILTAP_PREFS_PASSWORD is empty"}}) {
+    SCOPED_TRACE(setting);
+    const std::string cmd = "env " + Quote(setting) + " " + Quote(game) +
+                            " --headless --frames 1 --data-dir " + Quote((dir / "data").string()) +
+                            " 2> " + Quote((dir / "err").string());
+    const int raw = std::system(cmd.c_str());
+    std::ifstream in(dir / "err");
+    std::stringstream err;
+    err << in.rdbuf();
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "data" / "prefs.sqlite3"));
+}
+
 TEST(PailtapOptionsTest, InRangeValuesRun) {
   const std::string game = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailtap";
   pailtap::test::TempDir dir{"pailtap-options"};

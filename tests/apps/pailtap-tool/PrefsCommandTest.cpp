@@ -217,4 +217,32 @@ TEST_F(PrefsCommandTest, AStoreHeldByARunningGameIsRefusedWithADistinctStatus) {
   EXPECT_NE(help.out.find("2 the store is busy or unusable"), std::string::npos) << help.out;
 }
 
+TEST_F(PrefsCommandTest, TextThatIsNotUtf8IsRefused) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"set", "\xff", "1"}, {"set", "k", "\xfe"}, {"get", "\xff"}, {"delete", "\xfe"}}) {
+    std::vector<std::string> full = args;
+    full.insert(full.begin(), "prefs");
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    ToolRun run = Tool(full);
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.err.find("is not valid UTF-8 text"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Tool({"prefs", "dump", "--raw"}).out, "");
+}
+
+TEST_F(PrefsCommandTest, CipherSettingsThatWouldStoreReadableDataAreRefused) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"PAILTAP_PREFS_SALT=Pail7by", "PAILTAP_PREFS_SALT is shorter than 8 bytes"},
+      {"PAILTAP_PREFS_SALT=", "PAILTAP_PREFS_SALT is shorter than 8 bytes"},
+      {"PAILTAP_PREFS_PASSWORD=", "PAILTAP_PREFS_PASSWORD is empty"},
+  };
+  for (const auto& [setting, message] : cases) {
+    SCOPED_TRACE(setting);
+    ToolRun run = Tool({"prefs", "set", "Nickname", "Milka"}, {setting});
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "data" / "prefs.sqlite3"));
+}
+
 }  // namespace

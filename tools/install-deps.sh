@@ -14,6 +14,8 @@ PACKAGES=(
   libpugixml-dev libcurl4-openssl-dev libssl-dev openssl libicu-dev
   # developer tool
   libcli11-dev nlohmann-json3-dev
+  # developer checks (make tidy)
+  clang-tidy
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
 )

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Case {
   std::vector<std::string> args;
   std::string message;
@@ -75,6 +77,35 @@ TEST(PailtapOptionsTest, CipherSettingsThatWouldStoreReadableDataStopTheStart) {
     EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "data" / "prefs.sqlite3"));
+}
+
+// A screenshot or dump that the disk cannot take is an error, and the file already there stays.
+TEST(PailtapOptionsTest, OutputThatCannotReachAFullDiskFailsTheRun) {
+  const std::string game = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailtap";
+  pailtap::test::TempDir dir{"pailtap-options"};
+  const fs::path shot = dir / "shot.png", dump = dir / "dump.json";
+  std::ofstream(shot) << "old picture";
+  std::ofstream(dump) << "old dump";
+  // No file of the run may grow past 2 KiB: the kernel's stand-in for a full disk. The shell's
+  // own output goes through a pipe, which the limit does not touch.
+  const std::string cmd = "sh -c \"trap '' XFSZ; ulimit -f 4; " + Quote(game) +
+                          " --headless --scene DemoScene --frames 2 --size 270x480 --data-dir " +
+                          Quote((dir / "data").string()) +
+                          " --screenshot 1:" + Quote(shot.string()) +
+                          " --dump-scene 1:" + Quote(dump.string()) +
+                          " 2>&1; echo exit=\\$?\" | cat > " + Quote((dir / "log").string());
+  const int raw = std::system(cmd.c_str());
+  std::ifstream in(dir / "log");
+  std::stringstream log;
+  log << in.rdbuf();
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_NE(log.str().find("exit=1"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("cannot write screenshot"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("cannot write scene dump"), std::string::npos) << log.str();
+  EXPECT_EQ(log.str().find("written to"), std::string::npos) << log.str();
+  std::ifstream shotIn(shot), dumpIn(dump);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(shotIn), {}), "old picture");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dumpIn), {}), "old dump");
 }
 
 TEST(PailtapOptionsTest, InRangeValuesRun) {

@@ -20,6 +20,8 @@ set(PAILTAP_HTTP_CONNECT_TIMEOUT_MS "10000" CACHE STRING "HTTP connect time-out"
 set(PAILTAP_HTTP_TIMEOUT_MS "30000" CACHE STRING "HTTP total time-out")
 set(PAILTAP_HTTP_MAX_RESPONSE_BYTES "16777216" CACHE STRING "largest HTTP answer accepted")
 
+set(PAILTAP_CONFIG_MAX_BYTES "4194304" CACHE STRING "largest configuration document the developer tool reads")
+
 set(PAILTAP_FONT "" CACHE STRING "TTF font file; empty: found through fontconfig")
 set(PAILTAP_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "packaged assets folder")
 set(PAILTAP_VIDEO_MODULE "" CACHE FILEPATH "FFmpeg video decoder module; empty: the one this build makes")

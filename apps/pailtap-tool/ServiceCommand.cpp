@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "BaseService/Configuration/AppConfig.h"
-#include "BaseService/Utils/FileText.h"
 #include "BaseService/WebServices/ClientWebService.h"
 #include "BaseService/WebServices/ProductWebService.h"
 #include "BuildSettings.h"
@@ -282,8 +281,9 @@ int RunService(const ServiceRequest& req) {
           ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) +
                 "/text/AppConfig.xml"
           : req.configFile;
-  const auto configText = BaseService::Utils::ReadFileText(configPath);
-  if (!configText) throw UsageError("cannot read configuration " + configPath);
+  std::string readError;
+  const auto configText = ReadConfigurationFile(configPath, readError);
+  if (!configText) throw UsageError("cannot read configuration " + configPath + ": " + readError);
 
   // Typed values are checked before the password is asked for or anything is sent.
   Arguments args(values, std::nullopt);

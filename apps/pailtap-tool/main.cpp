@@ -1,6 +1,8 @@
 // pailtap-tool: developer command line for the preference store, the configuration and the
 // services.
 #include <cstdlib>
+#include <iostream>
+#include <new>
 
 #include "apps/pailtap-tool/ToolCommands.h"
 
@@ -15,6 +17,12 @@ int main(int argc, char** argv) {
   RegisterPrefsCommands(app, ctx);
   RegisterConfigCommands(app, ctx);
   RegisterServiceCommands(app, ctx);
-  CLI11_PARSE(app, argc, argv);
+  // Whatever a command reads is bounded, but a clear word still beats an abort.
+  try {
+    CLI11_PARSE(app, argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pailtap-tool: out of memory\n";
+    return 1;
+  }
   return ctx.exitCode;
 }

@@ -71,8 +71,10 @@ void RegisterConfigCommands(CLI::App& app, ToolContext& ctx) {
   config->require_subcommand(1);
   CLI::App* show = config->add_subcommand(
       "show",
-      "print the configuration model read from FILE (default: the packaged AppConfig) as JSON");
+      "print the configuration model read from FILE (default: --config, else the packaged "
+      "AppConfig) as JSON");
   auto file = std::make_shared<std::string>();
   show->add_option("FILE", *file, "configuration document to read");
-  show->callback([&ctx, file] { ctx.exitCode = ShowConfig(*file); });
+  show->callback(
+      [&ctx, file] { ctx.exitCode = ShowConfig(file->empty() ? ctx.configFile : *file); });
 }

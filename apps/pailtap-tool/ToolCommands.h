@@ -6,8 +6,9 @@
 
 /// Options every command group may read once parsing is done.
 struct ToolContext {
-  std::string dataDir;  ///< --data-dir, else PAILTAP_DATA_DIR, else the user's data folder
-  int exitCode = 0;     ///< set by the command that ran
+  std::string dataDir;     ///< --data-dir, else PAILTAP_DATA_DIR, else the user's data folder
+  std::string configFile;  ///< --config: a configuration document in place of the packaged one
+  int exitCode = 0;        ///< set by the command that ran
 };
 
 /// `prefs …`: the enciphered preference store.

@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
   app.add_option(
       "--data-dir", ctx.dataDir,
       "folder of the preference store (default: PAILTAP_DATA_DIR or the user's data folder)");
+  app.add_option("--config", ctx.configFile,
+                 "configuration document with the service endpoints, read by config show and "
+                 "service (default: the packaged AppConfig)");
+  // Options go where people put them: before the command or after it.
+  app.fallthrough();
   RegisterPrefsCommands(app, ctx);
   RegisterConfigCommands(app, ctx);
   RegisterServiceCommands(app, ctx);

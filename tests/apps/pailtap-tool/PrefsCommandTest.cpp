@@ -159,6 +159,10 @@ TEST_F(PrefsCommandTest, DataDirOptionAndCipherSettingsAreHonoured) {
   EXPECT_FALSE(fs::exists(dir / "data" / "prefs.sqlite3"));
   ToolRun raw = Tool({"--data-dir", other.string(), "prefs", "dump", "--raw"});
   EXPECT_NE(raw.out.find(std::string("\t") + kMilkaOtherSalt + "\n"), std::string::npos) << raw.out;
+  // The option may follow the command as well.
+  ToolRun after = Tool({"prefs", "dump", "--raw", "--data-dir", other.string()});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.out, raw.out);
 }
 
 TEST_F(PrefsCommandTest, UnusableDataFolderFailsClearly) {

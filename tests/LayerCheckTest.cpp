@@ -61,13 +61,21 @@ const std::vector<LayerRule>& Rules() {
     {"tests/BaseService/",    kNoPlatform, {"tests/", "BaseService/"}},
     {"tests/MonetizationManager/", kNoPlatform, {"tests/", "MonetizationManager/", "ads_adapter/",
                                                  "BaseService/Configuration/"}},
+    {"tests/ads_adapter/",    kNoPlatform, {"tests/", "ads_adapter/", "MonetizationManager/",
+                                            "BaseService/"}},
+    {"tests/ads_adapter/desktop/", kNoPlatform, {"tests/", "ads_adapter/", "MonetizationManager/",
+                                                 "BaseService/", "engine/"}},
+    {"tests/server/",         kNoPlatform, {"tests/", "server/", "BaseService/"}},
     {"tests/game/",           kNoPlatform, {"tests/", "game/", "engine/", "BaseService/",
                                             "MonetizationManager/", "ads_adapter/"}},
     {"tests/apps/",           kNoPlatform, {kAnyProjectFolder}},
     {"bench/engine/",         kPlatform,   {"bench/engine/", "engine/"}},
     {"bench/baseservice/",    kNoPlatform, {"bench/baseservice/", "BaseService/",
                                             "tests/support/"}},
-    {"bench/game/",           kNoPlatform, {"bench/game/", "game/", "engine/", "BaseService/"}},
+    {"bench/game/",           kNoPlatform, {"bench/game/", "game/", "engine/", "BaseService/",
+                                            "MonetizationManager/", "ads_adapter/", "tests/support/"}},
+    {"bench/server/",         kNoPlatform, {"bench/server/", "server/", "BaseService/",
+                                            "tests/support/"}},
   };
   return rules;
 }

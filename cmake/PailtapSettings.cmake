@@ -70,5 +70,13 @@ function(pailtap_test target)
   target_link_libraries(${target} PRIVATE ${PT_DEPS} pailtap_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE PAILTAP_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  set(_props TIMEOUT 300)
+  if("thread" IN_LIST PAILTAP_SANITIZE)
+    # The suppressions go with the tests themselves, so ctest in the build folder, a test preset
+    # and an IDE's runner all see the same: the distribution's test-server library is not
+    # instrumented, and its own thread hand-overs would otherwise show as races.
+    list(APPEND _props ENVIRONMENT
+         "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp halt_on_error=0")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${_props})
 endfunction()

@@ -253,8 +253,7 @@ void ForeignDatabase(const fs::path& file) {
   sqlite3_close(db);
 }
 
-class DamagedStoreTest : public PreferenceFileTest,
-                         public ::testing::WithParamInterface<Damage> {};
+class DamagedStoreTest : public PreferenceFileTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
   GetParam().make(file);

@@ -36,7 +36,7 @@ std::filesystem::path ShotsDir() {
 
 class PanelScriptTest : public ::testing::Test {
  protected:
-  void Start(int width = 540, int height = 960) {
+  void Launch(int width = 540, int height = 960) {
     game::RegisterGameScenes();
     BaseService::Utils::Culture::SetCurrent("en-US");
     h = std::make_unique<HeadlessHarness>(pailtap::test::HeadlessConfig{
@@ -168,7 +168,7 @@ TEST_F(PanelScriptTest, SettingsConnectionOutcomesThroughThePanelsControls) {
     EncryptedPrefs::DeleteAll();
     portal.client.ClearRequests();
     portal.client.Answer(c.answer);
-    Start();
+    Launch();
     std::string script =
         "0 press Canvas/ButtonSettings\n10 press Canvas/SettingsPanel/Card/TabAccount\n";
     if (*c.user)
@@ -210,7 +210,7 @@ TEST_F(PanelScriptTest, SettingsPagesAndTheConnectionProgressPage) {
     portal.gate.Wait();
     return CannedAnswer{200, gametest::ContactAnswer("OK", 815)};
   });
-  Start();
+  Launch();
   Play("0 press Canvas/ButtonSettings\n");
   h->RunFrames(5);
   Shot("settings-player-page.png");
@@ -236,7 +236,7 @@ TEST_F(PanelScriptTest, SettingsPagesAndTheConnectionProgressPage) {
 
 TEST_F(PanelScriptTest, HighScoresNotConnectedShowTheLocalTabOnly) {
   StoreLocal({{981.25f, "Milkmaid"}, {976.5f, "Daisy the Great Milker"}, {970.75f, "Buttercup"}});
-  Start();
+  Launch();
   Play("0 press Canvas/ButtonHighScores\n");
   h->RunFrames(5);
   EXPECT_FALSE(Shown("Canvas/HighScoresPanel/Card/TabLocal"));
@@ -269,7 +269,7 @@ TEST_F(PanelScriptTest, HighScoresConnectedPageThroughTheRankingWithTheOwnRowsMa
     }
     return CannedAnswer{200, gametest::RowsAnswer("GetPagedResultsForProduct", rows)};
   });
-  Start();
+  Launch();
   Play("0 press Canvas/ButtonHighScores\n");
   h->RunFrames(1);
   ASSERT_TRUE(RunUntil([&] { return !Shown("Canvas/HighScoresPanel/Card/ProgressPage"); }));
@@ -315,7 +315,7 @@ TEST_F(PanelScriptTest, PanelsOnATallPhone) {
               {970.75f, "Buttercup"},
               {962, "Clover"},
               {955.5f, "Rosie"}});
-  Start(1080, 2340);
+  Launch(1080, 2340);
   Play("0 press Canvas/ButtonHighScores\n");
   h->RunFrames(5);
   Shot("highscores-1080x2340.png");
@@ -330,7 +330,7 @@ TEST_F(PanelScriptTest, PanelsOnATallPhone) {
 // --- The end of a game -----------------------------------------------------------------------
 
 TEST_F(PanelScriptTest, EndPanelsAfterAGameAndTheUploadErrorOverTheNextGame) {
-  Start();
+  Launch();
   game::GameManager* gm = Find<game::GameManager>();
   PlayGame();
   ASSERT_TRUE(RunUntil([&] { return !gm->ZoomingToMain(); }));

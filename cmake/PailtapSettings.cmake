@@ -6,6 +6,8 @@
 set(PAILTAP_PREFS_PASSWORD "MilkingMeadow" CACHE STRING "preference cipher password (13 letters)")
 set(PAILTAP_PREFS_SALT "PailSalt2026" CACHE STRING "preference cipher salt (12 characters)")
 
+include(${CMAKE_CURRENT_LIST_DIR}/PailtapSecretsCheck.cmake)
+
 set(PAILTAP_CLIENT_SERVICE_URL "https://clients.pailtap-portal.example/service/ClientService.svc" CACHE STRING "client service endpoint")
 set(PAILTAP_CLIENT_SERVICE_PASSWORD "4821-7390-1156" CACHE STRING "client service HTTP password")
 set(PAILTAP_PRODUCT_SERVICE_URL "https://scores.pailtap-portal.example/service/ProductResultService.svc" CACHE STRING "score service endpoint")
@@ -18,6 +20,8 @@ set(PAILTAP_CA_FILE "" CACHE STRING "CA bundle for HTTPS; empty: the system's")
 set(PAILTAP_HTTP_CONNECT_TIMEOUT_MS "10000" CACHE STRING "HTTP connect time-out")
 set(PAILTAP_HTTP_TIMEOUT_MS "30000" CACHE STRING "HTTP total time-out")
 set(PAILTAP_HTTP_MAX_RESPONSE_BYTES "16777216" CACHE STRING "largest HTTP answer accepted")
+
+set(PAILTAP_CONFIG_MAX_BYTES "4194304" CACHE STRING "largest configuration document the developer tool reads")
 
 set(PAILTAP_FONT "" CACHE STRING "TTF font file; empty: found through fontconfig")
 set(PAILTAP_ASSETS_DIR "${CMAKE_SOURCE_DIR}/assets" CACHE PATH "packaged assets folder")
@@ -66,5 +70,13 @@ function(pailtap_test target)
   target_link_libraries(${target} PRIVATE ${PT_DEPS} pailtap_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE PAILTAP_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+  set(_props TIMEOUT 300)
+  if("thread" IN_LIST PAILTAP_SANITIZE)
+    # The suppressions go with the tests themselves, so ctest in the build folder, a test preset
+    # and an IDE's runner all see the same: the distribution's test-server library is not
+    # instrumented, and its own thread hand-overs would otherwise show as races.
+    list(APPEND _props ENVIRONMENT
+         "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp halt_on_error=0")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${_props})
 endfunction()

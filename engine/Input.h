@@ -50,6 +50,8 @@ class InputState {
  public:
   /// Queues an event for the next frame.
   void Push(RawInputEvent e) { m_queue.push_back(std::move(e)); }
+  /// The events queued for the next frame, in order (tests, tools).
+  const std::vector<RawInputEvent>& queued() const { return m_queue; }
   /// Applies the queued events; called by the runtime at the start of each frame.
   void BeginFrame();
   /// Forgets every touch and button (scene tests start clean).

@@ -70,18 +70,36 @@ bool Quoted(std::string_view s, std::string& out, std::string& rest) {
   return false;
 }
 
+// A piece of a script line as a warning shows it: bytes outside printable ASCII escaped, and cut
+// short, so a bad megabyte-long or binary line still gives one readable line of log.
+std::string Shown(std::string_view text) {
+  constexpr size_t kMaxShown = 60;
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7f || c == '\\') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kMaxShown) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
 // Returns the reason a line is bad, or empty when `ev` was filled.
 std::string ParseLine(std::string_view line, ScriptEvent& ev) {
   std::string_view rest = line;
   const std::string_view frameWord = NextWord(rest);
   if (!ToNumber(frameWord, ev.frame) || ev.frame < 0)
-    return "frame must be a whole number >= 0, got '" + std::string(frameWord) + "'";
+    return "frame must be a whole number >= 0, got '" + Shown(frameWord) + "'";
   const std::string verb(NextWord(rest));
   auto position = [&](bool needFinger) -> std::string {
     if (needFinger) {
       const std::string_view f = NextWord(rest);
       if (!ToNumber(f, ev.finger) || ev.finger < 0 || ev.finger > 9)
-        return "finger must be 0..9, got '" + std::string(f) + "'";
+        return "finger must be 0..9, got '" + Shown(f) + "'";
     }
     std::string_view a = NextWord(rest);
     if (a == "world") {
@@ -91,7 +109,7 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
     const std::string_view b = NextWord(rest);
     if (!ToFloat(a, ev.position.x) || !ToFloat(b, ev.position.y))
       return "expected two numbers for the position";
-    if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
+    if (!Trim(rest).empty()) return "unexpected '" + Shown(Trim(rest)) + "'";
     return {};
   };
   if (verb == "down" || verb == "move" || verb == "up") {
@@ -108,8 +126,8 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
     ev.kind = ScriptEvent::Kind::Cancel;
     const std::string_view f = NextWord(rest);
     if (!ToNumber(f, ev.finger) || ev.finger < 0 || ev.finger > 9)
-      return "finger must be 0..9, got '" + std::string(f) + "'";
-    if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
+      return "finger must be 0..9, got '" + Shown(f) + "'";
+    if (!Trim(rest).empty()) return "unexpected '" + Shown(Trim(rest)) + "'";
     return {};
   }
   if (verb == "press") {
@@ -122,7 +140,7 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
     ev.kind = ScriptEvent::Kind::Text;
     std::string after;
     if (!Quoted(rest, ev.text, after)) return "text needs a quoted string";
-    if (!after.empty()) return "unexpected '" + after + "' after the text";
+    if (!after.empty()) return "unexpected '" + Shown(after) + "' after the text";
     return {};
   }
   if (verb == "key") {
@@ -135,11 +153,11 @@ std::string ParseLine(std::string_view line, ScriptEvent& ev) {
     else if (k == "backspace")
       ev.key = Key::Backspace;
     else
-      return "unknown key '" + k + "' (back, return, backspace)";
-    if (!Trim(rest).empty()) return "unexpected '" + std::string(Trim(rest)) + "'";
+      return "unknown key '" + Shown(k) + "' (back, return, backspace)";
+    if (!Trim(rest).empty()) return "unexpected '" + Shown(Trim(rest)) + "'";
     return {};
   }
-  return verb.empty() ? "missing event" : "unknown event '" + verb + "'";
+  return verb.empty() ? "missing event" : "unknown event '" + Shown(verb) + "'";
 }
 
 // Strips a comment, but not a '#' inside a quoted text.
@@ -209,18 +227,16 @@ void InputScript::Append(std::string_view text, std::vector<std::string>* errors
 }
 
 void InputScript::Feed(int64_t frame, InputState& input) {
-  // Releases of last frame's clicks come first, as the button went up before anything new.
-  for (auto it = m_pendingUps.begin(); it != m_pendingUps.end();) {
-    if (it->frame <= frame) {
-      RawInputEvent e;
-      e.kind = RawInputEvent::Kind::MouseUp;
-      e.position = it->position;
-      input.Push(e);
-      it = m_pendingUps.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // Releases of last frame's clicks come first, as the button went up before anything new. One
+  // pass over the list, however many clicks a frame had (erasing one by one was quadratic).
+  std::erase_if(m_pendingUps, [&](const PendingUp& up) {
+    if (up.frame > frame) return false;
+    RawInputEvent e;
+    e.kind = RawInputEvent::Kind::MouseUp;
+    e.position = up.position;
+    input.Push(e);
+    return true;
+  });
   while (m_next < m_events.size() && m_events[m_next].frame < frame) {
     Log::Warning("input script line " + std::to_string(m_events[m_next].line) +
                  ": frame already past; skipped");
@@ -273,7 +289,7 @@ void InputScript::Feed(int64_t frame, InputState& input) {
             }
         const auto rect = UILayout::ScreenRect(target);
         if (!rect) {
-          Log::Warning(where + "no active UI object at '" + ev.path + "'; skipped");
+          Log::Warning(where + "no active UI object at '" + Shown(ev.path) + "'; skipped");
           continue;
         }
         p = {rect->x + rect->width * 0.5f, rect->y + rect->height * 0.5f};

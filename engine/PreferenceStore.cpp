@@ -2,12 +2,20 @@
 // recovery from a damaged file or an unwritable folder without taking the game down.
 #include "engine/PreferenceStore.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -176,6 +184,75 @@ struct StatementReset {
   }
 };
 
+// The holder lock: an advisory lock on a file beside the store, taken before SQLite opens it, with
+// a note of who holds it ("session PID" or "brief PID"). SQLite's own busy handling alone turned
+// simultaneous short runs away instead of queueing them.
+struct HolderLock {
+  int fd = -1;
+  std::string refusal;  // set when the lock was not taken
+};
+
+std::string ReadNote(int fd) {
+  char buf[64] = {};
+  const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// A note naming a running session (the game) whose process is still alive.
+std::optional<long> RunningSession(const std::string& note) {
+  if (note.rfind("session ", 0) != 0) return std::nullopt;
+  const long pid = std::strtol(note.c_str() + 8, nullptr, 10);
+  if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return std::nullopt;
+  return pid;
+}
+
+HolderLock TakeHolderLock(const std::filesystem::path& file, StoreUse use) {
+  HolderLock lock;
+  const std::string path = file.string() + ".lock";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    lock.refusal = std::string("cannot open '") + path + "': " + std::strerror(errno);
+    return lock;
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(PreferenceFile::kBriefWaitMs);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      lock.refusal = std::string("cannot lock '") + path + "': " + std::strerror(errno);
+      close(fd);
+      return lock;
+    }
+    if (auto pid = RunningSession(ReadNote(fd))) {
+      lock.refusal = "a running game (process " + std::to_string(*pid) + ") holds it";
+      close(fd);
+      return lock;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      lock.refusal = "another run held it for more than " +
+                     std::to_string(PreferenceFile::kBriefWaitMs / 1000) + " s";
+      close(fd);
+      return lock;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::string note =
+      std::string(use == StoreUse::Session ? "session " : "brief ") + std::to_string(getpid());
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, note.data(), note.size(), 0) < 0) {
+    // Without its note the lock still serialises; a waiter then just waits instead of refusing.
+  }
+  lock.fd = fd;
+  return lock;
+}
+
+void ReleaseHolderLock(int fd) {
+  if (fd < 0) return;
+  if (ftruncate(fd, 0) != 0) {
+    // A stale note names a process that has ended, which readers check.
+  }
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
 }  // namespace
 
 std::unique_ptr<PreferenceFile> PreferenceFile::OpenInMemory() {
@@ -183,12 +260,17 @@ std::unique_ptr<PreferenceFile> PreferenceFile::OpenInMemory() {
   return std::unique_ptr<PreferenceFile>(new PreferenceFile);
 }
 
-std::unique_ptr<PreferenceFile> PreferenceFile::Open(const std::filesystem::path& file) {
+std::unique_ptr<PreferenceFile> PreferenceFile::Open(const std::filesystem::path& file,
+                                                     StoreUse use) {
   namespace fs = std::filesystem;
+  int lockFd = -1;
   auto inMemory = [&](const std::string& why) {
+    ReleaseHolderLock(lockFd);
     Log::Error(std::string(kLogPrefix) + "cannot write '" + file.string() + "' (" + why +
                "); settings are kept in memory and will be lost when the game quits");
-    return OpenInMemory();
+    auto store = OpenInMemory();
+    store->m_problem = why;
+    return store;
   };
 
   std::error_code ec;
@@ -196,6 +278,9 @@ std::unique_ptr<PreferenceFile> PreferenceFile::Open(const std::filesystem::path
     fs::create_directories(file.parent_path(), ec);
     if (ec) return inMemory("cannot create its folder: " + ec.message());
   }
+  HolderLock holder = TakeHolderLock(file, use);
+  if (holder.fd < 0) return inMemory(holder.refusal);
+  lockFd = holder.fd;
   Attempt a = TryOpen(file.string());
   if (a.outcome == Outcome::NotADatabase) {
     std::string moveError;
@@ -215,6 +300,8 @@ std::unique_ptr<PreferenceFile> PreferenceFile::Open(const std::filesystem::path
   store->m_stmts = std::move(a.stmts);
   store->m_file = file;
   store->m_persistent = true;
+  store->m_lockFd = lockFd;
+  lockFd = -1;
   if (!store->LoadMirror()) {
     std::string why = sqlite3_errmsg(store->m_db);
     store.reset();
@@ -230,6 +317,8 @@ void PreferenceFile::Release() {
   m_stmts.reset();
   if (m_db) sqlite3_close_v2(m_db);
   m_db = nullptr;
+  ReleaseHolderLock(m_lockFd);  // only once SQLite has let go of the file
+  m_lockFd = -1;
 }
 
 bool PreferenceFile::LoadMirror() {
@@ -254,13 +343,66 @@ bool PreferenceFile::SetString(std::string_view key, std::string_view value) {
   }
   ++m_writes;
   if (!m_stmts) return !m_persistent;
-  sqlite3_stmt* s = m_stmts->set;
+  RetryUnsaved();
+  return Track(key, m_unsavedAll ? false : WriteKey(key));
+}
+
+// Makes the file's entry for `key` what the mirror says: the value, or no entry.
+bool PreferenceFile::WriteKey(std::string_view key) {
+  auto it = m_mirror.find(key);
+  sqlite3_stmt* s = it == m_mirror.end() ? m_stmts->del : m_stmts->set;
   StatementReset reset{s};
-  if (!BindText(s, 1, key) || !BindText(s, 2, value) || sqlite3_step(s) != SQLITE_DONE) {
-    Log::Error(std::string(kLogPrefix) + "could not store an entry: " + sqlite3_errmsg(m_db));
-    return false;
+  bool ok = BindText(s, 1, key) && (it == m_mirror.end() || BindText(s, 2, it->second.value)) &&
+            sqlite3_step(s) == SQLITE_DONE;
+  if (!ok)
+    Log::Error(std::string(kLogPrefix) + "could not store an entry: " + sqlite3_errmsg(m_db) +
+               "; it is kept in memory and written again at the next change");
+  return ok;
+}
+
+// After a failed DeleteAll the file may hold anything the mirror no longer has, so it is emptied
+// and the whole mirror written again, in one transaction.
+bool PreferenceFile::WriteEverything() {
+  bool ok = Exec(m_db, "BEGIN IMMEDIATE") == SQLITE_OK;
+  if (ok) {
+    StatementReset reset{m_stmts->delAll};
+    ok = sqlite3_step(m_stmts->delAll) == SQLITE_DONE;
+  }
+  for (const auto& [key, slot] : m_mirror) {
+    if (!ok) break;
+    sqlite3_stmt* s = m_stmts->set;
+    StatementReset reset{s};
+    ok = BindText(s, 1, key) && BindText(s, 2, slot.value) && sqlite3_step(s) == SQLITE_DONE;
+  }
+  ok = ok && Exec(m_db, "COMMIT") == SQLITE_OK;
+  if (!ok) {
+    Log::Error(std::string(kLogPrefix) + "could not rewrite the entries: " + sqlite3_errmsg(m_db));
+    if (!sqlite3_get_autocommit(m_db)) Exec(m_db, "ROLLBACK");
+  }
+  return ok;
+}
+
+bool PreferenceFile::RetryUnsaved() {
+  if (m_unsavedAll) {
+    if (!WriteEverything()) return false;
+    m_unsavedAll = false;
+    m_unsaved.clear();
+    return true;
+  }
+  for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+    if (!WriteKey(*it)) return false;
+    it = m_unsaved.erase(it);
   }
   return true;
+}
+
+bool PreferenceFile::Track(std::string_view key, bool written) {
+  if (written) {
+    if (auto it = m_unsaved.find(key); it != m_unsaved.end()) m_unsaved.erase(it);
+  } else if (!m_unsavedAll) {
+    m_unsaved.emplace(key);
+  }
+  return written;
 }
 
 std::optional<std::string> PreferenceFile::GetString(std::string_view key) const {
@@ -280,13 +422,8 @@ bool PreferenceFile::DeleteKey(std::string_view key) {
   if (auto it = m_mirror.find(key); it != m_mirror.end()) m_mirror.erase(it);
   ++m_writes;
   if (!m_stmts) return !m_persistent;
-  sqlite3_stmt* s = m_stmts->del;
-  StatementReset reset{s};
-  if (!BindText(s, 1, key) || sqlite3_step(s) != SQLITE_DONE) {
-    Log::Error(std::string(kLogPrefix) + "could not delete an entry: " + sqlite3_errmsg(m_db));
-    return false;
-  }
-  return true;
+  RetryUnsaved();
+  return Track(key, m_unsavedAll ? false : WriteKey(key));
 }
 
 bool PreferenceFile::DeleteAll() {
@@ -297,21 +434,32 @@ bool PreferenceFile::DeleteAll() {
   sqlite3_stmt* s = m_stmts->delAll;
   StatementReset reset{s};
   if (sqlite3_step(s) != SQLITE_DONE) {
-    Log::Error(std::string(kLogPrefix) + "could not delete the entries: " + sqlite3_errmsg(m_db));
+    Log::Error(std::string(kLogPrefix) + "could not delete the entries: " + sqlite3_errmsg(m_db) +
+               "; tried again at the next change");
+    m_unsavedAll = true;
+    m_unsaved.clear();
     return false;
   }
+  m_unsavedAll = false;
+  m_unsaved.clear();
   return true;
 }
 
 bool PreferenceFile::Save() {
   std::lock_guard lock(m_mutex);
   if (!m_stmts) return !m_persistent;
+  const bool stored = RetryUnsaved();
   sqlite3_stmt* s = m_stmts->checkpoint;
   StatementReset reset{s};
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
   }
-  return rc == SQLITE_DONE;
+  return stored && rc == SQLITE_DONE;
+}
+
+size_t PreferenceFile::UnsavedCount() const {
+  std::lock_guard lock(m_mutex);
+  return m_unsavedAll ? std::max<size_t>(1, m_mirror.size()) : m_unsaved.size();
 }
 
 std::vector<std::pair<std::string, std::string>> PreferenceFile::Entries() const {
@@ -364,8 +512,8 @@ auto WithStore(Fn&& fn) {
 
 std::filesystem::path PreferenceStore::DefaultFile() { return Paths::DataDir() / "prefs.sqlite3"; }
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) {
-  WithStore([&](PreferenceFile& s) { return s.SetString(key, value); });
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  return WithStore([&](PreferenceFile& s) { return s.SetString(key, value); });
 }
 std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) {
   return WithStore(
@@ -377,14 +525,17 @@ std::optional<std::string> PreferenceStore::Find(std::string_view key) {
 bool PreferenceStore::HasKey(std::string_view key) {
   return WithStore([&](PreferenceFile& s) { return s.HasKey(key); });
 }
-void PreferenceStore::DeleteKey(std::string_view key) {
-  WithStore([&](PreferenceFile& s) { return s.DeleteKey(key); });
+bool PreferenceStore::DeleteKey(std::string_view key) {
+  return WithStore([&](PreferenceFile& s) { return s.DeleteKey(key); });
 }
-void PreferenceStore::DeleteAll() {
-  WithStore([](PreferenceFile& s) { return s.DeleteAll(); });
+bool PreferenceStore::DeleteAll() {
+  return WithStore([](PreferenceFile& s) { return s.DeleteAll(); });
 }
-void PreferenceStore::Save() {
-  WithStore([](PreferenceFile& s) { return s.Save(); });
+bool PreferenceStore::Save() {
+  return WithStore([](PreferenceFile& s) { return s.Save(); });
+}
+size_t PreferenceStore::UnsavedCount() {
+  return WithStore([](PreferenceFile& s) { return s.UnsavedCount(); });
 }
 std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() {
   return WithStore([](PreferenceFile& s) { return s.Entries(); });
@@ -396,11 +547,15 @@ bool PreferenceStore::IsPersistent() {
   return WithStore([](PreferenceFile& s) { return s.IsPersistent(); });
 }
 
-void PreferenceStore::Open(const std::filesystem::path& file) {
+void PreferenceStore::Open(const std::filesystem::path& file, StoreUse use) {
   Global& g = TheGlobal();
   std::lock_guard lock(g.mutex);
   g.store.reset();  // close the old file before a test may reopen the same one
-  g.store = PreferenceFile::Open(file);
+  g.store = PreferenceFile::Open(file, use);
+}
+
+std::string PreferenceStore::Problem() {
+  return WithStore([](PreferenceFile& s) { return s.Problem(); });
 }
 
 void PreferenceStore::OpenInMemory() {

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -33,6 +34,7 @@
 #include <unordered_map>
 
 #include "BuildSettings.h"
+#include "engine/AtomicFile.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Popup.h"
@@ -1241,15 +1243,65 @@ PixelImage Renderer::ReadPixels() const {
   return img;
 }
 
+namespace {
+
+// An SDL stream into memory, so the picture is encoded whole before anything touches the disk.
+struct MemoryStream {
+  std::string bytes;
+  size_t pos = 0;
+};
+
+MemoryStream& StreamOf(SDL_RWops* rw) {
+  return *static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+}
+
+SDL_RWops* OpenMemoryStream(MemoryStream& stream) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return nullptr;
+  rw->hidden.unknown.data1 = &stream;
+  rw->size = [](SDL_RWops* r) -> Sint64 { return static_cast<Sint64>(StreamOf(r).bytes.size()); };
+  rw->seek = [](SDL_RWops* r, Sint64 offset, int whence) -> Sint64 {
+    MemoryStream& m = StreamOf(r);
+    const Sint64 base = whence == RW_SEEK_SET   ? 0
+                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.pos)
+                                                : static_cast<Sint64>(m.bytes.size());
+    if (base + offset < 0) return -1;
+    m.pos = static_cast<size_t>(base + offset);
+    return static_cast<Sint64>(m.pos);
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* r, const void* data, size_t size, size_t num) -> size_t {
+    MemoryStream& m = StreamOf(r);
+    const size_t n = size * num;
+    if (m.bytes.size() < m.pos + n) m.bytes.resize(m.pos + n);
+    std::memcpy(m.bytes.data() + m.pos, data, n);
+    m.pos += n;
+    return num;
+  };
+  rw->close = [](SDL_RWops* r) -> int {
+    SDL_FreeRW(r);
+    return 0;
+  };
+  return rw;
+}
+
+}  // namespace
+
 bool Renderer::SavePng(const std::string& file) const {
   PixelImage img = ReadPixels();
   if (img.width <= 0) return false;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
                                                       img.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
-  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  if (!ok) Log::Warning("cannot write screenshot '" + file + "': " + IMG_GetError());
+  MemoryStream png;
+  SDL_RWops* rw = OpenMemoryStream(png);
+  std::string error;
+  bool ok = rw && IMG_SavePNG_RW(s, rw, 1) == 0;
+  if (!ok) error = IMG_GetError();
   SDL_FreeSurface(s);
+  // The encoder does not check what the disk does with its bytes; the atomic write does.
+  ok = ok && AtomicFile::Write(file, png.bytes, error);
+  if (!ok) Log::Warning("cannot write screenshot '" + file + "': " + error);
   return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/AtomicFile.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
@@ -124,10 +125,9 @@ json SceneJson() {
 std::string SceneDump::ToJson(int indent) { return SceneJson().dump(indent); }
 
 bool SceneDump::Write(const std::string& file) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out << ToJson(2) << '\n';
-  if (!out) {
-    Log::Warning("cannot write scene dump '" + file + "'");
+  std::string error;
+  if (!AtomicFile::Write(file, ToJson(2) + "\n", error)) {
+    Log::Warning("cannot write scene dump '" + file + "': " + error);
     return false;
   }
   return true;

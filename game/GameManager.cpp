@@ -134,18 +134,6 @@ void GameManager::OnButtonBackToMainScreen() {
 
 // --- Steps filled in by later work -----------------------------------------------------------
 
-void GameManager::SendScoreOnServer() {
-  // Filled in with the end-of-game recording: local table, last result, upload.
-}
-
-void GameManager::ShowUploadError() {
-  // Filled in with the end-of-game recording: shows a failed upload's message.
-}
-
-void GameManager::ChooseEndPanel() {
-  // Filled in with the end-of-game recording: opens the record or the ordinary end panel.
-}
-
 void GameManager::ShowBanner() {
   // Filled in with the in-game banner.
 }

@@ -5,6 +5,7 @@
 //  - GameManagerMilking.cpp  touches on the udders: strokes, stretch, milk flow, scoring
 //  - GameManagerZoom.cpp     the camera glide between the farm and the cow
 //  - GameManagerStartup.cpp  configuration, main-screen set-up, sound switch and sounds
+//  - GameManagerResult.cpp   a finished game's result: local table, last result, upload, end panel
 //
 // The play cycle lives in a handful of flags:
 //   Main screen   nothing set                      start tap in the title band → Zooming in
@@ -15,6 +16,8 @@
 // While any of the four panels is open the dispatcher stands still.
 #pragma once
 #include <array>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/Audio.h"
@@ -227,6 +230,16 @@ class GameManager : public engine::ComponentT<GameManager> {
   std::string _lastUdderName;
   std::string _actualUdderName;
   float _lastPositionY = 0;
+
+  // Result recording (GameManagerResult.cpp). A failed upload's message travels from its worker
+  // to the frame dispatcher through this slot, under its mutex; the workers share the slot, not
+  // the controller, so one that ends after the scene has gone writes where nobody reads.
+  struct UploadErrorSlot {
+    std::mutex mutex;
+    bool _isException = false;
+    std::string _textException;
+  };
+  std::shared_ptr<UploadErrorSlot> _uploadError = std::make_shared<UploadErrorSlot>();
 };
 
 }  // namespace game

@@ -4,7 +4,7 @@
 #include "BaseService/Configuration/AppConfig.h"
 #include "BaseService/Utils/Culture.h"
 #include "engine/Log.h"
-#include "game/ConfigurationSource.h"
+#include "game/ConfigurationText.h"
 #include "game/GameManager.h"
 #include "game/persistence/EncryptedPrefs.h"
 #include "game/persistence/SettingsStorage.h"
@@ -23,7 +23,8 @@ bool SoundOn() {
 
 void GameManager::LoadConfiguration() {
   using BaseService::Configuration::AppConfig;
-  const std::optional<std::string> text = ConfigurationText(_IsMaster);
+  const std::optional<std::string> text =
+      ConfigurationText(_IsMaster ? "AppConfigMaster" : "AppConfig");
   if (!text) {
     // The package is broken; the document beside the program (or the defaults) still beats a
     // game that will not start.

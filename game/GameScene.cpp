@@ -8,7 +8,7 @@
 //  - Scenery        sky, sun, clouds, hills, barn, fence, cowboy
 //  - Cow            body, the four udders with their colliders and milk streams, the pail
 //  - Hints, title   hand hint, titles, "Tap to start"
-//  - UI             buttons, game texts, main-screen texts, the four panels
+//  - UI             buttons, game texts, main-screen texts; the panels are in GamePanels.cpp
 //  - Controller     GameManager and its references
 //
 // Drawing order (drawOrder): sky -100, sun -95, clouds -90, meadow apron -81, hills -80,
@@ -27,6 +27,7 @@
 #include "game/CloudScript.h"
 #include "game/FixedCamera.h"
 #include "game/GameManager.h"
+#include "game/GamePanels.h"
 #include "game/GameScenes.h"
 #include "game/HandIcon.h"
 #include "game/MilkStream.h"
@@ -115,16 +116,6 @@ engine::Button* RoundButton(const std::string& name, engine::Transform* parent,
   return go->AddComponent<engine::Button>();
 }
 
-// A green pill with a label.
-engine::Button* WideButton(const std::string& name, engine::Transform* parent,
-                           const engine::RectLayout& rect, const std::string& label) {
-  SceneObject* go = UiObject(name, parent, rect);
-  AddImage(go, "ui/button_wide.svg")->keepAspect = false;
-  SceneObject* text = UiObject("Label", go->transform(), Stretched());
-  AddText(text, label, 50, Color::White())->outline = kShadow;
-  return go->AddComponent<engine::Button>();
-}
-
 // World-space text with a soft shadow one step down-right.
 SceneObject* WorldText(const std::string& name, const std::string& text, Vector3 position,
                        float size, Color color, int order) {
@@ -145,34 +136,6 @@ SceneObject* WorldText(const std::string& name, const std::string& text, Vector3
   sm->bold = true;
   sm->drawOrder = order - 1;
   return go;
-}
-
-// A panel that later work fills: a dimmed screen, a framed card with its title and a close
-// button that puts the panel away. Inactive until the controller opens it.
-struct Panel {
-  SceneObject* root = nullptr;
-  engine::Transform* card = nullptr;
-};
-
-Panel MakePanel(const std::string& name, engine::Transform* canvas, const std::string& title) {
-  Panel p;
-  p.root = UiObject(name, canvas, Stretched());
-  auto* dim = p.root->AddComponent<engine::Image>();
-  dim->color = {0, 0, 0, 0.55f};  // also keeps presses away from the farm behind it
-  SceneObject* card = UiObject("Card", p.root->transform(),
-                               Anchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1000}));
-  AddImage(card, "ui/panel.svg")->keepAspect = false;
-  p.card = card->transform();
-  SceneObject* heading =
-      UiObject("Title", p.card, Anchored({0.5f, 1}, {0.5f, 1}, {0, -38}, {700, 110}));
-  AddText(heading, title, 64, Color::White())->outline = kShadow;
-  engine::Button* close = RoundButton(
-      "Close", p.card, Anchored({1, 1}, {0.5f, 0.5f}, {-30, -30}, {130, 130}), "", "ui/close.svg");
-  engine::Ref<SceneObject> self(p.root);
-  close->onClick = [self] {
-    if (self) self->SetActive(false);
-  };
-  return p;
 }
 
 }  // namespace
@@ -389,27 +352,8 @@ void BuildGameScene() {
   engine::Text* lastText = mainTexts[0];
   engine::Text* bestText = mainTexts[1];
 
-  // The four panels, closed.
-  Panel highScores = MakePanel("HighScoresPanel", ui, "High scores");
-  Panel settingsPanel = MakePanel("SettingsPanel", ui, "Settings");
-  Panel record = MakePanel("GameEndRecordPanel", ui, "New record!");
-  Panel status = MakePanel("GameEndPanel", ui, "Well milked!");
-  for (Panel* end : {&record, &status}) {
-    engine::Button* again =
-        WideButton("ButtonPlayAgain", end->card,
-                   Anchored({0.5f, 0}, {0.5f, 0}, {-190, 70}, {340, 120}), "Play again");
-    again->onClick = [manager] {
-      if (manager) manager->OnButtonPlayAgain();
-    };
-    engine::Button* ok = WideButton("ButtonOK", end->card,
-                                    Anchored({0.5f, 0}, {0.5f, 0}, {190, 70}, {340, 120}), "OK");
-    engine::Ref<SceneObject> self(end->root);
-    ok->onClick = [manager, self] {
-      if (manager) manager->OnButtonOK();
-      if (self) self->SetActive(false);
-    };
-  }
-  for (Panel* p : {&highScores, &settingsPanel, &record, &status}) p->root->SetActive(false);
+  // The four panels, closed (game/GamePanels.cpp).
+  const GamePanels panels = BuildGamePanels(ui, manager, click);
 
   // --- Controller references ------------------------------------------------------------------
   gm->_handIcon = hand;
@@ -417,10 +361,10 @@ void BuildGameScene() {
   gm->_milkBucketObject = milk;
   gm->_cowboyObject = cowboy;
   gm->_fenceObject = fence;
-  gm->_highScoresTableObject = highScores.root;
-  gm->_settinsTableObject = settingsPanel.root;
-  gm->_gameEndTableRecordObject = record.root;
-  gm->_gameEndTableStatusObject = status.root;
+  gm->_highScoresTableObject = panels.highScores;
+  gm->_settinsTableObject = panels.settings;
+  gm->_gameEndTableRecordObject = panels.record;
+  gm->_gameEndTableStatusObject = panels.status;
   gm->_timeObject = timeText;
   gm->_milkStatusObject = milkText;
   gm->_buttonBackObject = back->object();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <utility>
 
@@ -202,6 +203,12 @@ Config::Config(NoRead) { ComponentInitializer(); }
 
 Config Config::Defaults() { return Config(NoRead{}); }
 
+Config Config::Read(std::string_view xmlText, std::string& problem) {
+  Config config{NoRead{}};
+  problem = config.LoadConfiguration(xmlText);
+  return config;
+}
+
 void Config::ComponentInitializer() {
   GameInfo = {};
   AdsInfo = {};
@@ -209,7 +216,7 @@ void Config::ComponentInitializer() {
   WebServices = {};
 }
 
-void Config::LoadConfiguration(std::optional<std::string_view> text) {
+std::string Config::LoadConfiguration(std::optional<std::string_view> text) {
   // Out of memory on a huge document is just another failure that ends the reading.
   try {
     std::string fileText;
@@ -218,16 +225,18 @@ void Config::LoadConfiguration(std::optional<std::string_view> text) {
       source = *text;
     } else {
       auto read = BaseService::Utils::ReadFileText(kDefaultFileName);
-      if (!read) return;
+      if (!read) return std::string("the file ") + kDefaultFileName + " cannot be read";
       fileText = std::move(*read);
       source = fileText;
     }
     source = StripUtf8Bom(source);
-    if (!IsWellFormedXml(source)) return;
+    if (!IsWellFormedXml(source)) return "the document is not well-formed XML";
 
     pugi::xml_document document;
-    if (!document.load_buffer(source.data(), source.size(), kParseOptions, pugi::encoding_utf8))
-      return;
+    if (auto parsed =
+            document.load_buffer(source.data(), source.size(), kParseOptions, pugi::encoding_utf8);
+        !parsed)
+      return std::string("the document cannot be parsed: ") + parsed.description();
 
     for (pugi::xml_node section : document.document_element().children()) {
       if (section.type() != pugi::node_element) continue;
@@ -239,11 +248,17 @@ void Config::LoadConfiguration(std::optional<std::string_view> text) {
       } else if (name == "MonetizationProvider") {
         FillMonetizationProvider(section);
       } else if (name == "Services") {
-        if (!FillServices(section)) return;
+        if (!FillServices(section))
+          return "the Services section holds text or markup other than elements; reading stopped "
+                 "there";
       }
     }
+  } catch (const std::bad_alloc&) {
+    return "out of memory while reading the document";
   } catch (...) {
+    return "the document could not be read";
   }
+  return {};
 }
 
 void Config::FillGameInfo(const pugi::xml_node& node) {

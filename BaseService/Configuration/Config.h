@@ -124,6 +124,9 @@ class Config {
   explicit Config(std::optional<std::string_view> xmlText);
   /// The empty defaults, without touching the file system.
   static Config Defaults();
+  /// Reads `xmlText` like the constructor; `problem` says why reading stopped early (the model
+  /// then holds the defaults, or what was read before the fault), and is empty otherwise.
+  static Config Read(std::string_view xmlText, std::string& problem);
 
   Configuration::GameInfo GameInfo;                          ///< game defaults
   Configuration::AdsInfo AdsInfo;                            ///< ad network choice
@@ -138,7 +141,8 @@ class Config {
   explicit Config(NoRead);
 
   void ComponentInitializer();
-  void LoadConfiguration(std::optional<std::string_view> text);
+  /// Why the reading stopped early; empty when the whole document was read.
+  std::string LoadConfiguration(std::optional<std::string_view> text);
   void FillGameInfo(const pugi::xml_node& node);
   void FillAdsInfo(const pugi::xml_node& node);
   void FillMonetizationProvider(const pugi::xml_node& node);

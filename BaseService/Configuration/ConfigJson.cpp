@@ -1,6 +1,7 @@
 // JSON rendering of the configuration model through nlohmann-json.
 #include "BaseService/Configuration/ConfigJson.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace BaseService::Configuration {
@@ -20,6 +21,18 @@ json Enumeration(E value) {
 json Masked(const std::optional<std::string>& password) {
   if (!password) return json(nullptr);
   return json(password->empty() ? std::string() : std::string(kMaskedPassword));
+}
+
+// The user-info of a URL (user:password@) is a login like the Password member, so it is masked
+// whole; the rest of the address stays readable.
+json MaskedUrl(const std::optional<std::string>& url) {
+  if (!url) return json(nullptr);
+  const size_t scheme = url->find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = std::min(url->find_first_of("/?#", start), url->size());
+  const size_t at = url->rfind('@', end == 0 ? 0 : end - 1);
+  if (at == std::string::npos || at < start || at >= end) return json(*url);
+  return json(url->substr(0, start) + kMaskedPassword + url->substr(at));
 }
 
 }  // namespace
@@ -52,7 +65,7 @@ std::string ConfigJson(const Config& config, int indent) {
   json services = json::array();
   for (const Service& service : config.WebServices.Service) {
     services.push_back({{"Name", Enumeration(service.Name)},
-                        {"Url", Text(service.Url)},
+                        {"Url", MaskedUrl(service.Url)},
                         {"User", Text(service.User)},
                         {"Password", Masked(service.Password)}});
   }

@@ -12,7 +12,8 @@ inline constexpr const char* kMaskedPassword = "********";
 
 /// `config` as one JSON object with the sections and members under their model names: unset
 /// strings as null, enumerations by name (a number when the value names none), every non-empty
-/// `Password` masked. `indent` < 0 gives one line.
+/// `Password` masked, and so is the user-info (user:password@) of every service URL. `indent` < 0
+/// gives one line.
 std::string ConfigJson(const Config& config, int indent = 2);
 
 }  // namespace BaseService::Configuration

@@ -176,4 +176,12 @@ SaveResultRequest BaseWebService::ReturnSaveResultRequest(
   return r;
 }
 
+namespace {
+thread_local std::string tLastFailure;
+}  // namespace
+
+std::string BaseWebService::LastFailure() { return tLastFailure; }
+
+void BaseWebService::RecordFailure(std::string why) { tLastFailure = std::move(why); }
+
 }  // namespace BaseService::WebServices

@@ -2,6 +2,7 @@
 // defaults, the HTTP credential, and the builders of every request record.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,17 +73,30 @@ class BaseWebService {
       const Utils::Decimal& duration, std::string_view did, std::string_view nickname,
       const Utils::Decimal& result, std::string_view pid, std::int32_t top);
 
+  /// Why the latest call of this thread came back without an answer (certificate not trusted,
+  /// connection refused, time-out, HTTP status, unreadable answer, ...); empty after an answer.
+  /// Never holds a password or a credential.
+  static std::string LastFailure();
+
  protected:
   /// Runs one service call; the game treats a missing answer and a failed one alike, so every
-  /// error stops here, unlogged, as no response.
+  /// error stops here, unlogged, as no response, and only LastFailure() keeps the reason.
   template <class Fn>
   static auto NoneOnFailure(Fn&& fn) -> decltype(fn()) {
+    RecordFailure({});
     try {
-      return fn();
+      auto answer = fn();
+      if (!answer) RecordFailure("the answer carried no result");
+      return answer;
+    } catch (const std::exception& e) {
+      RecordFailure(e.what());
     } catch (...) {
-      return std::nullopt;
+      RecordFailure("unknown failure");
     }
+    return std::nullopt;
   }
+  /// Keeps `why` as this thread's LastFailure().
+  static void RecordFailure(std::string why);
   /// The wrappers' constructor: makes sure a configuration exists, then looks `serviceName` up in
   /// it. The wrapper applies its built-in defaults afterwards when no URL was found.
   explicit BaseWebService(std::string serviceName);

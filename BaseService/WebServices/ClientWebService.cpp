@@ -73,13 +73,12 @@ std::optional<ClientGroupsResponse> ClientWebService::GetListOfClientGroups(
 std::string ClientWebService::ValidateUsernamePassword(const std::string& userName,
                                                        const std::string& password,
                                                        const std::string& passwordHash) {
-  try {
-    auto proxy = CreateClientService();
-    // A missing or nil result is no answer either.
-    return proxy->ValidateUsernamePassword(userName, password, passwordHash).value_or("ERROR");
-  } catch (...) {
-    return "ERROR";
-  }
+  return NoneOnFailure([&] {
+           auto proxy = CreateClientService();
+           // A missing or nil result is no answer either.
+           return proxy->ValidateUsernamePassword(userName, password, passwordHash);
+         })
+      .value_or("ERROR");
 }
 
 }  // namespace BaseService::WebServices

@@ -251,6 +251,11 @@ long Perform(CURL* h, const SoapPost& post, std::string_view envelope, const cur
     if (ex.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
       throw TransportError("the answer exceeds the size limit");
     if (rc == CURLE_OPERATION_TIMEDOUT) throw TransportError("time-out waiting for the server");
+    if (rc == CURLE_PEER_FAILED_VERIFICATION)
+      throw TransportError("the server's certificate is not trusted");
+    if (rc == CURLE_COULDNT_CONNECT)
+      throw TransportError("connection refused or the server cannot be reached");
+    if (rc == CURLE_COULDNT_RESOLVE_HOST) throw TransportError("the server's name is not known");
     throw TransportError(std::string("transfer failed: ") + curl_easy_strerror(rc));
   }
   long status = 0;

@@ -4,7 +4,8 @@
 // The endpoints come from a configuration document exactly as in the game (an entry with a URL,
 // else the built-in defaults), so this is how we try a server by hand. A portal password never
 // appears on the command line, where other users could read it: it comes from
-// PAILTAP_PORTAL_PASSWORD or standard input.
+// PAILTAP_PORTAL_PASSWORD or standard input, and so does a password hash
+// (PAILTAP_PORTAL_PASSWORD_HASH).
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,7 +20,6 @@
 #include <vector>
 
 #include "BaseService/Configuration/AppConfig.h"
-#include "BaseService/Utils/FileText.h"
 #include "BaseService/WebServices/ClientWebService.h"
 #include "BaseService/WebServices/ProductWebService.h"
 #include "BuildSettings.h"
@@ -107,14 +107,23 @@ std::optional<Json> AnswerJson(const std::optional<T>& response) {
 // ---- Arguments
 // ------------------------------------------------------------------------------------------------
 
+/// Arguments that log in (the password, and the hash the other operations log in with), so they
+/// never come from the command line, where other users can read them; each with the environment
+/// variable that may hold it.
+const std::map<std::string, const char*>& SecretArguments() {
+  static const std::map<std::string, const char*> secrets = {
+      {"password", "PAILTAP_PORTAL_PASSWORD"}, {"passwordHash", "PAILTAP_PORTAL_PASSWORD_HASH"}};
+  return secrets;
+}
+
 /// The named arguments of one call, read and type-checked on demand.
 class Arguments {
  public:
-  Arguments(std::map<std::string, std::string> values, std::optional<std::string> password)
-      : m_values(std::move(values)), m_password(std::move(password)) {}
+  Arguments(std::map<std::string, std::string> values, std::map<std::string, std::string> secrets)
+      : m_values(std::move(values)), m_secrets(std::move(secrets)) {}
 
   std::string Text(const std::string& name) const {
-    if (name == "password") return *m_password;
+    if (SecretArguments().count(name)) return m_secrets.at(name);
     return m_values.at(name);
   }
   std::int32_t Int(const std::string& name) const {
@@ -141,7 +150,7 @@ class Arguments {
 
  private:
   std::map<std::string, std::string> m_values;
-  std::optional<std::string> m_password;
+  std::map<std::string, std::string> m_secrets;
 };
 
 /// One callable operation: its argument names in order and the call itself.
@@ -228,14 +237,32 @@ std::string Names(const OperationTable& table) {
   return out;
 }
 
-std::string ReadPassword() {
-  if (const char* env = std::getenv("PAILTAP_PORTAL_PASSWORD")) return env;
+// From its environment variable, else the next line of standard input (the password first, then
+// the hash, when an operation takes both).
+std::string ReadSecret(const std::string& name) {
+  const char* variable = SecretArguments().at(name);
+  if (const char* env = std::getenv(variable)) return env;
   std::string line;
   if (!std::getline(std::cin, line))
-    throw UsageError(
-        "password: set PAILTAP_PORTAL_PASSWORD or give it as one line on standard input");
+    throw UsageError(name + ": set " + variable + " or give it as one line on standard input");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+// The reason as one readable line: a server's text may be long or hold control bytes.
+std::string OneLine(const std::string& why) {
+  constexpr size_t kMax = 300;
+  std::string out;
+  for (unsigned char c : why.substr(0, kMax)) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return why.size() > kMax ? out + "..." : out;
 }
 
 struct ServiceRequest {
@@ -265,16 +292,15 @@ int RunService(const ServiceRequest& req) {
     const auto eq = arg.find('=');
     if (eq == std::string::npos || eq == 0) throw UsageError("expected ARG=VALUE, got " + arg);
     const std::string key = arg.substr(0, eq);
-    if (key == "password")
-      throw UsageError(
-          "password is never taken from the command line: set PAILTAP_PORTAL_PASSWORD or pipe it "
-          "in");
+    if (auto secret = SecretArguments().find(key); secret != SecretArguments().end())
+      throw UsageError(key + " is never taken from the command line: set " + secret->second +
+                       " or pipe it in");
     if (!params.count(key)) throw UsageError("unknown argument " + key + " of " + req.operation);
     if (!values.emplace(key, arg.substr(eq + 1)).second)
       throw UsageError("argument given twice: " + key);
   }
   for (const std::string& p : op->second.params)
-    if (p != "password" && !values.count(p))
+    if (!SecretArguments().count(p) && !values.count(p))
       throw UsageError("missing argument " + p + " of " + req.operation);
 
   const std::string configPath =
@@ -282,13 +308,14 @@ int RunService(const ServiceRequest& req) {
           ? pailtap::settings::Get("PAILTAP_ASSETS_DIR", pailtap::settings::kAssetsDir) +
                 "/text/AppConfig.xml"
           : req.configFile;
-  const auto configText = BaseService::Utils::ReadFileText(configPath);
-  if (!configText) throw UsageError("cannot read configuration " + configPath);
+  std::string readError;
+  const auto configText = ReadConfigurationFile(configPath, readError);
+  if (!configText) throw UsageError("cannot read configuration " + configPath + ": " + readError);
 
   // Typed values are checked before the password is asked for or anything is sent.
-  Arguments args(values, std::nullopt);
+  Arguments args(values, {});
   for (const std::string& p : op->second.params) {
-    if (p == "password") continue;
+    if (SecretArguments().count(p)) continue;
     if (p == "top" || p == "from" || p == "deviceType")
       args.Int(p);
     else if (p == "endTime" || p == "startTime")
@@ -296,11 +323,15 @@ int RunService(const ServiceRequest& req) {
     else if (p == "duration" || p == "result")
       args.Dec(p);
   }
-  std::optional<std::string> password;
-  if (params.count("password")) password = ReadPassword();
+  std::map<std::string, std::string> secrets;
+  for (const std::string& p : op->second.params)
+    if (SecretArguments().count(p)) secrets[p] = ReadSecret(p);
 
   BaseService::Configuration::AppConfig::Initialize(std::string_view(*configText), true);
-  const auto answer = op->second.call(Arguments(std::move(values), std::move(password)));
+  const auto answer = op->second.call(Arguments(std::move(values), std::move(secrets)));
+  // The wrappers answer nothing (or "ERROR") for every failure; the reason goes to stderr.
+  const std::string failure = ws::BaseWebService::LastFailure();
+  if (!failure.empty()) std::cerr << "service: " << OneLine(failure) << "\n";
   if (!answer) {
     std::cout << "no response\n";
     return kExitNoResponse;
@@ -325,11 +356,10 @@ void RegisterServiceCommands(CLI::App& app, ToolContext& ctx) {
   service->add_option(
       "ARGS", req->args,
       "named arguments, e.g. pid=... top=10 from=11; date-times in ISO 8601; the password comes "
-      "from PAILTAP_PORTAL_PASSWORD or standard input");
-  service->add_option(
-      "--config", req->configFile,
-      "configuration document with the service endpoints (default: the packaged AppConfig)");
+      "from PAILTAP_PORTAL_PASSWORD or standard input, a passwordHash from "
+      "PAILTAP_PORTAL_PASSWORD_HASH or the next line of standard input");
   service->callback([req, &ctx] {
+    req->configFile = ctx.configFile;
     try {
       ctx.exitCode = RunService(*req);
     } catch (const UsageError& e) {

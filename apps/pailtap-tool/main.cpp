@@ -1,6 +1,8 @@
 // pailtap-tool: developer command line for the preference store, the configuration and the
 // services.
 #include <cstdlib>
+#include <iostream>
+#include <new>
 
 #include "apps/pailtap-tool/ToolCommands.h"
 
@@ -12,9 +14,20 @@ int main(int argc, char** argv) {
   app.add_option(
       "--data-dir", ctx.dataDir,
       "folder of the preference store (default: PAILTAP_DATA_DIR or the user's data folder)");
+  app.add_option("--config", ctx.configFile,
+                 "configuration document with the service endpoints, read by config show and "
+                 "service (default: the packaged AppConfig)");
+  // Options go where people put them: before the command or after it.
+  app.fallthrough();
   RegisterPrefsCommands(app, ctx);
   RegisterConfigCommands(app, ctx);
   RegisterServiceCommands(app, ctx);
-  CLI11_PARSE(app, argc, argv);
+  // Whatever a command reads is bounded, but a clear word still beats an abort.
+  try {
+    CLI11_PARSE(app, argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pailtap-tool: out of memory\n";
+    return 1;
+  }
   return ctx.exitCode;
 }

@@ -1,8 +1,12 @@
 // The game's entry point: reads the command line, registers the scenes and runs the host.
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Current.h"
@@ -12,7 +16,11 @@
 #include "engine/SceneLoader.h"
 
 #if __has_include("game/GameScenes.h")
+#include "BaseService/Configuration/AppConfig.h"
+#include "BaseService/Utils/FileText.h"
+#include "game/ConfigurationText.h"
 #include "game/GameScenes.h"
+#include "game/persistence/EncryptedPrefs.h"
 #define PAILTAP_HAS_GAME_SCENES 1
 #endif
 #if __has_include("BaseService/Utils/Culture.h")
@@ -36,25 +44,49 @@ bool AddFrameFiles(const std::vector<std::string>& in,
   return true;
 }
 
+// Past these a run is a mistake, not a wish: a billion frames is half a year at 60 per second, and
+// a step longer than a second makes every motion jump out of the picture.
+constexpr int64_t kMaxFrames = 1'000'000'000;
+constexpr double kMaxDt = 1.0;
+
+// The whole text as a number in [min, max]; anything else (sign where none fits, trailing text,
+// overflow, nan, infinities) is none.
+template <typename T>
+std::optional<T> ParseInRange(const std::string& text, T min, T max) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Pailtap: milk the cow."};
   engine::HostOptions o;
   std::vector<std::string> screenshots, dumps;
-  std::string size, locale;
+  std::string size, locale, configFile, framesText, dtText;
   uint64_t seed = 0;
   bool listScenes = false, probeWindow = false;
   app.add_flag("--headless", o.headless, "run without a window: fixed-step clocks, scripted input");
-  app.add_option("--frames", o.frames, "number of frames to run (headless default 300)");
-  app.add_option("--dt", o.dt, "headless frame step in seconds")->check(CLI::PositiveNumber);
+  app.add_option("--frames", framesText,
+                 "number of frames to run, 1 to 1000000000 (headless default 300)");
+  app.add_option("--dt", dtText, "headless frame step in seconds, above 0 and at most 1");
   app.add_option("--input", o.inputFile, "input script to play")->check(CLI::ExistingFile);
   app.add_option("--screenshot", screenshots, "FRAME:FILE.png, repeatable");
   app.add_option("--dump-scene", dumps, "FRAME:FILE.json, repeatable");
-  app.add_option("--data-dir", o.dataDir, "application data folder");
+  auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "application data folder");
   app.add_option("--size", size, "window or screen size WxH (default 540x960)");
   app.add_option("--locale", locale, "culture tag for numbers and dates, e.g. de-DE");
   app.add_option("--scene", o.scene, "scene to start in");
+  app.add_option("--config", configFile,
+                 "configuration XML used in place of the packaged one (servers, defaults)")
+      ->check(CLI::ExistingFile);
   auto* seedOpt = app.add_option("--seed", seed, "random seed");
   app.add_flag("--list-scenes", listScenes, "print the registered scenes and exit");
   app.add_flag("--probe-window", probeWindow,
@@ -62,6 +94,28 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (probeWindow) return engine::Host::CanOpenWindow() ? 0 : 1;
+  if (app.count("--frames")) {
+    auto frames = ParseInRange<int64_t>(framesText, 1, kMaxFrames);
+    if (!frames) {
+      std::fprintf(stderr, "error: --frames expects a whole number from 1 to %lld, got '%s'\n",
+                   static_cast<long long>(kMaxFrames), framesText.c_str());
+      return 2;
+    }
+    o.frames = *frames;
+  }
+  if (app.count("--dt")) {
+    auto dt = ParseInRange<double>(dtText, 0.0, kMaxDt);
+    if (!dt || *dt <= 0.0) {
+      std::fprintf(stderr, "error: --dt expects seconds above 0 and at most 1, got '%s'\n",
+                   dtText.c_str());
+      return 2;
+    }
+    o.dt = *dt;
+  }
+  if (dataDirOpt->count() > 0 && o.dataDir.empty()) {
+    std::fprintf(stderr, "error: --data-dir expects a folder, got ''\n");
+    return 2;
+  }
   if (!size.empty()) {
     auto wh = engine::ParseSize(size);
     if (!wh) {
@@ -84,6 +138,29 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  if (!configFile.empty()) {
+#ifdef PAILTAP_HAS_GAME_SCENES
+    std::optional<std::string> text = BaseService::Utils::ReadFileText(configFile);
+    if (!text) {
+      std::fprintf(stderr, "error: --config cannot read '%s'\n", configFile.c_str());
+      return 2;
+    }
+    // The first initialization wins: handing the text over before any scene exists makes this
+    // run use it, and the controller's own loading asks ConfigurationText for the same text.
+    game::SetConfigurationOverride(*text);
+    BaseService::Configuration::AppConfig::Initialize(std::string_view(*text), false);
+#else
+    engine::Log::Warning("--config is not supported by this build; ignored");
+#endif
+  }
+
+#ifdef PAILTAP_HAS_GAME_SCENES
+  // Secrets that would leave the player's data readable are refused before anything is stored.
+  if (auto problem = game::EncryptedPrefs::ConfiguredSecretsProblem()) {
+    std::fprintf(stderr, "error: %s\n", problem->c_str());
+    return 2;
+  }
+#endif
   engine::RegisterDemoScene();
 #ifdef PAILTAP_HAS_GAME_SCENES
   game::RegisterGameScenes();

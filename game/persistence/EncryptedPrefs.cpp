@@ -160,6 +160,12 @@ std::string EncryptedPrefs::Decrypt(std::string_view strEncript, const Secrets& 
 void EncryptedPrefs::SetString(std::string_view key, std::string_view value) {
   auto s = Exchange(nullptr);
   CheckPasswordSet(*s);
+  if (!PrefsCipher::IsValidUtf8(key) || !PrefsCipher::IsValidUtf8(value)) {
+    engine::Log::Error(std::string("preference ") +
+                       (PrefsCipher::IsValidUtf8(key) ? "value" : "key") +
+                       " is not valid UTF-8 text; nothing was stored");
+    return;
+  }
   engine::PreferenceStore::SetString(Encrypt(key, *s), Encrypt(value, *s));
 }
 
@@ -239,6 +245,22 @@ std::vector<std::pair<std::string, std::string>> EncryptedPrefs::Dump() {
   for (auto& [k, v] : engine::PreferenceStore::Entries())
     out.emplace_back(Decrypt(k, *s), Decrypt(v, *s));
   return out;
+}
+
+std::optional<std::string> EncryptedPrefs::ConfiguredSecretsProblem() {
+  Secrets s;
+  FillConfigured(s);
+  if (s.strPassword.empty())
+    return "PAILTAP_PREFS_PASSWORD is empty: the preferences would be enciphered under no secret";
+  if (s.strSalt.size() < 8)
+    return "PAILTAP_PREFS_SALT is shorter than 8 bytes: the preferences would be stored in plain "
+           "text";
+  auto key = PrefsCipher::DeriveKey(s.strPassword, Bytes(s.strSalt), Iterations);
+  if (!key.value || PrefsCipher::IsWeakKey(*key.value))
+    return "PAILTAP_PREFS_PASSWORD and PAILTAP_PREFS_SALT derive a weak cipher key: the "
+           "preferences "
+           "would be stored in plain text";
+  return std::nullopt;
 }
 
 void EncryptedPrefs::ResetToConfigured() {

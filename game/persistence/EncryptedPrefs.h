@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ class EncryptedPrefs {
   /// Iteration count of the key derivation.
   static constexpr int Iterations = 555;
 
-  /// Stores `value` under `key`, replacing an earlier value.
+  /// Stores `value` under `key`, replacing an earlier value. A key or value that is not valid
+  /// UTF-8 is refused (logged, nothing stored): mended, two different keys would meet in one entry.
   static void SetString(std::string_view key, std::string_view value);
   /// The text under `key`; "" when absent.
   static std::string GetString(std::string_view key);
@@ -64,6 +66,10 @@ class EncryptedPrefs {
   /// Every stored entry deciphered, in storage order (entries that are not ours come back as
   /// stored).
   static std::vector<std::pair<std::string, std::string>> Dump();
+  /// Why the configured password and salt must not be used (an empty password, a salt under 8
+  /// bytes, a pair that derives a weak DES key: each would leave the entries in plain text or
+  /// enciphered under no secret at all); none when they are usable.
+  static std::optional<std::string> ConfiguredSecretsProblem();
   /// Goes back to the configured password and salt (PAILTAP_PREFS_PASSWORD / PAILTAP_PREFS_SALT).
   static void ResetToConfigured();
   /// Turns the derived-key cache on or off (on by default; results are identical either way).

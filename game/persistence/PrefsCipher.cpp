@@ -222,4 +222,6 @@ std::string PrefsCipher::ToValidUtf8(std::string_view bytes) {
   return out;
 }
 
+bool PrefsCipher::IsValidUtf8(std::string_view bytes) { return ToValidUtf8(bytes) == bytes; }
+
 }  // namespace game

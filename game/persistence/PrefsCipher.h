@@ -50,6 +50,8 @@ class PrefsCipher {
 
   /// `bytes` as valid UTF-8: each ill-formed sequence becomes U+FFFD.
   static std::string ToValidUtf8(std::string_view bytes);
+  /// Whether `bytes` is well-formed UTF-8 (so ToValidUtf8 would leave it as it is).
+  static bool IsValidUtf8(std::string_view bytes);
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -62,16 +63,24 @@ class ServiceCommandTest : public ::testing::Test {
   }
 
   RunResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
+    std::vector<std::string> line = {"service"};
+    line.insert(line.end(), args.begin(), args.end());
+    line.insert(line.end(), {"--config", config});
+    return RunLine(line, input);
+  }
+
+  // The whole command line after the program's name.
+  RunResult RunLine(const std::vector<std::string>& args, const std::string& input = "") const {
     const std::string tool = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailtap-tool";
     if (!std::filesystem::exists(tool)) {
       ADD_FAILURE() << "build the pailtap-tool target first: " << tool;
       return {};
     }
     std::ofstream(dir / "in") << input;
-    std::string cmd = Quote(tool) + " service";
+    std::string cmd = Quote(tool);
     for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " --config " + Quote(config) + " < " + Quote((dir / "in").string()) + " > " +
-           Quote((dir / "out").string()) + " 2> " + Quote((dir / "err").string());
+    cmd += " < " + Quote((dir / "in").string()) + " > " + Quote((dir / "out").string()) + " 2> " +
+           Quote((dir / "err").string());
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
   }
@@ -211,10 +220,101 @@ TEST_F(ServiceCommandTest, AnUnreachableServiceIsNoResponseAndValidatePrintsErro
   const RunResult contact = Run({"ClientService", "GetCountries", "userName=mia"}, "pw\n");
   EXPECT_EQ(contact.status, 2);
   EXPECT_EQ(contact.out, "no response\n");
+  EXPECT_NE(contact.err.find("service: connection refused"), std::string::npos) << contact.err;
   const RunResult validate =
-      Run({"ClientService", "ValidateUsernamePassword", "userName=mia", "passwordHash=h"}, "pw\n");
+      Run({"ClientService", "ValidateUsernamePassword", "userName=mia"}, "pw\nh\n");
   EXPECT_EQ(validate.status, 0);
   EXPECT_EQ(validate.out, "\"ERROR\"\n");
+  EXPECT_NE(validate.err.find("service: connection refused"), std::string::npos) << validate.err;
+}
+
+TEST_F(ServiceCommandTest, EachFailureKeepsNoResponseAndSaysWhyOnOneLine) {
+  const std::string top[] = {"ProductResultService", "GetTopResultsForProduct", "pid=p", "top=5"};
+  const std::vector<std::string> call(std::begin(top), std::end(top));
+  struct Case {
+    const char* name;
+    pailtap::test::CannedAnswer answer;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"HTTP status", {503, "busy"}, "service: unexpected HTTP status (HTTP 503)"},
+      {"unreadable answer", {200, "not \x01 xml"}, "service: "},
+      {"time-out", {200, "", "text/xml", true}, "service: time-out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Answer(c.answer);
+    ScopedEnv quick("PAILTAP_HTTP_TIMEOUT_MS", "300");
+    const RunResult r = Run(call);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "no response\n");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\x01'), std::string::npos) << "control bytes are escaped";
+  }
+  pailtap::test::UnrelatedCaFile stranger;
+  ScopedEnv distrust("PAILTAP_CA_FILE", stranger.Path());
+  const RunResult untrusted = Run(call);
+  EXPECT_EQ(untrusted.status, 2);
+  EXPECT_EQ(untrusted.err, "service: the server's certificate is not trusted\n");
+}
+
+TEST_F(ServiceCommandTest, APasswordHashIsASecretLikeThePassword) {
+  server.Answer({200, pailtap::test::WcfEnvelope(
+                          "<ValidateUsernamePasswordResponse xmlns=\"" + kClientNs +
+                          "\"><ValidateUsernamePasswordResult>OK</ValidateUsernamePasswordResult>"
+                          "</ValidateUsernamePasswordResponse>")});
+  const RunResult onCommandLine =
+      Run({"ClientService", "ValidateUsernamePassword", "userName=mia", "passwordHash=hash-of-pw"},
+          "pw\n");
+  EXPECT_EQ(onCommandLine.status, 1);
+  EXPECT_NE(onCommandLine.err.find("passwordHash is never taken from the command line: set "
+                                   "PAILTAP_PORTAL_PASSWORD_HASH"),
+            std::string::npos)
+      << onCommandLine.err;
+  EXPECT_EQ(onCommandLine.err.find("hash-of-pw"), std::string::npos);
+  EXPECT_TRUE(server.Requests().empty());
+
+  const RunResult fromStdin =
+      Run({"ClientService", "ValidateUsernamePassword", "userName=mia"}, "pw\nhash-of-pw\n");
+  EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromStdin.out, "\"OK\"\n");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_NE(server.Requests()[0].body.find("hash-of-pw"), std::string::npos);
+
+  server.ClearRequests();
+  ScopedEnv password("PAILTAP_PORTAL_PASSWORD", "pw");
+  ScopedEnv hash("PAILTAP_PORTAL_PASSWORD_HASH", "hash-from-env");
+  const RunResult fromEnv = Run({"ClientService", "ValidateUsernamePassword", "userName=mia"});
+  EXPECT_EQ(fromEnv.status, 0) << fromEnv.err;
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_NE(server.Requests()[0].body.find("hash-from-env"), std::string::npos);
+}
+
+TEST_F(ServiceCommandTest, OptionsGoBeforeOrAfterTheCommand) {
+  const std::string envelope = pailtap::test::WcfEnvelope(
+      "<GetTopResultsForProductResponse xmlns=\"" + kScoreNs +
+      "\"><GetTopResultsForProductResult xmlns:a=\"" + kBoPr + "\" xmlns:i=\"" + kXsi +
+      "\"><Message i:nil=\"true\" xmlns=\"" + kBo + "\"/><Status xmlns=\"" + kBo +
+      "\">OK</Status></GetTopResultsForProductResult></GetTopResultsForProductResponse>");
+  server.Answer({200, envelope});
+  const std::vector<std::vector<std::string>> lines = {
+      {"--config", config, "service", "ProductResultService", "GetTopResultsForProduct", "pid=p",
+       "top=5"},
+      {"service", "--config", config, "ProductResultService", "GetTopResultsForProduct", "pid=p",
+       "top=5"},
+      {"service", "ProductResultService", "GetTopResultsForProduct", "pid=p", "top=5", "--config",
+       config},
+      {"--data-dir", (dir / "data").string(), "service", "ProductResultService",
+       "GetTopResultsForProduct", "pid=p", "top=5", "--config", config},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line[0] + " " + line[1] + " " + line[2]);
+    server.ClearRequests();
+    const RunResult r = RunLine(line);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(server.Requests().size(), 1u) << "the endpoint came from --config";
+  }
 }
 
 }  // namespace

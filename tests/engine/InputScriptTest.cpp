@@ -93,6 +93,56 @@ TEST(InputScriptPhasesTest, WorldPositionsGoThroughTheMainCamera) {
   EXPECT_NEAR(t->position.y, 480 + 192, 1e-3f);
 }
 
+// A bad line of a megabyte of binary bytes still gives one short, readable line of warning.
+TEST(InputScriptParseTest, WarningsAreCutShortWithTheirBytesEscaped) {
+  std::vector<std::string> logged;
+  auto old = Log::SetSink([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Warning) logged.emplace_back(line);
+  });
+  std::string junk = "3 click 1 2 \xff\xfe\x01\\";
+  junk += std::string(1 << 20, '\x80');
+  std::vector<std::string> errors;
+  InputScript::Parse(junk + "\n3 fly\x07\n3 key \x1b[A\n", &errors);
+  Log::SetSink(std::move(old));
+  ASSERT_EQ(logged.size(), 3u);
+  EXPECT_EQ(logged[0].rfind("input script line 1: unexpected '\\xff\\xfe\\x01\\\\\\x80", 0), 0u)
+      << logged[0];
+  EXPECT_NE(logged[0].find("... (1048580 bytes)'"), std::string::npos) << logged[0].substr(0, 400);
+  EXPECT_NE(logged[1].find("unknown event 'fly\\x07'"), std::string::npos) << logged[1];
+  EXPECT_NE(logged[2].find("unknown key '\\x1b[A'"), std::string::npos) << logged[2];
+  for (const std::string& line : logged) {
+    EXPECT_LT(line.size(), 400u);
+    for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte " << int(c);
+  }
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_LT(errors[0].size(), 400u);
+}
+
+// Every click of a crowded frame goes in with one Feed, and its release with the next, in script
+// order (releasing them one by one used to cost time quadratic in their number; see the bench).
+TEST(InputScriptPhasesTest, AFrameOfManyClicksIsFedWholeAndReleasedInOrder) {
+  constexpr int kClicks = 50000;
+  std::string text;
+  for (int i = 0; i < kClicks; ++i) text += "3 click " + std::to_string(i) + " 7\n";
+  text += "4 click -1 -1\n";
+  InputScript s = InputScript::Parse(text);
+  InputState pressed, released;
+  s.Feed(3, pressed);
+  ASSERT_EQ(pressed.queued().size(), 2u * kClicks);
+  for (int i = 0; i < kClicks; ++i) {
+    ASSERT_EQ(pressed.queued()[2 * i].kind, RawInputEvent::Kind::MouseMove);
+    ASSERT_EQ(pressed.queued()[2 * i + 1].kind, RawInputEvent::Kind::MouseDown);
+    ASSERT_EQ(pressed.queued()[2 * i + 1].position, (Vector2{float(i), 7}));
+  }
+  s.Feed(4, released);
+  ASSERT_EQ(released.queued().size(), kClicks + 2u) << "the releases, then frame 4's own click";
+  for (int i = 0; i < kClicks; ++i) {
+    ASSERT_EQ(released.queued()[i].kind, RawInputEvent::Kind::MouseUp);
+    ASSERT_EQ(released.queued()[i].position, (Vector2{float(i), 7}));
+  }
+  EXPECT_EQ(released.queued()[kClicks + 1].kind, RawInputEvent::Kind::MouseDown);
+}
+
 TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
   std::vector<std::string> errors;
   std::vector<std::string> logged;

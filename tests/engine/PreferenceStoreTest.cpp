@@ -1,9 +1,11 @@
 // The preference store on disk: persistence, deletion, recovery from damage and from a bad folder.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -153,6 +155,38 @@ TEST_F(PreferenceFileTest, AnEntrySetBeforeACrashIsThere) {
   ASSERT_TRUE(WIFSIGNALED(status));
   auto store = PreferenceFile::Open(file);
   EXPECT_EQ(store->GetString("before crash"), "kept");
+}
+
+// A full disk, as the kernel shows one to a process whose files may not grow (EFBIG in place of
+// ENOSPC): writes fail, the values stay in memory and get through once there is room again.
+TEST_F(PreferenceFileTest, WritesThatFailOnAFullDiskAreKeptAndRetried) {
+  { PreferenceFile::Open(file)->SetString("before", "old"); }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto store = PreferenceFile::Open(file);
+    rlimit full{1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &full);
+    int failures = 0;
+    failures += !store->SetString("value", "kept");
+    failures += !store->DeleteKey("before");
+    failures += !store->DeleteAll();
+    failures += !store->SetString("after", "all");
+    const bool reported = failures == 4 && store->UnsavedCount() == 1 && !store->Save();
+    const bool inMemory = store->GetString("after") == "all" && !store->HasKey("value");
+    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &room);
+    const bool retried = store->Save() && store->UnsavedCount() == 0;
+    _exit(reported ? (inMemory ? (retried ? 0 : 3) : 2) : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: failures not reported, 2: memory wrong, 3: no retry";
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(PreferenceFile::Open(file)->Entries(), (Entries{{"after", "all"}}));
 }
 
 TEST_F(PreferenceFileTest, StoreHeldByOneProcessIsRefusedToAnother) {

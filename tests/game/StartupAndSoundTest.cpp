@@ -15,7 +15,7 @@
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/UI.h"
-#include "game/ConfigurationSource.h"
+#include "game/ConfigurationText.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "game/persistence/EncryptedPrefs.h"
@@ -32,7 +32,8 @@ using gametest::SceneRun;
 namespace {
 
 std::string PackagedPid(bool isMaster) {
-  const std::optional<std::string> text = ConfigurationText(isMaster);
+  const std::optional<std::string> text =
+      ConfigurationText(isMaster ? "AppConfigMaster" : "AppConfig");
   EXPECT_TRUE(text.has_value());
   return Config(std::string_view(text.value_or(""))).GameInfo.Pid.value_or("");
 }
@@ -107,7 +108,7 @@ TEST_F(GameManagerConfigurationTest, MissingResourceWarnsAndStartsOnDefaults) {
   }));
 }
 
-TEST(ConfigurationSourceTest, EachEditionReadsItsOwnPackagedDocument) {
+TEST(ConfigurationTextTest, EachEditionReadsItsOwnPackagedDocument) {
   EXPECT_NE(PackagedPid(false), PackagedPid(true));
   EXPECT_FALSE(PackagedPid(false).empty());
 }
@@ -216,7 +217,8 @@ TEST(GameManagerSoundTest, ClickIsSilentSwitchingOnAndHeardSwitchingOff) {
   EXPECT_FALSE(s.audio.music->IsPlaying());
 }
 
-// Settings, high scores, back and OK click; Play again does not; nothing clicks with sound off.
+// Settings, high scores, back and OK click (a panel adds its own click as it opens); Play again
+// does not; nothing clicks with sound off.
 TEST(GameManagerSoundTest, ButtonsClickOnlyWhereTheyShouldAndOnlyWithSoundOn) {
   for (bool soundOn : {true, false}) {
     SCOPED_TRACE(soundOn ? "sound on" : "sound off");
@@ -229,9 +231,10 @@ TEST(GameManagerSoundTest, ButtonsClickOnlyWhereTheyShouldAndOnlyWithSoundOn) {
       ASSERT_TRUE(r.Press(r.Path(path)));
       EXPECT_EQ(s.audio.click->PlayCount() - before, expectedClicks);
     };
-    press("Canvas/ButtonSettings", click);
+    // A panel clicks once more as it opens (its own handler, on the same click source).
+    press("Canvas/ButtonSettings", 2 * click);
     r.Path("Canvas/SettingsPanel")->SetActive(false);
-    press("Canvas/ButtonHighScores", click);
+    press("Canvas/ButtonHighScores", 2 * click);
     r.Path("Canvas/HighScoresPanel")->SetActive(false);
     r.Path("Canvas/GameEndPanel")->SetActive(true);
     press("Canvas/GameEndPanel/Card/ButtonOK", click);

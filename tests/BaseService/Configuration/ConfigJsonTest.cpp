@@ -84,6 +84,27 @@ TEST(ConfigJsonTest, NoPasswordTextLeaksIntoTheOutput) {
     EXPECT_EQ(service["Password"], kMaskedPassword);
 }
 
+TEST(ConfigJsonTest, TheUserInfoOfAServiceUrlIsMasked) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"https://user:secret@scores.test/svc", "https://********@scores.test/svc"},
+      {"https://token@scores.test:8443/svc?x=1", "https://********@scores.test:8443/svc?x=1"},
+      {"https://us@er:p@ss@scores.test/", "https://********@scores.test/"},
+      {"https://scores.test/path@with-at", "https://scores.test/path@with-at"},
+      {"https://scores.test/?mail=a@b", "https://scores.test/?mail=a@b"},
+      {"user:secret@scores.test/", "********@scores.test/"},
+      {"https://scores.test/", "https://scores.test/"},
+      {"", ""},
+  };
+  for (const auto& [url, shown] : cases) {
+    SCOPED_TRACE(url);
+    Config config = Config::Defaults();
+    config.WebServices.Service.push_back({WebServices::EnumServices::ClientService, url, "u", ""});
+    const std::string out = ConfigJson(config, -1);
+    EXPECT_EQ(out.find("secret"), std::string::npos);
+    EXPECT_EQ(json::parse(out)["WebServices"]["Service"][0]["Url"], shown);
+  }
+}
+
 TEST(ConfigJsonTest, DefaultsAndBytesThatAreNotUtf8StillGiveValidJson) {
   Config config = Config::Defaults();
   EXPECT_EQ(

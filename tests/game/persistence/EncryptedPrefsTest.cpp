@@ -371,6 +371,20 @@ TEST_F(EncryptedPrefsTest, ConfiguredSecretsComeFromTheEnvironment) {
   }
 }
 
+// Mended before enciphering, "\xff" and "\xfe" would both become U+FFFD and share one entry.
+TEST_F(EncryptedPrefsTest, KeysAndValuesThatAreNotUtf8AreRefused) {
+  EncryptedPrefs::SetString("\xff", "first");
+  EncryptedPrefs::SetString("\xfe", "second");
+  EncryptedPrefs::SetString("Nickname", "Kr\xe1va");  // Latin-1, not UTF-8
+  EXPECT_TRUE(PreferenceStore::Entries().empty());
+  int errors = 0;
+  for (auto& [level, line] : m_log)
+    errors += level == engine::LogLevel::Error && line.find("not valid UTF-8") != std::string::npos;
+  EXPECT_EQ(errors, 3);
+  EncryptedPrefs::SetString("\xef\xbf\xbd", "U+FFFD itself is text");
+  EXPECT_EQ(EncryptedPrefs::GetString("\xef\xbf\xbd"), "U+FFFD itself is text");
+}
+
 TEST_F(EncryptedPrefsTest, NewPasswordAddressesOtherEntries) {
   EncryptedPrefs::SetString("Nickname", "Milka");
   EncryptedPrefs::Initialize("AnotherPasswd", kSalt);

@@ -223,8 +223,131 @@ INSTANTIATE_TEST_SUITE_P(
         TabletCase{"LongSide800CanBe", PlatformKind::Android, 800, 1280, 200, "1020", "Handheld"},
         TabletCase{"ZeroDpiLargeScreen", PlatformKind::Android, 1600, 2560, 0, "1020", "Handheld"},
         TabletCase{"ZeroDpiIos", PlatformKind::IOS, 1080, 1920, 0, "2020", "Handheld"},
-        TabletCase{"DesktopNeverATablet", PlatformKind::Linux, 1600, 2560, 100, "0010", "Desktop"}),
+        TabletCase{"DesktopNeverATablet", PlatformKind::Linux, 1600, 2560, 100, "0010", "Desktop"},
+        // The longest side decides, whichever way round the screen is held.
+        TabletCase{"PortraitLongestSideCounts", PlatformKind::Android, 600, 1024, 100, "1020",
+                   "Handheld"},
+        // 2.5 x 6 inches: exactly 6.5 on the diagonal, which is a tablet.
+        TabletCase{"Exactly6_5Inches", PlatformKind::Android, 800, 1920, 320, "1020", "Handheld"},
+        // 3.3 x 5.6 inches: 6.5 in single precision, just under it in double.
+        TabletCase{"SinglePrecisionDiagonal", PlatformKind::Android, 1056, 1792, 320, "1020",
+                   "Handheld"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With every flag of the configuration unlike its neighbours, a default taken from the wrong one
+// shows in the stored entries and the properties.
+TEST_F(SettingsStorageTest, EachDefaultComesFromItsOwnConfigurationValue) {
+  struct Case {
+    const char* name;
+    bool globalSound, showAds;
+    GameInfo::TypeHighScore type;
+    int32_t maxHighScores;
+  };
+  const Case cases[] = {
+      {"sound off, ads on, local", false, true, GameInfo::TypeHighScore::Local, 7},
+      {"sound on, ads off, remote", true, false, GameInfo::TypeHighScore::Remote, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncryptedPrefs::DeleteAll();
+    GameInfo info;
+    info.Pid = "pid-of-the-game";
+    info.Nickname = "Daisy";
+    info.GlobalSound = c.globalSound;
+    info.ShowAds = c.showAds;
+    info.HighScoresType = c.type;
+    info.MaxHighScores = c.maxHighScores;
+    UseConfig(info);
+    SettingsStorage* s = StartStore();
+    const std::string id = Device::UniqueId();
+    const std::string sound = c.globalSound ? "1" : "0", ads = c.showAds ? "1" : "0";
+    const std::string server = std::to_string(static_cast<int>(c.type));
+    EXPECT_EQ(EncryptedPrefs::Dump(), (Entries{{"GlobalSound", sound},
+                                               {"Nickname", "Daisy"},
+                                               {"Cid", id},
+                                               {"CidE", id},
+                                               {"Pid", "pid-of-the-game"},
+                                               {"deviceType", "0010"},
+                                               {"deviceDescription", Description("Desktop")},
+                                               {"maxHighScores", std::to_string(c.maxHighScores)},
+                                               {"isServer", "0"},
+                                               {"useMonetize", ads},
+                                               {"useServer", server},
+                                               {"PlayCountsForReward", "0"},
+                                               {"lastGameDate", ""}}));
+    EXPECT_EQ(s->GlobalSound(), c.globalSound);
+    EXPECT_EQ(s->UseMonetize(), c.showAds ? 1 : 0);
+    EXPECT_EQ(s->UseServer(), static_cast<int>(c.type));
+    EXPECT_EQ(s->MaxHighScores(), c.maxHighScores);
+    EXPECT_EQ(s->NickName(), "Daisy");
+    EXPECT_EQ(s->Pid(), "pid-of-the-game");
+  }
+}
+
+// A store whose every entry differs from every other: a field loaded from its neighbour's key, or
+// a summary line showing another field, cannot hide.
+TEST_F(SettingsStorageTest, EachFieldLoadsAndPrintsFromItsOwnKey) {
+  const Entries stored = {{"GlobalSound", "1"},
+                          {"Nickname", "nick"},
+                          {"Cid", "cid-1"},
+                          {"CidE", "cide-2"},
+                          {"Pid", "pid-3"},
+                          {"deviceType", "1020"},
+                          {"deviceDescription", "desc-4"},
+                          {"maxHighScores", "15"},
+                          {"isServer", "2"},
+                          {"useMonetize", "3"},
+                          {"useServer", "4"},
+                          {"PlayCountsForReward", "5"},
+                          {"lastGameDate", "date-6"}};
+  for (const auto& [k, v] : stored) EncryptedPrefs::SetString(k, v);
+  SettingsStorage* s = StartStore();
+  EXPECT_EQ(EncryptedPrefs::Dump(), stored) << "every key was there, so nothing is written";
+  EXPECT_TRUE(s->GlobalSound());
+  EXPECT_EQ(s->NickName(), "nick");
+  EXPECT_EQ(s->Cid(), "cid-1");
+  EXPECT_EQ(s->CidE(), "cide-2");
+  EXPECT_EQ(s->Pid(), "pid-3");
+  EXPECT_EQ(s->DeviceType(), "1020");
+  EXPECT_EQ(s->DeviceDescription(), "desc-4");
+  EXPECT_EQ(s->MaxHighScores(), 15);
+  EXPECT_EQ(s->IsServer(), 2);
+  EXPECT_EQ(s->UseMonetize(), 3);
+  EXPECT_EQ(s->UseServer(), 4);
+  EXPECT_EQ(s->PlayCountsForReward(), 5);
+  EXPECT_EQ(s->LastGameDate(), "date-6");
+
+  std::vector<std::string> lines;
+  auto old = engine::Log::SetSink(
+      [&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+  s->PrintAllSettings();
+  engine::Log::SetSink(std::move(old));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "Sound = True\nuser = nick\ncid = cid-1\ncide = cide-2\npid = pid-3\n"
+            "deviceType = 1020\ndeviceDesc = desc-4\nisServer = 2\nuseServer = 4\n"
+            "useMonetizace = 3\nmaxHighScores = 15\nlastGameDate = date-6\n");
+}
+
+// With ResetSettings on, a second copy running the defaults pass would wipe the running game's
+// scores and settings; it only removes itself.
+TEST_F(SettingsStorageTest, ASecondCopyLeavesTheStoreAloneEvenUnderResetSettings) {
+  GameInfo info = PackagedLikeGameInfo();
+  info.ResetSettings = true;
+  UseConfig(info);
+  SettingsStorage* s = StartStore();
+  s->SetNickName("Changed");
+  EncryptedPrefs::SetFloat("HighScore1score", 900);
+  const Entries before = EncryptedPrefs::Dump();
+  const uint64_t writes = PreferenceStore::WriteCount();
+
+  engine::SceneObject* other = engine::SceneObject::Create("SceneCopy");
+  other->AddComponent<SettingsStorage>();
+  runtime->RunFrame();
+  EXPECT_EQ(PreferenceStore::WriteCount(), writes);
+  EXPECT_EQ(EncryptedPrefs::Dump(), before);
+  EXPECT_EQ(SettingsStorage::_instance(), s);
+  EXPECT_EQ(s->NickName(), "Changed");
+}
 
 TEST_F(SettingsStorageTest, SettersPersistAtOnceAndAbsentValuesAreIgnored) {
   SettingsStorage* s = StartStore();

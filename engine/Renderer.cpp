@@ -1306,7 +1306,7 @@ bool Renderer::SavePng(const std::string& file) const {
 }
 
 std::string Renderer::DefaultFontFile(bool bold) {
-  const std::string setting = pailtap::settings::Get("PAILTAP_FONT", pailtap::settings::kFont);
+  std::string setting = pailtap::settings::Get("PAILTAP_FONT", pailtap::settings::kFont);
   if (!setting.empty()) return setting;
   return FontconfigMatch(bold ? "DejaVu Sans:bold" : "DejaVu Sans");
 }

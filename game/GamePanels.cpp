@@ -326,7 +326,7 @@ SceneObject* BuildSettingsPanel(engine::Transform* ui, engine::AudioSource* clic
 
 }  // namespace
 
-GamePanels BuildGamePanels(engine::Transform* ui, engine::Ref<GameManager> manager,
+GamePanels BuildGamePanels(engine::Transform* ui, const engine::Ref<GameManager>& manager,
                            engine::AudioSource* click) {
   GamePanels panels;
   panels.highScores = BuildHighScorePanel(ui, click);

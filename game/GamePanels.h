@@ -16,7 +16,7 @@ struct GamePanels {
 };
 
 /// Builds the panels under the canvas `ui`; `click` is the button sound they share.
-GamePanels BuildGamePanels(engine::Transform* ui, engine::Ref<GameManager> manager,
+GamePanels BuildGamePanels(engine::Transform* ui, const engine::Ref<GameManager>& manager,
                            engine::AudioSource* click);
 
 }  // namespace game

@@ -29,7 +29,7 @@ namespace BaseService::WebServices {
 namespace {
 
 // The parsed CA store lives this long in a handle; the bundle does not change while we run.
-constexpr long kCaCacheSeconds = 24 * 60 * 60;
+constexpr long kCaCacheSeconds = 24L * 60 * 60;
 // Idle handles kept for reuse; more only happen when that many calls run at once.
 constexpr std::size_t kMaxIdleHandles = 8;
 // The first libcurl that stores shared TLS sessions serialised instead of as live objects.

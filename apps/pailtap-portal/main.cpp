@@ -91,7 +91,8 @@ int Serve(server::PortalStore& store, server::PortalServerOptions options,
   const bool ok = http.Run();
   if (stopper.joinable()) {
     // Run can also end by itself (a failed listen); wake the signal thread so it can go.
-    pthread_kill(stopper.native_handle(), SIGTERM);
+    // SIGTERM is blocked and awaited by that thread: it wakes the sigwait, it kills nothing.
+    pthread_kill(stopper.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     stopper.join();
   }
   return ok ? 0 : 1;
@@ -99,7 +100,8 @@ int Serve(server::PortalStore& store, server::PortalServerOptions options,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Anything thrown while the options are set up ends the run with a message rather than an abort.
+int main(int argc, char** argv) try {
   CLI::App app{"pailtap-portal: the score and client services for Pailtap"};
   app.require_subcommand(1);
   std::string dataDir = pailtap::settings::Get("PAILTAP_PORTAL_DATA_DIR", "portal-data");
@@ -206,5 +208,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", e.what());
     return 1;
   }
+  return 1;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "error: %s\n", e.what());
+  return 1;
+} catch (...) {
+  std::fprintf(stderr, "error: unknown failure\n");
   return 1;
 }

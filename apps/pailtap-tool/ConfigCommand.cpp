@@ -53,7 +53,7 @@ std::optional<std::string> ReadConfigurationFile(const std::string& path, std::s
   char buffer[1 << 16];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
-    if (static_cast<long long>(text.size() + got) > limit) {
+    if (static_cast<long long>(text.size()) + static_cast<long long>(got) > limit) {
       error = "larger than " + std::to_string(limit) + " bytes (PAILTAP_CONFIG_MAX_BYTES)";
       return std::nullopt;
     }

@@ -1,12 +1,15 @@
 // pailtap-tool: developer command line for the preference store, the configuration and the
 // services.
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <new>
 
 #include "apps/pailtap-tool/ToolCommands.h"
 
-int main(int argc, char** argv) {
+// A command that throws ends the run with a message rather than an abort.
+int main(int argc, char** argv) try {
   CLI::App app{"Pailtap developer tool"};
   app.require_subcommand(1);
   ToolContext ctx;
@@ -30,4 +33,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return ctx.exitCode;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "error: %s\n", e.what());
+  return 1;
+} catch (...) {
+  std::fprintf(stderr, "error: unknown failure\n");
+  return 1;
 }

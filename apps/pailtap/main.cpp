@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -66,7 +67,8 @@ std::optional<T> ParseInRange(const std::string& text, T min, T max) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Anything thrown past the host ends the run with a message rather than an abort.
+int main(int argc, char** argv) try {
   CLI::App app{"Pailtap: milk the cow."};
   engine::HostOptions o;
   std::vector<std::string> screenshots, dumps;
@@ -174,4 +176,10 @@ int main(int argc, char** argv) {
 
   engine::Host host(std::move(o));
   return host.Run();
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "error: %s\n", e.what());
+  return 1;
+} catch (...) {
+  std::fprintf(stderr, "error: unknown failure\n");
+  return 1;
 }

@@ -151,7 +151,7 @@ void BM_Upload(benchmark::State& state) {
     r.Pid = kPid;
     r.Cid = std::to_string(1000 + rng() % 100000);
     r.NickName = "bench";
-    r.Result = server::Decimal::FromInt64(rng() % 1000000);
+    r.Result = server::Decimal::FromInt64(static_cast<std::int64_t>(rng() % 1000000));
     r.ResultSpecified = true;
     r.Top = 10;
     r.TopSpecified = true;
@@ -186,7 +186,7 @@ void BM_StoreUpload(benchmark::State& state) {
     server::NewResult r;
     r.pid = kPid;
     r.cid = std::to_string(1000 + rng() % 100000);
-    r.result = server::Decimal::FromInt64(rng() % 1000000);
+    r.result = server::Decimal::FromInt64(static_cast<std::int64_t>(rng() % 1000000));
     r.dateCreated = server::DateTime::UtcNow();
     benchmark::DoNotOptimize(store.AddResult(r));
   }

@@ -228,6 +228,7 @@ std::optional<std::vector<Scores>> HighScoreManager::FetchServerPage(const Serve
 
 std::vector<Scores> HighScoreManager::GetHighScoreTestLocal() {
   std::vector<Scores> rows;
+  rows.reserve(kLocalLength);
   const float scores[kLocalLength] = {981.25f, 976.5f, 970.75f, 962.0f, 955.5f};
   for (int i = 0; i < kLocalLength; ++i)
     rows.push_back({i + 1, scores[i], "Milkmaid", "sample-device"});
@@ -238,6 +239,7 @@ std::vector<Scores> HighScoreManager::GetHighScoreTestServer() {
   static constexpr const char* kNames[10] = {"Daisy",  "Buttercup", "Clover", "Bessie", "Rosie",
                                              "Maggie", "Bluebell",  "Tilly",  "Hazel",  "Poppy"};
   std::vector<Scores> rows;
+  rows.reserve(std::size(kNames));
   for (int i = 0; i < 10; ++i)
     rows.push_back(
         {i + 1, 985.0f - 3.5f * static_cast<float>(i), kNames[i], std::to_string(801 + i)});

@@ -101,7 +101,7 @@ CipherResult<std::vector<uint8_t>> RunDes(bool encrypt, const DesKey& key,
     return Result::Fail(encrypt ? "DES-CBC could not finish the last block"
                                 : "the padding is invalid (wrong key or damaged text)");
   }
-  out.resize(static_cast<size_t>(n + tail));
+  out.resize(static_cast<size_t>(n) + static_cast<size_t>(tail));
   return Result::Ok(std::move(out));
 }
 

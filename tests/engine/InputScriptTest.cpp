@@ -130,9 +130,12 @@ TEST(InputScriptPhasesTest, AFrameOfManyClicksIsFedWholeAndReleasedInOrder) {
   s.Feed(3, pressed);
   ASSERT_EQ(pressed.queued().size(), 2u * kClicks);
   for (int i = 0; i < kClicks; ++i) {
-    ASSERT_EQ(pressed.queued()[2 * i].kind, RawInputEvent::Kind::MouseMove);
-    ASSERT_EQ(pressed.queued()[2 * i + 1].kind, RawInputEvent::Kind::MouseDown);
-    ASSERT_EQ(pressed.queued()[2 * i + 1].position, (Vector2{float(i), 7}));
+    ASSERT_EQ(pressed.queued()[2 * static_cast<std::size_t>(i)].kind,
+              RawInputEvent::Kind::MouseMove);
+    ASSERT_EQ(pressed.queued()[2 * static_cast<std::size_t>(i) + 1].kind,
+              RawInputEvent::Kind::MouseDown);
+    ASSERT_EQ(pressed.queued()[2 * static_cast<std::size_t>(i) + 1].position,
+              (Vector2{float(i), 7}));
   }
   s.Feed(4, released);
   ASSERT_EQ(released.queued().size(), kClicks + 2u) << "the releases, then frame 4's own click";

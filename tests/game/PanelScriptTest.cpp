@@ -114,8 +114,12 @@ class PanelScriptTest : public ::testing::Test {
     for (int stroke = 0; stroke < 400 && !gm->ZoomingToMain(); ++stroke) {
       const std::string x = std::to_string(xs[stroke % 4]);
       const int hold = stroke == 0 ? holdFrames : 0;
-      Play("0 down 0 world " + x + " -3.45\n1 move 0 world " + x + " -4.7\n2 move 0 world " + x +
-           " -5.9\n" + std::to_string(3 + hold) + " up 0 world " + x + " -5.9\n");
+      std::string script = "0 down 0 world " + x;
+      script.append(" -3.45\n1 move 0 world ").append(x);
+      script.append(" -4.7\n2 move 0 world ").append(x);
+      script.append(" -5.9\n").append(std::to_string(3 + hold));
+      script.append(" up 0 world ").append(x).append(" -5.9\n");
+      Play(script);
       h->RunFrames(4 + hold);
     }
     ASSERT_TRUE(gm->ZoomingToMain());

@@ -100,6 +100,7 @@ TEST_P(PortalCrashTest, EveryAcknowledgedUploadSurvivesAKillDuringAStreamOfUploa
     std::atomic<bool> stop{false};
     std::atomic<int> roundAcks{0};
     std::vector<std::thread> uploaders;
+    uploaders.reserve(kUploaders);
     for (int t = 0; t < kUploaders; ++t)
       uploaders.emplace_back([&] {
         ws::ProductResultService proxy(

@@ -79,7 +79,8 @@ std::string TopRequest(int top) {
 
 class PortalServerTest : public ::testing::Test {
  protected:
-  PortalTestServer portal{[](server::PortalServerOptions& o) { o.maxRequestBytes = 64 * 1024; }};
+  PortalTestServer portal{
+      [](server::PortalServerOptions& o) { o.maxRequestBytes = std::size_t{64} * 1024; }};
 };
 
 TEST_F(PortalServerTest, EveryScoreWrapperOperationWorksAgainstTheServer) {
@@ -283,7 +284,7 @@ TEST_F(PortalServerTest, HostileRequestsAreFaultsAndTheServerGoesOnServing) {
                 "\">\xff\xfe</GetTopResultsForProduct>"),
        "text/xml", 500, ""},
       {"not text/xml", TopRequest(3), "application/json", 415, ""},
-      {"oversized", Envelope(std::string(100 * 1024, ' ')), "text/xml", 413, ""},
+      {"oversized", Envelope(std::string(std::size_t{100} * 1024, ' ')), "text/xml", 413, ""},
   };
   RawClient raw(portal);
   for (const Case& c : cases) {

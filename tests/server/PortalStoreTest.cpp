@@ -87,6 +87,7 @@ class PortalStoreContractTest : public ::testing::TestWithParam<std::string> {
   }
   static std::vector<std::string> Cids(const std::vector<server::RankedRow>& rows) {
     std::vector<std::string> out;
+    out.reserve(rows.size());
     for (const auto& r : rows) out.push_back(r.cid + "=" + r.result.ToString());
     return out;
   }
@@ -170,6 +171,7 @@ TEST_P(PortalStoreContractTest, ParametersAreSetReplacedAndRemoved) {
 TEST_P(PortalStoreContractTest, UploadsFromManyThreadsAreAllKeptAndTheBestStaysRight) {
   constexpr int kThreads = 8, kEach = 40;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {

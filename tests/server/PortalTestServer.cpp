@@ -38,7 +38,7 @@ void WriteSelfSignedCertificate(const std::string& certFile, const std::string& 
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
   X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 2 * 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 2L * 24 * 3600);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
@@ -62,7 +62,7 @@ void WriteSelfSignedCertificate(const std::string& certFile, const std::string& 
 
 server::PasswordHasher::Cost CheapHashCost() { return {crypto_pwhash_OPSLIMIT_MIN, 64}; }
 
-PortalTestServer::PortalTestServer(std::function<void(server::PortalServerOptions&)> tune,
+PortalTestServer::PortalTestServer(const std::function<void(server::PortalServerOptions&)>& tune,
                                    server::LoginThrottle::Limits limits) {
   certFile = (dir / "cert.pem").string();
   keyFile = (dir / "key.pem").string();

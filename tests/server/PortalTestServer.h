@@ -32,7 +32,7 @@ inline constexpr const char* kTestClientPassword = "4444-5555-6666";
 class PortalTestServer {
  public:
   /// `tune` may change the server's options before it starts.
-  explicit PortalTestServer(std::function<void(server::PortalServerOptions&)> tune = {},
+  explicit PortalTestServer(const std::function<void(server::PortalServerOptions&)>& tune = {},
                             server::LoginThrottle::Limits limits = {});
   ~PortalTestServer();
 

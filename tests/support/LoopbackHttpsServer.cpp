@@ -70,7 +70,7 @@ Cert MakeCert(EVP_PKEY* key, const char* commonName, X509* issuerCert, EVP_PKEY*
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), NextSerial());
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 2 * 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 2L * 24 * 3600);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
@@ -267,7 +267,7 @@ void LoopbackHttpsServer::Respond(Responder responder) {
   m_impl->responder = std::move(responder);
 }
 
-void LoopbackHttpsServer::RequireBasic(std::string user, std::string password,
+void LoopbackHttpsServer::RequireBasic(std::string_view user, std::string_view password,
                                        std::string challenge) {
   std::lock_guard lock(m_impl->mutex);
   m_impl->expectedAuthorization = BasicAuthorization(user, password);

@@ -62,7 +62,7 @@ class LoopbackHttpsServer {
   void Respond(Responder responder);
   /// Demands HTTP Basic with this login: a request without it, or with another, gets a 401
   /// carrying `challenge` as WWW-Authenticate (the responder is not asked).
-  void RequireBasic(std::string user, std::string password,
+  void RequireBasic(std::string_view user, std::string_view password,
                     std::string challenge = "Basic realm=\"loopback\"");
 
   /// Every request received so far, in arrival order.

@@ -195,6 +195,7 @@ TEST_F(HttpTransportTest, ConcurrentCallsFromSeveralThreadsAllSucceed) {
   constexpr int kThreads = 6, kCalls = 5;
   std::atomic<int> ok{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < kCalls; ++i)

@@ -49,7 +49,7 @@ class PrefsCommandTest : public ::testing::Test {
   // Starts the tool with an argument vector (no shell) and a controlled environment, its output
   // into `name`.stdout and `name`.stderr. `fileSizeLimit` (bytes) stands in for a full disk: no
   // file of the run may grow past it.
-  pid_t Start(std::vector<std::string> args, std::vector<std::string> extraEnv = {},
+  pid_t Start(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {},
               rlim_t fileSizeLimit = RLIM_INFINITY, const std::string& name = "run") {
     std::vector<std::string> env = {"PAILTAP_DATA_DIR=" + (dir / "data").string(),
                                     std::string("PAILTAP_PREFS_PASSWORD=") + kPassword,
@@ -94,9 +94,9 @@ class PrefsCommandTest : public ::testing::Test {
     return run;
   }
 
-  ToolRun Tool(std::vector<std::string> args, std::vector<std::string> extraEnv = {},
+  ToolRun Tool(std::vector<std::string> args, const std::vector<std::string>& extraEnv = {},
                rlim_t fileSizeLimit = RLIM_INFINITY) {
-    return Finish(Start(std::move(args), std::move(extraEnv), fileSizeLimit));
+    return Finish(Start(std::move(args), extraEnv, fileSizeLimit));
   }
 
   pailtap::test::TempDir dir{"prefs-tool"};

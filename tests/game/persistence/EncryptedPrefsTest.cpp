@@ -426,6 +426,7 @@ TEST_F(EncryptedPrefsTest, ReadersOnSeveralThreadsShareTheCache) {
     EncryptedPrefs::SetString("HighScore" + std::to_string(i) + "name", "n" + std::to_string(i));
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < 20; ++round) {

@@ -75,6 +75,7 @@ using Row = std::pair<float, std::string>;
 
 std::vector<Row> Rows(const std::vector<Scores>& table) {
   std::vector<Row> r;
+  r.reserve(table.size());
   for (const Scores& s : table) r.emplace_back(s.score, s.name);
   return r;
 }

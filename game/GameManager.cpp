@@ -166,18 +166,6 @@ void GameManager::PlayMilkSound(bool) {
   // Filled in with the controller's sounds.
 }
 
-void GameManager::ShowBanner() {
-  // Filled in with the in-game banner.
-}
-
-void GameManager::HideBanner() {
-  // Filled in with the in-game banner.
-}
-
-void GameManager::ActivateMonetize() {
-  // Filled in with the controller start-up: creates the monetization provider.
-}
-
 void GameManager::SetBestTime() {
   // Filled in with the controller start-up: best time on the main screen.
 }

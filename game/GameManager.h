@@ -4,6 +4,7 @@
 //  - GameManager.cpp         frame dispatcher, new game, small operations, button handlers
 //  - GameManagerMilking.cpp  touches on the udders: strokes, stretch, milk flow, scoring
 //  - GameManagerZoom.cpp     the camera glide between the farm and the cow
+//  - GameManagerBanner.cpp   the monetization provider and the in-game banner
 //
 // The play cycle lives in a handful of flags:
 //   Main screen   nothing set                      start tap in the title band → Zooming in
@@ -14,6 +15,7 @@
 // While any of the four panels is open the dispatcher stands still.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/Audio.h"
@@ -24,6 +26,10 @@
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
+
+namespace MonetizationManager {
+class AppProvider;
+}
 
 namespace game {
 
@@ -153,6 +159,8 @@ class GameManager : public engine::ComponentT<GameManager> {
   float LastPositionY() const { return _lastPositionY; }
   /// The udder held by a finger's slot, or null.
   engine::SceneObject* TouchedObject(int fingerId) const;
+  /// The monetization provider made at component start, or null before.
+  MonetizationManager::AppProvider* appProvider() const { return _appProvider.get(); }
 
   // --- Fixed values, public for tests and the scene ------------------------------------------
   /// Camera position on the main screen.
@@ -213,6 +221,10 @@ class GameManager : public engine::ComponentT<GameManager> {
   engine::LocalDateTime _endGameTime;
   float _startMoveTime = 0;
   float _journeyLength = 0;
+
+  // The ads layer for the running platform; shared so the component stays copyable (a template
+  // copy has none until it starts).
+  std::shared_ptr<MonetizationManager::AppProvider> _appProvider;
 
   // Stroke state, one slot per finger id.
   std::array<engine::Ref<engine::SceneObject>, kFingerSlots> touchedObj{};

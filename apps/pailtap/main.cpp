@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ads_adapter/desktop/DesktopMobileAds.h"
 #include "engine/Current.h"
 #include "engine/DemoScene.h"
 #include "engine/Host.h"
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     engine::Log::Warning("--locale is not supported by this build; ignored");
 #endif
   }
+
+  // The desktop build's ads are labelled test ads drawn by the engine; a phone build installs
+  // its real SDK behind the same seam instead.
+  ads_adapter::desktop::DesktopMobileAds::Install();
 
   engine::RegisterDemoScene();
 #ifdef PAILTAP_HAS_GAME_SCENES

@@ -31,7 +31,8 @@ constexpr Color kInk{0.13f, 0.13f, 0.13f, 1};
 constexpr Color kMuted{0.33f, 0.35f, 0.38f, 1};
 constexpr Color kShade{0.06f, 0.07f, 0.09f, 0.92f};
 constexpr Color kCard{1, 1, 1, 1};
-constexpr Color kCloseBack{0.2f, 0.22f, 0.25f, 1};
+constexpr Color kCloseBack{0.96f, 0.96f, 0.96f, 1};
+constexpr Color kEdge{0.78f, 0.78f, 0.75f, 1};
 
 const char* RootName(TestAdKind kind) {
   switch (kind) {
@@ -154,6 +155,12 @@ void TestAdView::Build() {
     badgeImage->blocksClicks = false;
     m_label = AddText(badge, kInk, engine::Align::Center, true);
     m_unit = AddText(Child(face, "AdUnit"), kMuted, engine::Align::Left, false);
+    // A hairline on the side that faces the game, so a light banner never melts into the scene.
+    SceneObject* edge = Child(face, "Edge");
+    auto* edgeImage = edge->AddComponent<engine::Image>();
+    edgeImage->color = kEdge;
+    edgeImage->blocksClicks = false;
+    m_edge = edge;
     m_face = face;
     m_badge = badge;
   } else {
@@ -177,7 +184,7 @@ void TestAdView::Build() {
     close->AddComponent<engine::Button>()->onClick = [self] {
       if (self) self->Close();
     };
-    m_closeText = AddText(close, Color::White(), engine::Align::Center, true);
+    m_closeText = AddText(close, kInk, engine::Align::Center, true);
     m_closeText->text = "Close";
     m_face = face;
     m_card = card;
@@ -213,6 +220,10 @@ void TestAdView::Layout() {
     const float badgeW = std::round(badgeH * 2.6f);
     Place(m_badge.get(), {pad, pad, badgeW, badgeH});
     if (m_label) m_label->fontSize = std::max(6, static_cast<int>(badgeH * 0.55f));
+    const float hairline = std::max(1.0f, std::round(DpToPx(1)));
+    // The hairline runs along the edge that faces the game: the top one unless the banner is up.
+    const bool atTop = r.y + r.height >= static_cast<float>(engine::Screen::Height());
+    Place(m_edge.get(), {0, atTop ? 0 : r.height - hairline, r.width, hairline});
     const float unitX = pad * 2 + badgeW;
     const float unitW = std::max(0.0f, r.width - unitX - pad);
     if (m_unit) {
@@ -227,16 +238,12 @@ void TestAdView::Layout() {
   Place(m_close.get(),
         {screen.width - margin - closeW, screen.height - margin - closeH, closeW, closeH});
   if (m_closeText) m_closeText->fontSize = std::max(6, static_cast<int>(closeH * 0.45f));
-  if (auto* close = m_close.get())
-    if (auto* image = close->GetComponent<engine::Image>()) image->cornerRadius = closeH * 0.5f;
 
   const float cardW = std::min(screen.width * 0.84f, DpToPx(420));
   const float cardH = std::min(screen.height - 2 * (margin * 2 + closeH), cardW * 1.1f);
   const Rect card{(screen.width - cardW) * 0.5f, (screen.height - cardH) * 0.5f, cardW,
                   std::max(0.0f, cardH)};
   Place(m_card.get(), card);
-  if (auto* c = m_card.get())
-    if (auto* image = c->GetComponent<engine::Image>()) image->cornerRadius = DpToPx(12);
   const float pad = DpToPx(16);
   const float badgeH = DpToPx(28), badgeW = DpToPx(96);
   Place(m_badge.get(), {pad, card.height - pad - badgeH, badgeW, badgeH});

@@ -113,6 +113,7 @@ class TestAdView : public engine::ComponentT<TestAdView> {
   engine::Ref<engine::SceneObject> m_face;  // the banner strip or the full-screen overlay
   engine::Ref<engine::SceneObject> m_card;
   engine::Ref<engine::SceneObject> m_badge;
+  engine::Ref<engine::SceneObject> m_edge;
   engine::Ref<engine::SceneObject> m_close;
   engine::Ref<engine::Text> m_label;
   engine::Ref<engine::Text> m_unit;

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "BaseService/Utils/Culture.h"
 #include "MonetizationManager/AppProvider.h"
+#include "MonetizationManager/BaseApi.h"
 #include "ads_adapter/desktop/DesktopAd.h"
 #include "ads_adapter/desktop/DesktopAdsSettings.h"
 #include "ads_adapter/desktop/DesktopMobileAds.h"
@@ -357,6 +359,35 @@ TEST_F(DesktopMobileAdsTest, TheDumpListsLiveAdsByTheAdaptersKeyAcrossSceneLoads
   h.RunFrames(1);
   EXPECT_EQ(HeadlessHarness::FindObject(h.Dump(), "TestBanner"), nullptr);
   EXPECT_NE(HeadlessHarness::FindObject(h.Dump(), "TestInterstitial"), nullptr);
+}
+
+TEST_F(DesktopMobileAdsTest, ARewardedAdThroughTheAdapterReportsItsRewardThenLeavesTheTable) {
+  DesktopAdsSettings settings;
+  settings.reward = {"coins", 10};
+  pailtap::test::ScopedTestAds ads(settings, pailtap::test::DesktopAdsConfig());
+  BaseService::Utils::Culture::SetCurrent("C");
+  HeadlessHarness h({.scene = kStage});
+  ASSERT_TRUE(h.ok());
+  h.RunUntil(1);
+  MonetizationManager::AppProvider provider(
+      BaseService::Configuration::MonetizationProvider::Platform::None);
+  std::vector<std::pair<MonetizationManager::BaseApi::EventEnum, std::string>> reports;
+  provider.Load(BaseService::Configuration::Banner::BannerType::Rewarded,
+                BaseService::Configuration::Banner::BannerEvent::InGame, "Bonus",
+                [&](MonetizationManager::BaseApi::EventEnum e, const std::string& msg) {
+                  reports.emplace_back(e, msg);
+                });
+  h.RunFrames(3);
+  provider.Show("Bonus");
+  h.Script(std::to_string(h.frame() + 2) + " press TestRewarded/Overlay/CloseAdButton\n");
+  h.RunFrames(6);
+  using E = MonetizationManager::BaseApi::EventEnum;
+  EXPECT_EQ(reports, (std::vector<std::pair<E, std::string>>{{E::OnAdLoaded, ""},
+                                                             {E::OnAdOpened, ""},
+                                                             {E::OnEarnedReward, "coins:10"},
+                                                             {E::OnAdClosed, ""}}));
+  EXPECT_EQ(HeadlessHarness::FindObject(h.Dump(), "TestRewarded"), nullptr)
+      << "closed: the adapter destroyed it";
 }
 
 TEST(DesktopAdsSettingsTest, EnvironmentScriptsFailuresRewardAndLatencyAndIgnoresNonsense) {

@@ -221,7 +221,7 @@ void TestAdView::Layout() {
     Place(m_badge.get(), {pad, pad, badgeW, badgeH});
     if (m_label) m_label->fontSize = std::max(6, static_cast<int>(badgeH * 0.55f));
     const float hairline = std::max(1.0f, std::round(DpToPx(1)));
-    // The hairline runs along the edge that faces the game: the top one unless the banner is up.
+    // The hairline runs along the banner's top edge, or its bottom edge for a banner at the top.
     const bool atTop = r.y + r.height >= static_cast<float>(engine::Screen::Height());
     Place(m_edge.get(), {0, atTop ? 0 : r.height - hairline, r.width, hairline});
     const float unitX = pad * 2 + badgeW;

@@ -54,6 +54,14 @@ bool BannerUp(engine::Runtime& rt) {
   return false;
 }
 
+// The measured frame, a function of its own so that an instruction count can be taken of it
+// alone (valgrind --tool=callgrind --toggle-collect='*::StrokeFrame(*').
+[[gnu::noinline]] void StrokeFrame(engine::Runtime& rt, engine::Renderer& renderer, float x,
+                                   float y) {
+  Push(rt, engine::RawInputEvent::Kind::TouchMove, Px({x, y, 0}));
+  rt.RunFrame([&] { renderer.RenderFrame(); });
+}
+
 // range(0) x range(1) pixels; range(2) 1 with the test banner up, 0 without an ads SDK.
 void BM_StrokeFrameBanner(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
@@ -98,9 +106,7 @@ void BM_StrokeFrameBanner(benchmark::State& state) {
 
     int i = 0;
     for (auto _ : state) {
-      const float y = (i++ % 2) ? -3.9f : -4.3f;
-      Push(rt, engine::RawInputEvent::Kind::TouchMove, Px({x, y, 0}));
-      rt.RunFrame([&] { renderer->RenderFrame(); });
+      StrokeFrame(rt, *renderer, x, (i++ % 2) ? -3.9f : -4.3f);
       benchmark::DoNotOptimize(renderer->stats().uiNodes);
     }
     state.counters["uiNodes"] = renderer->stats().uiNodes;

@@ -1,15 +1,20 @@
 # The two set-up commands: `make run` plays the game, `make test` runs every test.
+# `make bench` measures, `make tidy` runs clang-tidy over our sources.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
+# WERROR=ON turns compiler warnings into errors (CI does); left empty, the build directory keeps the
+# setting it was configured with.
+WERROR ?=
+CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR))
 
-.PHONY: run test build configure deps bench clean
+.PHONY: run test build configure deps bench tidy clean portal
 
 deps:
 	@bash tools/install-deps.sh
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -20,8 +25,24 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure $(CTEST_ARGS)
 
+# A self-signed certificate and key for localhost in the portal's data folder, so
+# `pailtap-portal serve` can be tried at once (point PAILTAP_CA_FILE at the certificate).
+PORTAL_DIR ?= portal-data
+portal: build
+	@mkdir -p $(PORTAL_DIR)
+	@test -f $(PORTAL_DIR)/cert.pem || (umask 077 && openssl req -x509 -newkey ec \
+		-pkeyopt ec_paramgen_curve:P-256 -nodes -days 825 -subj /CN=localhost \
+		-addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
+		-keyout $(PORTAL_DIR)/key.pem -out $(PORTAL_DIR)/cert.pem 2>/dev/null)
+	@echo "certificate: $(PORTAL_DIR)/cert.pem  key: $(PORTAL_DIR)/key.pem"
+	@echo "start: $(BUILD_DIR)/apps/pailtap-portal --data-dir $(PORTAL_DIR) serve --cert $(PORTAL_DIR)/cert.pem --key $(PORTAL_DIR)/key.pem"
+
 bench: build
 	@bash tools/run-benchmarks.sh $(BUILD_DIR)
+
+# Needs the build for the generated headers and compile_commands.json.
+tidy: build
+	@bash tools/run-tidy.sh $(BUILD_DIR) $(JOBS) $(TIDY_FILES)
 
 clean:
 	rm -rf build

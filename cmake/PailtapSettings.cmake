@@ -10,6 +10,7 @@ set(PAILTAP_CLIENT_SERVICE_URL "https://clients.pailtap-portal.example/service/C
 set(PAILTAP_CLIENT_SERVICE_PASSWORD "4821-7390-1156" CACHE STRING "client service HTTP password")
 set(PAILTAP_PRODUCT_SERVICE_URL "https://scores.pailtap-portal.example/service/ProductResultService.svc" CACHE STRING "score service endpoint")
 set(PAILTAP_PRODUCT_SERVICE_PASSWORD "6604-2918-3375" CACHE STRING "score service HTTP password")
+set(PAILTAP_ENCRYPTED_AUTH_PASSWORD "Pail7tapMeadow2026Cow9" CACHE STRING "built-in password of the authenticated-encryption utility (22 letters and digits)")
 set(PAILTAP_SOAP_ACTION_BASE "http://services.pailtap-portal.example/" CACHE STRING "SOAP action base, ends in a slash")
 set(PAILTAP_PORTAL_URL "https://www.pailtap-portal.example/" CACHE STRING "portal web page opened from the settings panel")
 

@@ -7,7 +7,7 @@
 //    rasterises only the part on screen; copies are clipped to the viewport by hand, so the
 //    software renderer never scales a whole oversized picture into a temporary surface
 //  - Text: fonts, text textures under a byte budget
-//  - Shapes: filled and rounded rectangles, lines as triangle strips
+//  - Shapes: filled rectangles, rounded ones as coverage masks, lines as triangle strips
 //  - World: cameras by depth, clears, sprites / lines / texts sorted by order, video pictures
 //  - UI: canvases in draw order (images, sliders, texts, input fields), then the popup overlay
 //
@@ -198,11 +198,16 @@ struct Renderer::Impl {
   static constexpr size_t kMaxOpenFonts = 8;
   uint64_t fontClock = 0;  // ticks at each font use, for closing the least recently used
   size_t textBytes = 0;    // held by all text textures
+  // Pixels covered, then the shape's offset in them, size and radius in eighths of a pixel.
+  using RoundedKey = std::tuple<int, int, int, int, int, int, int>;
+  std::map<RoundedKey, Texture> roundedMasks;  // coverage masks of rounded rectangles
+  static constexpr size_t kMaxRoundedMasks = 32;
 
   ~Impl() {
     for (auto& [k, s] : sprites) Free(s.png);
     rasters.Clear();
     for (auto& [k, t] : texts) Free(t);
+    for (auto& [k, t] : roundedMasks) Free(t);
     for (auto& v : videos) Free(v.tex);
     CloseLeastRecentFaces(0);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -609,33 +614,67 @@ struct Renderer::Impl {
       SDL_RenderFillRectF(renderer, &r);
       return;
     }
-    // A cross of two rectangles plus four quarter discs.
-    const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
-    auto quad = [&](float ax, float ay, float bx, float by) {
-      PushTri({ax, ay}, {bx, ay}, {bx, by}, col);
-      PushTri({ax, ay}, {bx, by}, {ax, by}, col);
-    };
-    quad(x0 + radius, y0, x1 - radius, y1);
-    quad(x0, y0 + radius, x0 + radius, y1 - radius);
-    quad(x1 - radius, y0 + radius, x1, y1 - radius);
-    const SDL_FPoint centres[4] = {{x0 + radius, y0 + radius},
-                                   {x1 - radius, y0 + radius},
-                                   {x1 - radius, y1 - radius},
-                                   {x0 + radius, y1 - radius}};
-    const int n = std::clamp(static_cast<int>(std::ceil(radius * 0.5f)), 3, 16);
-    for (int q = 0; q < 4; ++q) {
-      const float start = kPi + static_cast<float>(q) * kPi * 0.5f;
-      SDL_FPoint prev{centres[q].x + radius * std::cos(start),
-                      centres[q].y + radius * std::sin(start)};
-      for (int i = 1; i <= n; ++i) {
-        const float a = start + kPi * 0.5f * static_cast<float>(i) / static_cast<float>(n);
-        const SDL_FPoint p{centres[q].x + radius * std::cos(a),
-                           centres[q].y + radius * std::sin(a)};
-        PushTri(centres[q], prev, p, col);
-        prev = p;
+    // One texture of the shape's own coverage, tinted. Built from triangles, a translucent
+    // backing showed every edge they share (doubled or missed pixels) and lost pixels in the
+    // corners; a mask has no inner edges, and its rim is antialiased where it falls between
+    // pixels. It covers the whole pixels the shape touches and is copied texel for texel.
+    const float x0 = std::floor(r.x), y0 = std::floor(r.y);
+    const int w = static_cast<int>(std::ceil(r.x + r.w) - x0);
+    const int h = static_cast<int>(std::ceil(r.y + r.h) - y0);
+    // Eighths of a pixel are as fine as anyone sees; they also keep the masks few.
+    auto eighths = [](float v) { return static_cast<int>(std::lround(v * 8)); };
+    const RoundedKey key{
+        w, h, eighths(r.x - x0), eighths(r.y - y0), eighths(r.w), eighths(r.h), eighths(radius)};
+    const Texture* mask = RoundedMask(key);
+    if (!mask) return;
+    DrawTexture(mask->tex, {x0, y0, static_cast<float>(w), static_cast<float>(h)}, c, 0, {},
+                SDL_FLIP_NONE, w, h);
+  }
+
+  // White with the coverage of a rounded rectangle as alpha; the few shapes a screen uses are
+  // kept, the least recently used going first.
+  const Texture* RoundedMask(const RoundedKey& key) {
+    if (auto it = roundedMasks.find(key); it != roundedMasks.end()) {
+      it->second.lastUsed = frame;
+      return &it->second;
+    }
+    if (roundedMasks.size() >= kMaxRoundedMasks) {
+      auto oldest = std::min_element(
+          roundedMasks.begin(), roundedMasks.end(),
+          [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
+      Free(oldest->second);
+      roundedMasks.erase(oldest);
+    }
+    const auto [w, h, fx8, fy8, w8, h8, r8] = key;
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) return nullptr;
+    const float hx = w8 / 16.0f, hy = h8 / 16.0f;  // half the shape's size
+    const float cx = fx8 / 8.0f + hx, cy = fy8 / 8.0f + hy;
+    const float radius = std::min({r8 / 8.0f, hx, hy});
+    for (int y = 0; y < h; ++y) {
+      auto* row = static_cast<uint8_t*>(surf->pixels) + static_cast<ptrdiff_t>(y) * surf->pitch;
+      for (int x = 0; x < w; ++x) {
+        // Signed distance from the pixel's centre to the rim, negative inside.
+        const float qx = std::fabs(static_cast<float>(x) + 0.5f - cx) - (hx - radius);
+        const float qy = std::fabs(static_cast<float>(y) + 0.5f - cy) - (hy - radius);
+        const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                        std::min(std::max(qx, qy), 0.0f) - radius;
+        uint8_t* px = row + static_cast<ptrdiff_t>(x) * 4;
+        px[0] = px[1] = px[2] = 255;
+        px[3] = ToByte(0.5f - d);
       }
     }
-    FlushGeometry();
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
+    SDL_FreeSurface(surf);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    Texture& t = roundedMasks[key];
+    t.tex = tex;
+    t.w = w;
+    t.h = h;
+    t.lastUsed = frame;
+    t.bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    return &t;
   }
 
   // --- [SECTION] World -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // player sees on top is the one that gets the click.
 #include "engine/UiEventPass.h"
 
+#include "engine/Input.h"
 #include "engine/Popup.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
@@ -71,13 +72,19 @@ UiEventPass* UiEventPass::Current() { return g_current; }
 
 bool UiEventPass::PointerOverUI() { return g_current && g_current->m_overUI; }
 
+const Component* UiEventPass::pressed() const {
+  for (const auto& [finger, control] : m_pressed)
+    if (control) return control.get();
+  return nullptr;
+}
+
 void UiEventPass::Process() {
   InputState& in = m_runtime.input();
   const Vector2 p = in.pointer();
 
   if (MessagePopup::Top()) {
     m_overUI = true;
-    m_pressed.Reset();
+    m_pressed.clear();
     if (in.KeyDown(Key::Return) || in.KeyDown(Key::Escape)) {
       in.ConsumeKey(Key::Return);
       in.ConsumeKey(Key::Escape);
@@ -102,17 +109,36 @@ void UiEventPass::Process() {
   const std::vector<UINode> nodes = UILayout::Layout();
   const Hit hit = HitTest(nodes, p);
   m_overUI = hit.blocked;
+  if (in.buttonDown() && hit.control) in.ConsumeButtonDown();
 
-  if (in.buttonDown()) {
-    m_pressed.Reset(hit.control);
-    if (hit.control) in.ConsumeButtonDown();
-    // A press anywhere but on the focused field ends its editing.
-    if (InputField* f = InputField::Focused(); f && hit.control != f) f->SetFocus(false);
-  }
-  if (in.buttonUp()) {
-    Component* down = m_pressed.get();
-    m_pressed.Reset();
-    if (down && down == hit.control && down->IsRunning()) Activate(down);
+  for (const Touch& touch : in.touches()) {
+    switch (touch.phase) {
+      case FingerPhase::Down: {
+        Component* control = HitTest(nodes, touch.position).control;
+        if (control)
+          m_pressed[touch.fingerId].Reset(control);
+        else
+          m_pressed.erase(touch.fingerId);
+        // A press anywhere but on the focused field ends its editing.
+        if (InputField* f = InputField::Focused(); f && control != f) f->SetFocus(false);
+        break;
+      }
+      case FingerPhase::Up: {
+        auto it = m_pressed.find(touch.fingerId);
+        if (it == m_pressed.end()) break;
+        Component* down = it->second.get();
+        m_pressed.erase(it);
+        if (down && down == HitTest(nodes, touch.position).control && down->IsRunning())
+          Activate(down);
+        break;
+      }
+      case FingerPhase::Cancelled:
+        m_pressed.erase(touch.fingerId);
+        break;
+      case FingerPhase::Moved:
+      case FingerPhase::Held:
+        break;
+    }
   }
 }
 

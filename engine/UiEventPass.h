@@ -1,6 +1,8 @@
-// UI events: routes the primary pointer to buttons, toggles and text fields before game code runs,
-// keeps presses on controls away from the world, and makes the popup overlay modal.
+// UI events: routes every finger's press to buttons, toggles and text fields before game code
+// runs, keeps presses on controls away from the world, and makes the popup overlay modal.
 #pragma once
+#include <map>
+
 #include "engine/Object.h"
 
 namespace engine {
@@ -11,13 +13,15 @@ class Runtime;
 /// The UI event pass. The host installs one per runtime (Runtime::SetPreUpdateHook); it runs
 /// after the frame's input is applied and before OnStart and OnFrame.
 ///
-/// A click is a press and a release of the primary pointer over the same control (the topmost
-/// one in draw order; an Image with blocksClicks blocks what lies beneath it). On release the
-/// control gets Button::Click, Toggle::Click or InputField::SetFocus(true); a press anywhere else
-/// takes the focus from the focused text field. A press that lands on a control is consumed:
-/// Input::PrimaryPressed reports false for it, so a button never also counts as a tap on
-/// the world. While a popup is up every press is consumed, only its Ok button reacts, and
-/// Return or Escape dismisses it (the key is then hidden from game code).
+/// A click is a press and a release of one finger (the mouse is finger 0) over the same control
+/// (the topmost one in draw order; an Image with blocksClicks blocks what lies beneath it). Each
+/// finger clicks on its own, so a control answers a second finger while the first holds on to
+/// something else. On release the control gets Button::Click, Toggle::Click or
+/// InputField::SetFocus(true); a press anywhere else takes the focus from the focused text
+/// field. A primary press that lands on a control is consumed: Input::PrimaryPressed reports
+/// false for it, so a button never also counts as a tap on the world; the touches themselves
+/// still reach game code. While a popup is up every press is consumed, only its Ok button reacts,
+/// and Return or Escape dismisses it (the key is then hidden from game code).
 class UiEventPass {
  public:
   /// Hooks itself into `runtime` (and unhooks when destroyed).
@@ -33,14 +37,14 @@ class UiEventPass {
 
   /// Runs the pass for this frame (called through the runtime hook).
   void Process();
-  /// The control held down by the pointer, or null (the renderer darkens it).
-  const Component* pressed() const { return m_pressed.get(); }
+  /// A control held down by a finger (the lowest finger id's), or null (the renderer darkens it).
+  const Component* pressed() const;
   /// Whether the pointer is over blocking UI in this frame.
   bool pointerOverUI() const { return m_overUI; }
 
  private:
   Runtime& m_runtime;
-  Ref<Component> m_pressed;
+  std::map<int, Ref<Component>> m_pressed;  // finger id -> the control its press landed on
   bool m_pressOnPopupButton = false;
   bool m_overUI = false;
   UiEventPass* m_previous = nullptr;

@@ -84,8 +84,12 @@ void GameManager::SetGameScreenObjects(bool state) {
   SetActive(_buttonBackObject, state);
   SetActive(_cowboyObject, !state);
   SetActive(_fenceObject, !state);
-  if (_lastScoreStatusObject) _lastScoreStatusObject->SetEnabled(!state);
-  if (_bestScoreStatusObject) _bestScoreStatusObject->SetEnabled(!state);
+  for (engine::Text* text : {_lastScoreStatusObject.get(), _bestScoreStatusObject.get()}) {
+    if (!text) continue;
+    text->SetEnabled(!state);
+    // The main-screen texts sit on a backing of their own, which goes and comes with them.
+    if (auto* backing = text->object()->GetComponent<engine::Image>()) backing->SetEnabled(!state);
+  }
 }
 
 void GameManager::SetHandIcon(bool state) {
@@ -104,11 +108,13 @@ void GameManager::OnButtonPlayAgain() {
 
 void GameManager::OnButtonSettings() {
   PlayButtonSound();
+  ReleaseHeldUdder();  // touches stand still under a panel: a finger lifted there is never seen
   SetActive(_settinsTableObject, true);
 }
 
 void GameManager::OnHighScore() {
   PlayButtonSound();
+  ReleaseHeldUdder();
   SetActive(_highScoresTableObject, true);
 }
 
@@ -117,16 +123,13 @@ void GameManager::OnButtonOK() { PlayButtonSound(); }
 void GameManager::OnButtonBackToMainScreen() {
   _backToMainScreen = true;
   PlayButtonSound();
+  ReleaseHeldUdder();
   SetHandIcon(false);
   SetMilkBucketObjectPosition(_endPositionMilk);
   SetGameScreenObjects(false);
   PrepareZoom();
   _gameIsStarted = false;
   _zoomToMain = true;
-}
-
-void GameManager::OnButtonSound() {
-  // Filled in with the controller's sound handling: click, setting, music.
 }
 
 // --- Steps filled in by later work -----------------------------------------------------------
@@ -141,33 +144,6 @@ void GameManager::ShowUploadError() {
 
 void GameManager::ChooseEndPanel() {
   // Filled in with the end-of-game recording: opens the record or the ordinary end panel.
-}
-
-void GameManager::LoadConfiguration() {
-  // Filled in with the controller start-up: hands the packaged configuration to the app config.
-}
-
-void GameManager::SetUpMainScreen() {
-  // Filled in with the controller start-up: settings store, last time, sound switch, music and
-  // master title go around these two steps.
-  SetBestTime();
-  ActivateMonetize();
-}
-
-void GameManager::PlayButtonSound() {
-  // Filled in with the controller's sounds.
-}
-
-void GameManager::PlayCowSound() {
-  // Filled in with the controller's sounds.
-}
-
-void GameManager::PlayMilkSound(bool) {
-  // Filled in with the controller's sounds.
-}
-
-void GameManager::SetBestTime() {
-  // Filled in with the controller start-up: best time on the main screen.
 }
 
 }  // namespace game

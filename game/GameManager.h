@@ -4,6 +4,7 @@
 //  - GameManager.cpp         frame dispatcher, new game, small operations, button handlers
 //  - GameManagerMilking.cpp  touches on the udders: strokes, stretch, milk flow, scoring
 //  - GameManagerZoom.cpp     the camera glide between the farm and the cow
+//  - GameManagerStartup.cpp  configuration, main-screen set-up, sound switch and sounds
 //  - GameManagerBanner.cpp   the monetization provider and the in-game banner
 //
 // The play cycle lives in a handful of flags:
@@ -198,6 +199,12 @@ class GameManager : public engine::ComponentT<GameManager> {
   void HideBanner();               // hide the in-game banner (sound and banners)
   void ActivateMonetize();         // monetization provider (sound and banners)
   void SetBestTime();              // best time on the main screen (sound and banners)
+
+  // --- Letting go of a held teat -------------------------------------------------------------
+  // Lets go of a teat still held when the game leaves the close-up (back) or a panel opens over
+  // it: rest shape, no stream, no milk sound, no slot. The abandoned stroke adds nothing. (A game
+  // that ends has no teat held: it ends only as its one stroke finishes.)
+  void ReleaseHeldUdder();
 
   // Edition and tuning values fixed at their defaults.
   float _MaxScore = 1000;

@@ -136,6 +136,18 @@ void GameManager::ProcessTouches() {
   }
 }
 
+void GameManager::ReleaseHeldUdder() {
+  if (_actualUdderName.empty()) return;
+  for (auto& slot : touchedObj) {
+    engine::SceneObject* udder = slot.get();
+    if (!udder || udder->name != _actualUdderName) continue;
+    udder->transform()->localScale = {kUdderScaleX, kUdderRestScaleY, 1};
+    SetMilk(udder, false);
+    slot.Reset();
+  }
+  _actualUdderName.clear();
+}
+
 void GameManager::EndGame() {
   _endGameTime = engine::WallClock::Now();
   SendScoreOnServer();

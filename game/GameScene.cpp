@@ -11,9 +11,9 @@
 //  - UI             buttons, game texts, main-screen texts, the four panels
 //  - Controller     GameManager and its references
 //
-// Drawing order (drawOrder): sky -100, sun -95, clouds -90, hills -80, barn -70, fence -20,
-// cowboy -10, cow 10, udders 12, pail back 20, milk 21, streams 22, pail front 23, hints 30-31,
-// titles 40+.
+// Drawing order (drawOrder): sky -100, sun -95, clouds -90, meadow apron -81, hills -80,
+// barn -70, fence -20, cowboy -10, cow 10, udders 12, pail back 20, milk 21, streams 22, pail
+// front 23, hints 30-31, titles 40+.
 #include <memory>
 #include <string>
 
@@ -219,6 +219,11 @@ void BuildGameScene() {
 
   // The far hills' crest sits at y 1.5; the meadow fills everything below, the close-up included.
   Picture("Hills", "scenes/game/hills.svg", {0, -10.6f, 0}, 1, -80, {0.5f, 0});
+  // The glide back widens the view before it has risen: at its widest the bottom edge dips to
+  // about -11.9, below the hills. The apron carries the meadow's last green down to -12.9.
+  SceneObject* apron =
+      Picture("Meadow", "scenes/game/meadow.svg", {0, -10.5f, 0}, 1, -81, {0.5f, 1});
+  apron->GetComponent<engine::Sprite>()->drawSize = {12.4f, 2.4f};
   Picture("Barn", "scenes/game/barn.svg", {3.5f, 0.2f, 0}, 1, -70, {0.5f, 0});
   // Fence and farmer stand in the foreground below the close-up; the game hides them anyway.
   SceneObject* fence = Picture("Fence", "scenes/game/fence.svg", {0, -8.9f, 0}, 1, -20);
@@ -309,14 +314,17 @@ void BuildGameScene() {
   };
   back->object()->SetActive(false);
 
+  // The top buttons keep to the corners the teats leave free in the close-up: a strip 164 units
+  // wide down each side and a band 138 units deep along the top (the canvas is the camera's
+  // viewport, so these hold at every screen shape). A tap on a button must never start a stroke.
   engine::Button* settings =
-      RoundButton("ButtonSettings", ui, Anchored({0, 1}, {0, 1}, {36, -36}, {130, 130}),
+      RoundButton("ButtonSettings", ui, Anchored({0, 1}, {0, 1}, {24, -24}, {130, 130}),
                   "ui/icon_settings.svg");
   settings->onClick = [manager] {
     if (manager) manager->OnButtonSettings();
   };
   engine::Button* scores =
-      RoundButton("ButtonHighScores", ui, Anchored({0, 1}, {0, 1}, {186, -36}, {130, 130}),
+      RoundButton("ButtonHighScores", ui, Anchored({0, 1}, {0, 1}, {24, -174}, {130, 130}),
                   "ui/icon_trophy.svg");
   scores->onClick = [manager] {
     if (manager) manager->OnHighScore();
@@ -325,7 +333,7 @@ void BuildGameScene() {
   // The sound switch: "on" means muted, and then its check mark (a crossed-out speaker on its
   // own disc) covers the speaker.
   SceneObject* soundObject =
-      UiObject("ButtonSound", ui, Anchored({1, 1}, {1, 1}, {-36, -36}, {130, 130}));
+      UiObject("ButtonSound", ui, Anchored({1, 1}, {1, 1}, {-24, -24}, {130, 130}));
   AddImage(soundObject, "ui/button_round.svg");
   SceneObject* soundIcon = UiObject("Icon", soundObject->transform(), Stretched());
   soundIcon->transform()->localScale = {0.62f, 0.62f, 1};
@@ -362,17 +370,25 @@ void BuildGameScene() {
   milkText->outline = kShadow;
   milkObject->SetActive(false);
 
-  // Main screen: last and best time over the fence rails, right of the farmer.
-  SceneObject* lastObject =
-      UiObject("LastTimeText", ui, Anchored({0.46f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
-  engine::Text* lastText =
-      AddText(lastObject, "Last time:\n--", 46, Color::White(), true, engine::Align::Top);
-  lastText->outline = kInk;
-  SceneObject* bestObject =
-      UiObject("BestTimeText", ui, Anchored({0.8f, 0}, {0.5f, 0.5f}, {0, 150}, {380, 140}));
-  engine::Text* bestText =
-      AddText(bestObject, "Best time:\n", 46, Color::White(), true, engine::Align::Top);
-  bestText->outline = kInk;
+  // Main screen: last and best time over the fence rails, right of the farmer, on the in-game
+  // texts' pill: the rails' light wood and the meadow's flowers made bare white letters hard to
+  // read. The controller switches each pill with its text.
+  engine::Text* mainTexts[2] = {};
+  const char* mainNames[2] = {"LastTimeText", "BestTimeText"};
+  const char* mainInitial[2] = {"Last time:\n--", "Best time:\n"};
+  const float mainAnchorX[2] = {0.46f, 0.8f};
+  for (int i = 0; i < 2; ++i) {
+    SceneObject* go = UiObject(mainNames[i], ui,
+                               Anchored({mainAnchorX[i], 0}, {0.5f, 0.5f}, {0, 150}, {340, 140}));
+    auto* pill = go->AddComponent<engine::Image>();
+    pill->color = kPill;
+    pill->cornerRadius = 50;
+    pill->blocksClicks = false;
+    mainTexts[i] = AddText(go, mainInitial[i], 46, Color::White(), true, engine::Align::Center);
+    mainTexts[i]->outline = kShadow;
+  }
+  engine::Text* lastText = mainTexts[0];
+  engine::Text* bestText = mainTexts[1];
 
   // The four panels, closed.
   Panel highScores = MakePanel("HighScoresPanel", ui, "High scores");

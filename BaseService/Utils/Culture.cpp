@@ -3,6 +3,7 @@
 #include "BaseService/Utils/Culture.h"
 
 #include <unicode/dcfmtsym.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -27,6 +28,7 @@ struct CultureData {
   std::string group = ",";
   std::string minus = "-";
   std::string plus = "+";
+  std::string time = ":";
   // Other spellings accepted for the group separator when reading (plain space for a no-break one).
   std::vector<std::string> groupAlternatives;
 };
@@ -96,6 +98,13 @@ std::unique_ptr<CultureData> MakeCulture(const std::string& posixOrBcp47) {
   if (data->decimal.empty()) data->decimal = ".";
   if (data->minus.empty()) data->minus = "-";
   if (data->plus.empty()) data->plus = "+";
+  status = U_ZERO_ERROR;
+  icu::DateFormatSymbols dateSymbols(locale, status);
+  if (U_SUCCESS(status)) {
+    icu::UnicodeString separator;
+    dateSymbols.getTimeSeparatorString(separator);
+    if (!separator.isEmpty()) data->time = ToUtf8(separator);
+  }
   // People type a plain space where the culture groups with a no-break one.
   if (data->group == kNbsp || data->group == kNarrowNbsp) {
     data->groupAlternatives = {" ", std::string(kNbsp), std::string(kNarrowNbsp)};
@@ -158,6 +167,8 @@ Digits ScientificDigits(double v, int count) {
   return d;
 }
 
+std::optional<double> ParseFloatWith(std::string_view text, const CultureData& c);
+
 std::string NonFinite(double v) {
   if (std::isnan(v)) return "NaN";
   return v < 0 ? "-Infinity" : "Infinity";
@@ -178,6 +189,7 @@ void Culture::SetCurrent(const std::string& localeTag) {
 std::string Culture::CurrentName() { return Current().name; }
 std::string Culture::DecimalSeparator() { return Current().decimal; }
 std::string Culture::GroupSeparator() { return Current().group; }
+std::string Culture::TimeSeparator() { return Current().time; }
 
 std::string Culture::FormatPattern(double v, int maxFractionDigits) {
   if (!std::isfinite(v)) return NonFinite(v);
@@ -265,7 +277,21 @@ std::string Culture::FormatInt(int32_t v) {
 }
 
 std::optional<double> Culture::ParseFloat(std::string_view text) {
+  return ParseFloatWith(text, Current());
+}
+
+std::optional<double> Culture::ParseInvariantFloat(std::string_view text) {
+  // The separators are the invariant ones; the signs stay the culture's, as people type them.
+  CultureData mixed;  // a default CultureData is the invariant culture
   const CultureData& c = Current();
+  mixed.minus = c.minus;
+  mixed.plus = c.plus;
+  return ParseFloatWith(text, mixed);
+}
+
+namespace {
+
+std::optional<double> ParseFloatWith(std::string_view text, const CultureData& c) {
   size_t pos = 0;
   SkipWhite(text, pos);
   bool negative = false;
@@ -347,26 +373,42 @@ std::optional<double> Culture::ParseFloat(std::string_view text) {
   return value;
 }
 
+}  // namespace
+
 std::optional<int32_t> Culture::ParseInt(std::string_view text) {
+  const std::optional<int64_t> wide = ParseInt64(text);
+  if (!wide || *wide > INT32_MAX || *wide < INT32_MIN) return std::nullopt;
+  return static_cast<int32_t>(*wide);
+}
+
+std::optional<int64_t> Culture::ParseInt64(std::string_view text) {
   const CultureData& c = Current();
   size_t pos = 0;
   SkipWhite(text, pos);
   bool negative = false;
   MatchSign(text, pos, c, negative);
-  int64_t value = 0;
+  uint64_t value = 0;
   bool sawDigit = false;
-  constexpr int64_t kLimit = int64_t{1} << 31;  // |INT32_MIN|
+  constexpr uint64_t kLimit = uint64_t{1} << 63;  // |INT64_MIN|
   while (pos < text.size() && IsDigit(text[pos])) {
-    value = value * 10 + (text[pos] - '0');
-    if (value > kLimit) return std::nullopt;
+    const auto digit = static_cast<uint64_t>(text[pos] - '0');
+    if (value > (kLimit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
     sawDigit = true;
     ++pos;
   }
   SkipWhite(text, pos);
   if (!sawDigit || pos != text.size()) return std::nullopt;
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
-  return static_cast<int32_t>(value);
+  if (!negative && value == kLimit) return std::nullopt;
+  if (negative) return value == kLimit ? INT64_MIN : -static_cast<int64_t>(value);
+  return static_cast<int64_t>(value);
+}
+
+std::string Culture::FormatInt64(int64_t v) {
+  const CultureData& c = Current();
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  std::string digits = std::to_string(magnitude);
+  return v < 0 ? c.minus + digits : digits;
 }
 
 }  // namespace BaseService::Utils

@@ -38,10 +38,22 @@ class Culture {
   /// anything else or on overflow.
   static std::optional<int32_t> ParseInt(std::string_view text);
 
+  /// ParseInt for 64-bit integers.
+  static std::optional<int64_t> ParseInt64(std::string_view text);
+
+  /// ParseFloat with the invariant culture's separators (decimal point, comma groups), whatever
+  /// the current culture; the culture's own signs are still read.
+  static std::optional<double> ParseInvariantFloat(std::string_view text);
+
+  /// Decimal text of a 64-bit integer with the culture's minus sign.
+  static std::string FormatInt64(int64_t v);
+
   /// The culture's decimal separator, UTF-8.
   static std::string DecimalSeparator();
   /// The culture's group separator, UTF-8.
   static std::string GroupSeparator();
+  /// The culture's separator between hours, minutes and seconds, UTF-8 (":" in most cultures).
+  static std::string TimeSeparator();
 };
 
 }  // namespace BaseService::Utils

@@ -58,6 +58,8 @@ int SystemOffsetAtUtc(std::int64_t utcTicks) {
   const std::time_t seconds = static_cast<std::time_t>(
       FloorDiv(utcTicks - DateTime::kUnixEpochTicks, DateTime::kTicksPerSecond));
   std::tm tm{};
+  // localtime_r reads TZ only once per process; tzset makes a changed TZ count, as mktime does.
+  tzset();
   if (localtime_r(&seconds, &tm) == nullptr) return 0;
   return static_cast<int>(tm.tm_gmtoff / 60);
 }

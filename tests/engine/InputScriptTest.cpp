@@ -198,6 +198,24 @@ TEST_F(UiClickTest, TouchTapClicksLikeTheMouse) {
   EXPECT_EQ(clicks, 1);
 }
 
+// Each finger clicks on its own: a second finger's tap works while the first is held elsewhere,
+// and only the first finger's press counts as the world's primary press.
+TEST_F(UiClickTest, SecondFingerClicksWhileTheFirstIsHeld) {
+  Run("1 down 0 20 900\n3 down 1 270 480\n4 up 1 270 480\n6 down 2 270 480\n7 cancel 2\n"
+      "9 up 0 20 900\n",
+      11);
+  EXPECT_EQ(clicks, 1) << "the cancelled tap does not click";
+  EXPECT_EQ(probe->worldPresses, 1);
+}
+
+TEST_F(UiClickTest, AFingerClicksOnlyWhatItPressedAndReleasedOn) {
+  // Finger 1 presses the button and finger 0 lifts over it: neither is a click.
+  Run("1 down 0 20 900\n2 down 1 270 480\n3 move 0 270 480\n4 move 1 20 20\n5 up 0 270 480\n"
+      "6 up 1 20 20\n",
+      8);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(UiClickTest, PressByPathClicksTheObjectsCentreAndFocusesFields) {
   Run("1 press Canvas/Button\n3 press Canvas/Field\n5 text \"Ann\"\n", 7);
   EXPECT_EQ(clicks, 1);

@@ -69,13 +69,13 @@ std::vector<fs::path> AsideFiles(const fs::path& dir) {
   return out;
 }
 
-class PreferenceStoreTest : public ::testing::Test {
+class PreferenceFileTest : public ::testing::Test {
  protected:
   TempDir dir{"prefs"};
   fs::path file = dir / "prefs.sqlite3";
 };
 
-TEST_F(PreferenceStoreTest, ValuesSurviveClosingAndReopening) {
+TEST_F(PreferenceFileTest, ValuesSurviveClosingAndReopening) {
   const std::string big(1 << 20, 'x');
   const std::vector<std::pair<std::string, std::string>> entries = {
       {"GlobalSound", "1"},
@@ -100,7 +100,7 @@ TEST_F(PreferenceStoreTest, ValuesSurviveClosingAndReopening) {
   EXPECT_EQ(store->Entries().size(), entries.size());
 }
 
-TEST_F(PreferenceStoreTest, AbsentKeyReadsAsNothing) {
+TEST_F(PreferenceFileTest, AbsentKeyReadsAsNothing) {
   auto store = PreferenceFile::Open(file);
   EXPECT_FALSE(store->HasKey("never"));
   EXPECT_EQ(store->GetString("never"), std::nullopt);
@@ -108,7 +108,7 @@ TEST_F(PreferenceStoreTest, AbsentKeyReadsAsNothing) {
   EXPECT_FALSE(store->HasKey("Some"));  // keys are case-sensitive
 }
 
-TEST_F(PreferenceStoreTest, SettingAgainReplacesAndKeepsFirstWriteOrder) {
+TEST_F(PreferenceFileTest, SettingAgainReplacesAndKeepsFirstWriteOrder) {
   auto store = PreferenceFile::Open(file);
   store->SetString("b", "1");
   store->SetString("a", "2");
@@ -121,7 +121,7 @@ TEST_F(PreferenceStoreTest, SettingAgainReplacesAndKeepsFirstWriteOrder) {
   EXPECT_EQ(store->Entries(), (Entries{{"a", "2"}, {"b", "4"}}));
 }
 
-TEST_F(PreferenceStoreTest, DeletionsAreKeptOnDisk) {
+TEST_F(PreferenceFileTest, DeletionsAreKeptOnDisk) {
   {
     auto store = PreferenceFile::Open(file);
     for (const char* k : {"one", "two", "three"}) store->SetString(k, k);
@@ -140,7 +140,7 @@ TEST_F(PreferenceStoreTest, DeletionsAreKeptOnDisk) {
   EXPECT_TRUE(store->Entries().empty());
 }
 
-TEST_F(PreferenceStoreTest, AnEntrySetBeforeACrashIsThere) {
+TEST_F(PreferenceFileTest, AnEntrySetBeforeACrashIsThere) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -155,7 +155,7 @@ TEST_F(PreferenceStoreTest, AnEntrySetBeforeACrashIsThere) {
   EXPECT_EQ(store->GetString("before crash"), "kept");
 }
 
-TEST_F(PreferenceStoreTest, StoreHeldByOneProcessIsRefusedToAnother) {
+TEST_F(PreferenceFileTest, StoreHeldByOneProcessIsRefusedToAnother) {
   // Reads come from memory, so nobody else may change the file while it is open here.
   auto store = PreferenceFile::Open(file);
   store->SetString("owner", "parent");
@@ -175,7 +175,7 @@ TEST_F(PreferenceStoreTest, StoreHeldByOneProcessIsRefusedToAnother) {
   EXPECT_EQ(PreferenceFile::Open(file)->GetString("owner"), "parent");
 }
 
-TEST_F(PreferenceStoreTest, SaveFoldsTheLogIntoTheFile) {
+TEST_F(PreferenceFileTest, SaveFoldsTheLogIntoTheFile) {
   auto store = PreferenceFile::Open(file);
   store->SetString("k", std::string(64 * 1024, 'v'));
   EXPECT_TRUE(store->Save());
@@ -219,7 +219,7 @@ void ForeignDatabase(const fs::path& file) {
   sqlite3_close(db);
 }
 
-class DamagedStoreTest : public PreferenceStoreTest,
+class DamagedStoreTest : public PreferenceFileTest,
                          public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedStoreTest, IsMovedAsideWithAWarningAndAFreshStoreStarts) {
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
                                            Damage{"ForeignDatabase", ForeignDatabase}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PreferenceStoreTest, EmptyFileIsAnEmptyStore) {
+TEST_F(PreferenceFileTest, EmptyFileIsAnEmptyStore) {
   WriteFile(file, "");
   LogCapture log;
   auto store = PreferenceFile::Open(file);
@@ -257,7 +257,7 @@ TEST_F(PreferenceStoreTest, EmptyFileIsAnEmptyStore) {
   EXPECT_TRUE(AsideFiles(dir.path()).empty());
 }
 
-TEST_F(PreferenceStoreTest, UnwritableFolderGivesAnErrorAndAStoreInMemory) {
+TEST_F(PreferenceFileTest, UnwritableFolderGivesAnErrorAndAStoreInMemory) {
   // A regular file where a folder should be: not writable even for root.
   WriteFile(dir / "blocker", "x");
   fs::path unusable = dir / "blocker" / "sub" / "prefs.sqlite3";
@@ -270,7 +270,7 @@ TEST_F(PreferenceStoreTest, UnwritableFolderGivesAnErrorAndAStoreInMemory) {
   EXPECT_EQ(store->GetString("still"), "works");
 }
 
-TEST_F(PreferenceStoreTest, FolderInPlaceOfTheFileGivesAStoreInMemory) {
+TEST_F(PreferenceFileTest, FolderInPlaceOfTheFileGivesAStoreInMemory) {
   fs::create_directories(file);
   LogCapture log;
   auto store = PreferenceFile::Open(file);
@@ -279,7 +279,7 @@ TEST_F(PreferenceStoreTest, FolderInPlaceOfTheFileGivesAStoreInMemory) {
   EXPECT_TRUE(store->SetString("k", "v"));
 }
 
-class PlayerPrefsTest : public PreferenceStoreTest {
+class PreferenceStoreTest : public PreferenceFileTest {
  protected:
   void TearDown() override {
     PreferenceStore::Close();
@@ -287,7 +287,7 @@ class PlayerPrefsTest : public PreferenceStoreTest {
   }
 };
 
-TEST_F(PlayerPrefsTest, FacadeOpensTheStoreInTheDataFolder) {
+TEST_F(PreferenceStoreTest, FacadeOpensTheStoreInTheDataFolder) {
   engine::Paths::SetDataDir(dir / "data");
   PreferenceStore::Close();
   EXPECT_EQ(PreferenceStore::DefaultFile(), dir / "data" / "prefs.sqlite3");
@@ -306,7 +306,7 @@ TEST_F(PlayerPrefsTest, FacadeOpensTheStoreInTheDataFolder) {
   PreferenceStore::Save();
 }
 
-TEST_F(PlayerPrefsTest, CallsFromSeveralThreadsLoseNothing) {
+TEST_F(PreferenceStoreTest, CallsFromSeveralThreadsLoseNothing) {
   PreferenceStore::Open(file);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

@@ -8,13 +8,13 @@
 
 #include "MonetizationManager/AppProvider.h"
 #include "MonetizationManager/Manager.h"
+#include "ads_adapter/desktop/ScopedTestAds.h"
 #include "engine/Camera.h"
 #include "engine/Device.h"
 #include "engine/SceneObject.h"
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "support/HeadlessHarness.h"
-#include "support/TestAds.h"
 
 using namespace game;  // the game components under test
 

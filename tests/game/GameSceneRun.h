@@ -15,6 +15,7 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/PreferenceStore.h"
 #include "engine/Renderer.h"
 #include "engine/Runtime.h"
 #include "engine/SceneLoader.h"
@@ -43,6 +44,8 @@ class SceneRun {
     m_previousSink = engine::Log::SetSink(
         [this](engine::LogLevel, std::string_view line) { log.emplace_back(line); });
     BaseService::Utils::Culture::SetCurrent("C");
+    // Every run starts as a first start on a fresh device and leaves nothing behind.
+    engine::PreferenceStore::OpenInMemory();
     m_runtime.SetClockMode(engine::ClockMode::FixedStep, kStep);
     m_runtime.Seed(7);
     m_runtime.SetScreen(width, height, 96);
@@ -52,6 +55,7 @@ class SceneRun {
   }
   ~SceneRun() {
     m_runtime.Quit();
+    engine::PreferenceStore::Close();
     engine::Log::SetSink(m_previousSink);
   }
   SceneRun(const SceneRun&) = delete;

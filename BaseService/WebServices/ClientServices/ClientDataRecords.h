@@ -110,6 +110,23 @@ struct ClientLegalPersonExport {
   bool operator==(const ClientLegalPersonExport&) const = default;
 };
 
+template <>
+struct RecordMeta<ClientLegalPersonExport> {
+  using R = ClientLegalPersonExport;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "ClientLegalPersonExport";
+  static constexpr std::string_view kNamespace = Xmlns::kClientsExport;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("ClientId", &R::ClientId, &R::ClientIdSpecified),
+      Nillable("DIC", &R::DIC),
+      Nillable("ICO", &R::ICO),
+      Nillable("IC_DPH", &R::IC_DPH),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Flagged("IsPhysicalPerson", &R::IsPhysicalPerson, &R::IsPhysicalPersonSpecified),
+      Nillable("Name", &R::Name),
+  };
+};
+
 /// A group of code lists.
 struct CodeListGroup {
   bool Active = false;
@@ -123,6 +140,23 @@ struct CodeListGroup {
   bool Translate = false;
   bool TranslateSpecified = false;
   bool operator==(const CodeListGroup&) const = default;
+};
+
+template <>
+struct RecordMeta<CodeListGroup> {
+  using R = CodeListGroup;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "CodeListGroup";
+  static constexpr std::string_view kNamespace = Xmlns::kCodeList;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("Active", &R::Active, &R::ActiveSpecified),
+      Nillable("Description", &R::Description),
+      Nillable("DescriptionTranslated", &R::DescriptionTranslated),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Nillable("Name", &R::Name),
+      Nillable("NameTranslated", &R::NameTranslated),
+      Flagged("Translate", &R::Translate, &R::TranslateSpecified),
+  };
 };
 
 /// One value of an exported code list.
@@ -141,6 +175,24 @@ struct CodeListDataExport {
   bool RankSpecified = false;
   std::optional<std::string> Value;
   bool operator==(const CodeListDataExport&) const = default;
+};
+
+template <>
+struct RecordMeta<CodeListDataExport> {
+  using R = CodeListDataExport;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "CodeListDataExport";
+  static constexpr std::string_view kNamespace = Xmlns::kCodeListExport;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("Active", &R::Active, &R::ActiveSpecified),
+      Flagged("CodeListId", &R::CodeListId, &R::CodeListIdSpecified),
+      Nillable("CodelistName", &R::CodelistName),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Flagged("IsDefault", &R::IsDefault, &R::IsDefaultSpecified),
+      Nillable("Name", &R::Name),
+      Flagged("Rank", &R::Rank, &R::RankSpecified),
+      Nillable("Value", &R::Value),
+  };
 };
 
 /// The export form of a code list.
@@ -170,6 +222,29 @@ struct CodeListExport {
   bool operator==(const CodeListExport&) const = default;
 };
 
+template <>
+struct RecordMeta<CodeListExport> {
+  using R = CodeListExport;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "CodeListExport";
+  static constexpr std::string_view kNamespace = Xmlns::kCodeListExport;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("Active", &R::Active, &R::ActiveSpecified),
+      ArrayOf("CodeListData", &R::CodeListData, "CodeListDataExport"),
+      Flagged("CodeListGroupId", &R::CodeListGroupId, &R::CodeListGroupIdSpecified),
+      Flagged("DataCount", &R::DataCount, &R::DataCountSpecified),
+      Nillable("Description", &R::Description),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Flagged("IsRequired", &R::IsRequired, &R::IsRequiredSpecified),
+      Nillable("Name", &R::Name),
+      Flagged("Rank", &R::Rank, &R::RankSpecified),
+      Flagged("ShowDescription", &R::ShowDescription, &R::ShowDescriptionSpecified),
+      Flagged("ShowName", &R::ShowName, &R::ShowNameSpecified),
+      Nillable("Template", &R::Template),
+      Flagged("Translate", &R::Translate, &R::TranslateSpecified),
+  };
+};
+
 /// One value of a code list; may carry code lists of its own, to any depth.
 struct CodeListData {
   bool Active = false;
@@ -188,6 +263,26 @@ struct CodeListData {
   std::optional<std::string> Value;
   std::optional<std::string> ValueOptions;
   bool operator==(const CodeListData&) const = default;
+};
+
+template <>
+struct RecordMeta<CodeListData> {
+  using R = CodeListData;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "CodeListData";
+  static constexpr std::string_view kNamespace = Xmlns::kCodeList;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("Active", &R::Active, &R::ActiveSpecified),
+      Nillable("ChildCodeList", &R::ChildCodeList),
+      Nillable("CodeList", &R::CodeList),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Flagged("IsDefault", &R::IsDefault, &R::IsDefaultSpecified),
+      Flagged("IsUserTextOption", &R::IsUserTextOption, &R::IsUserTextOptionSpecified),
+      Nillable("Name", &R::Name),
+      Flagged("Rank", &R::Rank, &R::RankSpecified),
+      Nillable("Value", &R::Value),
+      Nillable("ValueOptions", &R::ValueOptions),
+  };
 };
 
 /// A list of selectable values.
@@ -217,6 +312,31 @@ struct CodeList {
   bool operator==(const CodeList&) const = default;
 };
 
+template <>
+struct RecordMeta<CodeList> {
+  using R = CodeList;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "CodeList";
+  static constexpr std::string_view kNamespace = Xmlns::kCodeList;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("Active", &R::Active, &R::ActiveSpecified),
+      ArrayOf("CodeListData", &R::CodeListData, "CodeListData"),
+      Nillable("CodeListGroup", &R::CodeListGroup),
+      Nillable("Description", &R::Description),
+      Nillable("DescriptionTranslated", &R::DescriptionTranslated),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Nillable("ImportExport", &R::ImportExport),
+      Flagged("IsRequired", &R::IsRequired, &R::IsRequiredSpecified),
+      Nillable("Name", &R::Name),
+      Nillable("NameTranslated", &R::NameTranslated),
+      Flagged("Rank", &R::Rank, &R::RankSpecified),
+      Flagged("ShowDescription", &R::ShowDescription, &R::ShowDescriptionSpecified),
+      Flagged("ShowName", &R::ShowName, &R::ShowNameSpecified),
+      Nillable("Template", &R::Template),
+      Flagged("Translate", &R::Translate, &R::TranslateSpecified),
+  };
+};
+
 /// Person data of a client that is a natural person.
 struct ClientPhysicalPersonExport {
   std::int32_t ClientId = 0;
@@ -240,6 +360,30 @@ struct ClientPhysicalPersonExport {
   std::optional<std::string> TitleAfterName;
   std::optional<std::string> TitleBeforeName;
   bool operator==(const ClientPhysicalPersonExport&) const = default;
+};
+
+template <>
+struct RecordMeta<ClientPhysicalPersonExport> {
+  using R = ClientPhysicalPersonExport;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "ClientPhysicalPersonExport";
+  static constexpr std::string_view kNamespace = Xmlns::kClientsExport;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("ClientId", &R::ClientId, &R::ClientIdSpecified),
+      Flagged("DateCreated", &R::DateCreated, &R::DateCreatedSpecified),
+      Flagged("DateLastUpdate", &R::DateLastUpdate, &R::DateLastUpdateSpecified),
+      Nillable("DateOfBirth", &R::DateOfBirth),
+      Nillable("FamilyName", &R::FamilyName),
+      Nillable("HighetsEducation", &R::HighetsEducation),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Flagged("MaritalStatus", &R::MaritalStatus, &R::MaritalStatusSpecified),
+      Nillable("MiddleName", &R::MiddleName),
+      Nillable("Name", &R::Name),
+      Nillable("PersonalId", &R::PersonalId),
+      Flagged("Sex", &R::Sex, &R::SexSpecified),
+      Nillable("TitleAfterName", &R::TitleAfterName),
+      Nillable("TitleBeforeName", &R::TitleBeforeName),
+  };
 };
 
 /// The client record of a client detail answer.
@@ -338,6 +482,85 @@ struct ClientsExport {
   bool operator==(const ClientsExport&) const = default;
 };
 
+template <>
+struct RecordMeta<ClientsExport> {
+  using R = ClientsExport;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "ClientsExport";
+  static constexpr std::string_view kNamespace = Xmlns::kClientsExport;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("AddressCountryId", &R::AddressCountryId, &R::AddressCountryIdSpecified),
+      Nillable("AddressCountryName", &R::AddressCountryName),
+      Flagged("Age", &R::Age, &R::AgeSpecified),
+      Nillable("BankConnection", &R::BankConnection),
+      Flagged("BranchId", &R::BranchId, &R::BranchIdSpecified),
+      Nillable("BranchName", &R::BranchName),
+      Flagged("ChildrenCount", &R::ChildrenCount, &R::ChildrenCountSpecified),
+      Nillable("City", &R::City),
+      Nillable("ClientTypeDesc", &R::ClientTypeDesc),
+      Flagged("ClientTypeId", &R::ClientTypeId, &R::ClientTypeIdSpecified),
+      Nillable("Company", &R::Company),
+      Nillable("ContactName", &R::ContactName),
+      Nillable("CountryDesc", &R::CountryDesc),
+      Flagged("CountryId", &R::CountryId, &R::CountryIdSpecified),
+      Nillable("DateMadeClient", &R::DateMadeClient),
+      Nillable("DateOfBirth", &R::DateOfBirth),
+      Nillable("DateOfCreationAppFormat", &R::DateOfCreationAppFormat),
+      Nillable("DateOfRegFinishedAppFormat", &R::DateOfRegFinishedAppFormat),
+      Nillable("Datecreated", &R::Datecreated),
+      Nillable("Dateupdated", &R::Dateupdated),
+      Nillable("Description", &R::Description),
+      Nillable("Dic", &R::Dic),
+      Nillable("Email", &R::Email),
+      Flagged("Enabled", &R::Enabled, &R::EnabledSpecified),
+      Nillable("Fax", &R::Fax),
+      Nillable("Firstname", &R::Firstname),
+      Flagged("HasAdminAccess", &R::HasAdminAccess, &R::HasAdminAccessSpecified),
+      Flagged("HasECard", &R::HasECard, &R::HasECardSpecified),
+      Nillable("HouseNumber", &R::HouseNumber),
+      Nillable("HouseRegistrationNumber", &R::HouseRegistrationNumber),
+      Nillable("Ico", &R::Ico),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Flagged("IsCompany", &R::IsCompany, &R::IsCompanySpecified),
+      Flagged("IsVerified", &R::IsVerified, &R::IsVerifiedSpecified),
+      Nillable("Lastlogin", &R::Lastlogin),
+      Nillable("Lastname", &R::Lastname),
+      Flagged("LegalForm", &R::LegalForm, &R::LegalFormSpecified),
+      Nillable("LegalPerson", &R::LegalPerson),
+      Flagged("LevelId", &R::LevelId, &R::LevelIdSpecified),
+      Nillable("LevelName", &R::LevelName),
+      Flagged("Logins", &R::Logins, &R::LoginsSpecified),
+      Flagged("Mlist", &R::Mlist, &R::MlistSpecified),
+      Nillable("Note", &R::Note),
+      Flagged("ParentAgent", &R::ParentAgent, &R::ParentAgentSpecified),
+      Nillable("Password", &R::Password),
+      Nillable("PersonalId", &R::PersonalId),
+      Flagged("Photo", &R::Photo, &R::PhotoSpecified),
+      Nillable("PhysicalPerson", &R::PhysicalPerson),
+      Nillable("PreferedLanguageDesc", &R::PreferedLanguageDesc),
+      Flagged("PreferedLanguageId", &R::PreferedLanguageId, &R::PreferedLanguageIdSpecified),
+      Nillable("PropperName", &R::PropperName),
+      Nillable("Psc", &R::Psc),
+      Nillable("RefusedRegistrationDate", &R::RefusedRegistrationDate),
+      Flagged("RegistrationFinished", &R::RegistrationFinished, &R::RegistrationFinishedSpecified),
+      Flagged("Sex", &R::Sex, &R::SexSpecified),
+      Nillable("SexDesc", &R::SexDesc),
+      Nillable("State", &R::State),
+      Nillable("Street", &R::Street),
+      Nillable("SubjectOfInterest", &R::SubjectOfInterest),
+      Nillable("Tel", &R::Tel),
+      Nillable("TitleAfter", &R::TitleAfter),
+      Nillable("TitleBefore", &R::TitleBefore),
+      Flagged("TypeId", &R::TypeId, &R::TypeIdSpecified),
+      Nillable("TypeType", &R::TypeType),
+      Nillable("UserGroups", &R::UserGroups),
+      Nillable("Username", &R::Username),
+      Nillable("VerificationDate", &R::VerificationDate),
+      Nillable("VerificationIp", &R::VerificationIp),
+      Nillable("Web", &R::Web),
+  };
+};
+
 /// A text note attached to a client.
 struct TextInfoExport {
   bool Active = false;
@@ -359,6 +582,29 @@ struct TextInfoExport {
   bool ObjectIdSpecified = false;
   std::optional<std::string> ShortText;
   bool operator==(const TextInfoExport&) const = default;
+};
+
+template <>
+struct RecordMeta<TextInfoExport> {
+  using R = TextInfoExport;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "TextInfoExport";
+  static constexpr std::string_view kNamespace = Xmlns::kCommonExport;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("Active", &R::Active, &R::ActiveSpecified),
+      Flagged("AdminUserId", &R::AdminUserId, &R::AdminUserIdSpecified),
+      Flagged("CodeListDataId", &R::CodeListDataId, &R::CodeListDataIdSpecified),
+      Nillable("CodeListDataName", &R::CodeListDataName),
+      Nillable("CreatedByAdminUserPropperName", &R::CreatedByAdminUserPropperName),
+      Nillable("CreatedByClientPropperName", &R::CreatedByClientPropperName),
+      Nillable("DateCreated", &R::DateCreated),
+      Nillable("DateCreatedAppFormat", &R::DateCreatedAppFormat),
+      Nillable("DateUpdated", &R::DateUpdated),
+      Flagged("Id", &R::Id, &R::IdSpecified),
+      Nillable("LongText", &R::LongText),
+      Flagged("ObjectId", &R::ObjectId, &R::ObjectIdSpecified),
+      Nillable("ShortText", &R::ShortText),
+  };
 };
 
 /// The extended client record of a full client detail answer.
@@ -535,286 +781,6 @@ struct ClientsFullDetailExport {
   bool operator==(const ClientsFullDetailExport&) const = default;
 };
 
-/// One country of the reference data.
-struct CountryExport {
-  bool Active = false;
-  bool ActiveSpecified = false;
-  std::int32_t CurrencyId = 0;
-  bool CurrencyIdSpecified = false;
-  std::optional<std::string> CurrencyName;
-  std::int32_t Id = 0;
-  bool IdSpecified = false;
-  bool IsDefault = false;
-  bool IsDefaultSpecified = false;
-  std::optional<std::string> IsoCode;
-  std::int32_t ItemsCount = 0;
-  bool ItemsCountSpecified = false;
-  std::int32_t WebLanguageId = 0;
-  bool WebLanguageIdSpecified = false;
-  std::optional<std::string> WebLanguageLang;
-  std::optional<std::string> X1;
-  std::optional<std::string> X10;
-  std::optional<std::string> X11;
-  std::optional<std::string> X12;
-  std::optional<std::string> X13;
-  std::optional<std::string> X14;
-  std::optional<std::string> X2;
-  std::optional<std::string> X3;
-  std::optional<std::string> X4;
-  std::optional<std::string> X5;
-  std::optional<std::string> X6;
-  std::optional<std::string> X7;
-  std::optional<std::string> X8;
-  std::optional<std::string> X9;
-  bool operator==(const CountryExport&) const = default;
-};
-
-template <>
-struct RecordMeta<ClientLegalPersonExport> {
-  using R = ClientLegalPersonExport;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "ClientLegalPersonExport";
-  static constexpr std::string_view kNamespace = Xmlns::kClientsExport;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("ClientId", &R::ClientId, &R::ClientIdSpecified),
-      Nillable("DIC", &R::DIC),
-      Nillable("ICO", &R::ICO),
-      Nillable("IC_DPH", &R::IC_DPH),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Flagged("IsPhysicalPerson", &R::IsPhysicalPerson, &R::IsPhysicalPersonSpecified),
-      Nillable("Name", &R::Name),
-  };
-};
-
-template <>
-struct RecordMeta<CodeListGroup> {
-  using R = CodeListGroup;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "CodeListGroup";
-  static constexpr std::string_view kNamespace = Xmlns::kCodeList;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("Active", &R::Active, &R::ActiveSpecified),
-      Nillable("Description", &R::Description),
-      Nillable("DescriptionTranslated", &R::DescriptionTranslated),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Nillable("Name", &R::Name),
-      Nillable("NameTranslated", &R::NameTranslated),
-      Flagged("Translate", &R::Translate, &R::TranslateSpecified),
-  };
-};
-
-template <>
-struct RecordMeta<CodeListDataExport> {
-  using R = CodeListDataExport;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "CodeListDataExport";
-  static constexpr std::string_view kNamespace = Xmlns::kCodeListExport;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("Active", &R::Active, &R::ActiveSpecified),
-      Flagged("CodeListId", &R::CodeListId, &R::CodeListIdSpecified),
-      Nillable("CodelistName", &R::CodelistName),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Flagged("IsDefault", &R::IsDefault, &R::IsDefaultSpecified),
-      Nillable("Name", &R::Name),
-      Flagged("Rank", &R::Rank, &R::RankSpecified),
-      Nillable("Value", &R::Value),
-  };
-};
-
-template <>
-struct RecordMeta<CodeListExport> {
-  using R = CodeListExport;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "CodeListExport";
-  static constexpr std::string_view kNamespace = Xmlns::kCodeListExport;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("Active", &R::Active, &R::ActiveSpecified),
-      ArrayOf("CodeListData", &R::CodeListData, "CodeListDataExport"),
-      Flagged("CodeListGroupId", &R::CodeListGroupId, &R::CodeListGroupIdSpecified),
-      Flagged("DataCount", &R::DataCount, &R::DataCountSpecified),
-      Nillable("Description", &R::Description),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Flagged("IsRequired", &R::IsRequired, &R::IsRequiredSpecified),
-      Nillable("Name", &R::Name),
-      Flagged("Rank", &R::Rank, &R::RankSpecified),
-      Flagged("ShowDescription", &R::ShowDescription, &R::ShowDescriptionSpecified),
-      Flagged("ShowName", &R::ShowName, &R::ShowNameSpecified),
-      Nillable("Template", &R::Template),
-      Flagged("Translate", &R::Translate, &R::TranslateSpecified),
-  };
-};
-
-template <>
-struct RecordMeta<CodeListData> {
-  using R = CodeListData;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "CodeListData";
-  static constexpr std::string_view kNamespace = Xmlns::kCodeList;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("Active", &R::Active, &R::ActiveSpecified),
-      Nillable("ChildCodeList", &R::ChildCodeList),
-      Nillable("CodeList", &R::CodeList),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Flagged("IsDefault", &R::IsDefault, &R::IsDefaultSpecified),
-      Flagged("IsUserTextOption", &R::IsUserTextOption, &R::IsUserTextOptionSpecified),
-      Nillable("Name", &R::Name),
-      Flagged("Rank", &R::Rank, &R::RankSpecified),
-      Nillable("Value", &R::Value),
-      Nillable("ValueOptions", &R::ValueOptions),
-  };
-};
-
-template <>
-struct RecordMeta<CodeList> {
-  using R = CodeList;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "CodeList";
-  static constexpr std::string_view kNamespace = Xmlns::kCodeList;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("Active", &R::Active, &R::ActiveSpecified),
-      ArrayOf("CodeListData", &R::CodeListData, "CodeListData"),
-      Nillable("CodeListGroup", &R::CodeListGroup),
-      Nillable("Description", &R::Description),
-      Nillable("DescriptionTranslated", &R::DescriptionTranslated),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Nillable("ImportExport", &R::ImportExport),
-      Flagged("IsRequired", &R::IsRequired, &R::IsRequiredSpecified),
-      Nillable("Name", &R::Name),
-      Nillable("NameTranslated", &R::NameTranslated),
-      Flagged("Rank", &R::Rank, &R::RankSpecified),
-      Flagged("ShowDescription", &R::ShowDescription, &R::ShowDescriptionSpecified),
-      Flagged("ShowName", &R::ShowName, &R::ShowNameSpecified),
-      Nillable("Template", &R::Template),
-      Flagged("Translate", &R::Translate, &R::TranslateSpecified),
-  };
-};
-
-template <>
-struct RecordMeta<ClientPhysicalPersonExport> {
-  using R = ClientPhysicalPersonExport;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "ClientPhysicalPersonExport";
-  static constexpr std::string_view kNamespace = Xmlns::kClientsExport;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("ClientId", &R::ClientId, &R::ClientIdSpecified),
-      Flagged("DateCreated", &R::DateCreated, &R::DateCreatedSpecified),
-      Flagged("DateLastUpdate", &R::DateLastUpdate, &R::DateLastUpdateSpecified),
-      Nillable("DateOfBirth", &R::DateOfBirth),
-      Nillable("FamilyName", &R::FamilyName),
-      Nillable("HighetsEducation", &R::HighetsEducation),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Flagged("MaritalStatus", &R::MaritalStatus, &R::MaritalStatusSpecified),
-      Nillable("MiddleName", &R::MiddleName),
-      Nillable("Name", &R::Name),
-      Nillable("PersonalId", &R::PersonalId),
-      Flagged("Sex", &R::Sex, &R::SexSpecified),
-      Nillable("TitleAfterName", &R::TitleAfterName),
-      Nillable("TitleBeforeName", &R::TitleBeforeName),
-  };
-};
-
-template <>
-struct RecordMeta<ClientsExport> {
-  using R = ClientsExport;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "ClientsExport";
-  static constexpr std::string_view kNamespace = Xmlns::kClientsExport;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("AddressCountryId", &R::AddressCountryId, &R::AddressCountryIdSpecified),
-      Nillable("AddressCountryName", &R::AddressCountryName),
-      Flagged("Age", &R::Age, &R::AgeSpecified),
-      Nillable("BankConnection", &R::BankConnection),
-      Flagged("BranchId", &R::BranchId, &R::BranchIdSpecified),
-      Nillable("BranchName", &R::BranchName),
-      Flagged("ChildrenCount", &R::ChildrenCount, &R::ChildrenCountSpecified),
-      Nillable("City", &R::City),
-      Nillable("ClientTypeDesc", &R::ClientTypeDesc),
-      Flagged("ClientTypeId", &R::ClientTypeId, &R::ClientTypeIdSpecified),
-      Nillable("Company", &R::Company),
-      Nillable("ContactName", &R::ContactName),
-      Nillable("CountryDesc", &R::CountryDesc),
-      Flagged("CountryId", &R::CountryId, &R::CountryIdSpecified),
-      Nillable("DateMadeClient", &R::DateMadeClient),
-      Nillable("DateOfBirth", &R::DateOfBirth),
-      Nillable("DateOfCreationAppFormat", &R::DateOfCreationAppFormat),
-      Nillable("DateOfRegFinishedAppFormat", &R::DateOfRegFinishedAppFormat),
-      Nillable("Datecreated", &R::Datecreated),
-      Nillable("Dateupdated", &R::Dateupdated),
-      Nillable("Description", &R::Description),
-      Nillable("Dic", &R::Dic),
-      Nillable("Email", &R::Email),
-      Flagged("Enabled", &R::Enabled, &R::EnabledSpecified),
-      Nillable("Fax", &R::Fax),
-      Nillable("Firstname", &R::Firstname),
-      Flagged("HasAdminAccess", &R::HasAdminAccess, &R::HasAdminAccessSpecified),
-      Flagged("HasECard", &R::HasECard, &R::HasECardSpecified),
-      Nillable("HouseNumber", &R::HouseNumber),
-      Nillable("HouseRegistrationNumber", &R::HouseRegistrationNumber),
-      Nillable("Ico", &R::Ico),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Flagged("IsCompany", &R::IsCompany, &R::IsCompanySpecified),
-      Flagged("IsVerified", &R::IsVerified, &R::IsVerifiedSpecified),
-      Nillable("Lastlogin", &R::Lastlogin),
-      Nillable("Lastname", &R::Lastname),
-      Flagged("LegalForm", &R::LegalForm, &R::LegalFormSpecified),
-      Nillable("LegalPerson", &R::LegalPerson),
-      Flagged("LevelId", &R::LevelId, &R::LevelIdSpecified),
-      Nillable("LevelName", &R::LevelName),
-      Flagged("Logins", &R::Logins, &R::LoginsSpecified),
-      Flagged("Mlist", &R::Mlist, &R::MlistSpecified),
-      Nillable("Note", &R::Note),
-      Flagged("ParentAgent", &R::ParentAgent, &R::ParentAgentSpecified),
-      Nillable("Password", &R::Password),
-      Nillable("PersonalId", &R::PersonalId),
-      Flagged("Photo", &R::Photo, &R::PhotoSpecified),
-      Nillable("PhysicalPerson", &R::PhysicalPerson),
-      Nillable("PreferedLanguageDesc", &R::PreferedLanguageDesc),
-      Flagged("PreferedLanguageId", &R::PreferedLanguageId, &R::PreferedLanguageIdSpecified),
-      Nillable("PropperName", &R::PropperName),
-      Nillable("Psc", &R::Psc),
-      Nillable("RefusedRegistrationDate", &R::RefusedRegistrationDate),
-      Flagged("RegistrationFinished", &R::RegistrationFinished, &R::RegistrationFinishedSpecified),
-      Flagged("Sex", &R::Sex, &R::SexSpecified),
-      Nillable("SexDesc", &R::SexDesc),
-      Nillable("State", &R::State),
-      Nillable("Street", &R::Street),
-      Nillable("SubjectOfInterest", &R::SubjectOfInterest),
-      Nillable("Tel", &R::Tel),
-      Nillable("TitleAfter", &R::TitleAfter),
-      Nillable("TitleBefore", &R::TitleBefore),
-      Flagged("TypeId", &R::TypeId, &R::TypeIdSpecified),
-      Nillable("TypeType", &R::TypeType),
-      Nillable("UserGroups", &R::UserGroups),
-      Nillable("Username", &R::Username),
-      Nillable("VerificationDate", &R::VerificationDate),
-      Nillable("VerificationIp", &R::VerificationIp),
-      Nillable("Web", &R::Web),
-  };
-};
-
-template <>
-struct RecordMeta<TextInfoExport> {
-  using R = TextInfoExport;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "TextInfoExport";
-  static constexpr std::string_view kNamespace = Xmlns::kCommonExport;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("Active", &R::Active, &R::ActiveSpecified),
-      Flagged("AdminUserId", &R::AdminUserId, &R::AdminUserIdSpecified),
-      Flagged("CodeListDataId", &R::CodeListDataId, &R::CodeListDataIdSpecified),
-      Nillable("CodeListDataName", &R::CodeListDataName),
-      Nillable("CreatedByAdminUserPropperName", &R::CreatedByAdminUserPropperName),
-      Nillable("CreatedByClientPropperName", &R::CreatedByClientPropperName),
-      Nillable("DateCreated", &R::DateCreated),
-      Nillable("DateCreatedAppFormat", &R::DateCreatedAppFormat),
-      Nillable("DateUpdated", &R::DateUpdated),
-      Flagged("Id", &R::Id, &R::IdSpecified),
-      Nillable("LongText", &R::LongText),
-      Flagged("ObjectId", &R::ObjectId, &R::ObjectIdSpecified),
-      Nillable("ShortText", &R::ShortText),
-  };
-};
-
 template <>
 struct RecordMeta<ClientsFullDetailExport> {
   using R = ClientsFullDetailExport;
@@ -963,6 +929,40 @@ struct RecordMeta<ClientsFullDetailExport> {
       Nillable("VerificationIp", &R::VerificationIp),
       Nillable("Web", &R::Web),
   };
+};
+
+/// One country of the reference data.
+struct CountryExport {
+  bool Active = false;
+  bool ActiveSpecified = false;
+  std::int32_t CurrencyId = 0;
+  bool CurrencyIdSpecified = false;
+  std::optional<std::string> CurrencyName;
+  std::int32_t Id = 0;
+  bool IdSpecified = false;
+  bool IsDefault = false;
+  bool IsDefaultSpecified = false;
+  std::optional<std::string> IsoCode;
+  std::int32_t ItemsCount = 0;
+  bool ItemsCountSpecified = false;
+  std::int32_t WebLanguageId = 0;
+  bool WebLanguageIdSpecified = false;
+  std::optional<std::string> WebLanguageLang;
+  std::optional<std::string> X1;
+  std::optional<std::string> X10;
+  std::optional<std::string> X11;
+  std::optional<std::string> X12;
+  std::optional<std::string> X13;
+  std::optional<std::string> X14;
+  std::optional<std::string> X2;
+  std::optional<std::string> X3;
+  std::optional<std::string> X4;
+  std::optional<std::string> X5;
+  std::optional<std::string> X6;
+  std::optional<std::string> X7;
+  std::optional<std::string> X8;
+  std::optional<std::string> X9;
+  bool operator==(const CountryExport&) const = default;
 };
 
 template <>

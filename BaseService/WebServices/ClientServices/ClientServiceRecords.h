@@ -20,94 +20,6 @@ struct AuthObject {
   bool operator==(const AuthObject&) const = default;
 };
 
-/// Request of GetClientDetail and GetClientContactInfo.
-struct ClientDetailRequest : AuthObject {
-  bool operator==(const ClientDetailRequest&) const = default;
-};
-/// Request of GetClientFullDetail.
-struct ClientFullDetailRequest : AuthObject {
-  bool operator==(const ClientFullDetailRequest&) const = default;
-};
-/// Request of GetClientProductRevenueBaseStats.
-struct ClientProductRevenueBaseStatsRequest : AuthObject {
-  bool operator==(const ClientProductRevenueBaseStatsRequest&) const = default;
-};
-/// Request of GetCountries.
-struct CountriesRequest : AuthObject {
-  bool operator==(const CountriesRequest&) const = default;
-};
-/// Request of GetListOfClientGroups.
-struct ClientGroupsRequest : AuthObject {
-  bool operator==(const ClientGroupsRequest&) const = default;
-};
-
-/// A text key with a text value (client groups).
-struct ArrayOfKeyValueOfstringstringKeyValueOfstringstring {
-  std::optional<std::string> Key;
-  std::optional<std::string> Value;
-  bool operator==(const ArrayOfKeyValueOfstringstringKeyValueOfstringstring&) const = default;
-};
-
-/// A day with an amount (mining history); both always written.
-struct ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal {
-  DateTime Key;
-  Decimal Value;
-  bool operator==(const ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal&) const = default;
-};
-
-/// Contact data of the account; ClientId is the client number the game keeps.
-struct ClientContactInfoResponse : BaseResponse {
-  std::int32_t ClientId = 0;
-  bool ClientIdSpecified = false;
-  std::optional<std::string> Country;
-  std::optional<std::string> Email;
-  std::optional<std::string> FirstName;
-  std::optional<std::string> LastName;
-  std::optional<std::string> Tel;
-  bool operator==(const ClientContactInfoResponse&) const = default;
-};
-
-/// The client record.
-struct ClientDetailResponse : BaseResponse {
-  Box<ClientsExport> Data;
-  bool operator==(const ClientDetailResponse&) const = default;
-};
-
-/// The extended client record.
-struct ClientFullDetailResponse : BaseResponse {
-  Box<ClientsFullDetailExport> Data;
-  bool operator==(const ClientFullDetailResponse&) const = default;
-};
-
-/// The countries.
-struct CountriesResponse : BaseResponse {
-  std::optional<std::vector<CountryExport>> Data;
-  bool operator==(const CountriesResponse&) const = default;
-};
-
-/// The client groups as key/value pairs.
-struct ClientGroupsResponse : BaseResponse {
-  std::optional<std::vector<ArrayOfKeyValueOfstringstringKeyValueOfstringstring>> Data;
-  bool operator==(const ClientGroupsResponse&) const = default;
-};
-
-/// Revenue figures of the account.
-struct ClientProductRevenueBaseStatsResponse : BaseResponse {
-  Decimal DisposibleBalance;
-  bool DisposibleBalanceSpecified = false;
-  std::optional<std::vector<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal>>
-      Last30DaysMiningHistory;
-  Decimal Revenue1Day;
-  bool Revenue1DaySpecified = false;
-  Decimal Revenue7Days;
-  bool Revenue7DaysSpecified = false;
-  Decimal RevenueMonth;
-  bool RevenueMonthSpecified = false;
-  Decimal TotalRevenue;
-  bool TotalRevenueSpecified = false;
-  bool operator==(const ClientProductRevenueBaseStatsResponse&) const = default;
-};
-
 template <>
 struct RecordMeta<AuthObject> {
   using R = AuthObject;
@@ -128,26 +40,62 @@ struct AuthRequestMeta {
   static constexpr std::tuple<> kMembers{};
 };
 
+/// Request of GetClientDetail and GetClientContactInfo.
+struct ClientDetailRequest : AuthObject {
+  bool operator==(const ClientDetailRequest&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientDetailRequest> : AuthRequestMeta<ClientDetailRequest> {
   static constexpr std::string_view kName = "ClientDetailRequest";
 };
+
+/// Request of GetClientFullDetail.
+struct ClientFullDetailRequest : AuthObject {
+  bool operator==(const ClientFullDetailRequest&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientFullDetailRequest> : AuthRequestMeta<ClientFullDetailRequest> {
   static constexpr std::string_view kName = "ClientFullDetailRequest";
 };
+
+/// Request of GetClientProductRevenueBaseStats.
+struct ClientProductRevenueBaseStatsRequest : AuthObject {
+  bool operator==(const ClientProductRevenueBaseStatsRequest&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientProductRevenueBaseStatsRequest>
     : AuthRequestMeta<ClientProductRevenueBaseStatsRequest> {
   static constexpr std::string_view kName = "ClientProductRevenueBaseStatsRequest";
 };
+
+/// Request of GetCountries.
+struct CountriesRequest : AuthObject {
+  bool operator==(const CountriesRequest&) const = default;
+};
+
 template <>
 struct RecordMeta<CountriesRequest> : AuthRequestMeta<CountriesRequest> {
   static constexpr std::string_view kName = "CountriesRequest";
 };
+
+/// Request of GetListOfClientGroups.
+struct ClientGroupsRequest : AuthObject {
+  bool operator==(const ClientGroupsRequest&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientGroupsRequest> : AuthRequestMeta<ClientGroupsRequest> {
   static constexpr std::string_view kName = "ClientGroupsRequest";
+};
+
+/// A text key with a text value (client groups).
+struct ArrayOfKeyValueOfstringstringKeyValueOfstringstring {
+  std::optional<std::string> Key;
+  std::optional<std::string> Value;
+  bool operator==(const ArrayOfKeyValueOfstringstringKeyValueOfstringstring&) const = default;
 };
 
 template <>
@@ -162,6 +110,13 @@ struct RecordMeta<ArrayOfKeyValueOfstringstringKeyValueOfstringstring> {
   };
 };
 
+/// A day with an amount (mining history); both always written.
+struct ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal {
+  DateTime Key;
+  Decimal Value;
+  bool operator==(const ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal&) const = default;
+};
+
 template <>
 struct RecordMeta<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal> {
   using R = ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal;
@@ -173,6 +128,18 @@ struct RecordMeta<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal> {
       Always("Key", &R::Key),
       Always("Value", &R::Value),
   };
+};
+
+/// Contact data of the account; ClientId is the client number the game keeps.
+struct ClientContactInfoResponse : BaseResponse {
+  std::int32_t ClientId = 0;
+  bool ClientIdSpecified = false;
+  std::optional<std::string> Country;
+  std::optional<std::string> Email;
+  std::optional<std::string> FirstName;
+  std::optional<std::string> LastName;
+  std::optional<std::string> Tel;
+  bool operator==(const ClientContactInfoResponse&) const = default;
 };
 
 template <>
@@ -191,6 +158,12 @@ struct RecordMeta<ClientContactInfoResponse> {
   };
 };
 
+/// The client record.
+struct ClientDetailResponse : BaseResponse {
+  Box<ClientsExport> Data;
+  bool operator==(const ClientDetailResponse&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientDetailResponse> {
   using R = ClientDetailResponse;
@@ -200,6 +173,12 @@ struct RecordMeta<ClientDetailResponse> {
   static constexpr auto kMembers = std::tuple{Nillable("Data", &R::Data)};
 };
 
+/// The extended client record.
+struct ClientFullDetailResponse : BaseResponse {
+  Box<ClientsFullDetailExport> Data;
+  bool operator==(const ClientFullDetailResponse&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientFullDetailResponse> {
   using R = ClientFullDetailResponse;
@@ -207,6 +186,12 @@ struct RecordMeta<ClientFullDetailResponse> {
   static constexpr std::string_view kName = "ClientFullDetailResponse";
   static constexpr std::string_view kNamespace = Xmlns::kBusinessObject;
   static constexpr auto kMembers = std::tuple{Nillable("Data", &R::Data)};
+};
+
+/// The countries.
+struct CountriesResponse : BaseResponse {
+  std::optional<std::vector<CountryExport>> Data;
+  bool operator==(const CountriesResponse&) const = default;
 };
 
 template <>
@@ -219,6 +204,12 @@ struct RecordMeta<CountriesResponse> {
       std::tuple{ArrayOf("Data", &R::Data, "CountryExport", Xmlns::kCountryExport)};
 };
 
+/// The client groups as key/value pairs.
+struct ClientGroupsResponse : BaseResponse {
+  std::optional<std::vector<ArrayOfKeyValueOfstringstringKeyValueOfstringstring>> Data;
+  bool operator==(const ClientGroupsResponse&) const = default;
+};
+
 template <>
 struct RecordMeta<ClientGroupsResponse> {
   using R = ClientGroupsResponse;
@@ -227,6 +218,23 @@ struct RecordMeta<ClientGroupsResponse> {
   static constexpr std::string_view kNamespace = Xmlns::kBusinessObject;
   static constexpr auto kMembers =
       std::tuple{ArrayOf("Data", &R::Data, "KeyValueOfstringstring", Xmlns::kSerializationArrays)};
+};
+
+/// Revenue figures of the account.
+struct ClientProductRevenueBaseStatsResponse : BaseResponse {
+  Decimal DisposibleBalance;
+  bool DisposibleBalanceSpecified = false;
+  std::optional<std::vector<ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal>>
+      Last30DaysMiningHistory;
+  Decimal Revenue1Day;
+  bool Revenue1DaySpecified = false;
+  Decimal Revenue7Days;
+  bool Revenue7DaysSpecified = false;
+  Decimal RevenueMonth;
+  bool RevenueMonthSpecified = false;
+  Decimal TotalRevenue;
+  bool TotalRevenueSpecified = false;
+  bool operator==(const ClientProductRevenueBaseStatsResponse&) const = default;
 };
 
 template <>

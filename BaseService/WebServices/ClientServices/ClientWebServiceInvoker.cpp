@@ -2,6 +2,18 @@
 #include "BaseService/WebServices/ClientServices/ClientWebServiceInvoker.h"
 
 namespace BaseService::WebServices {
+namespace {
+
+// Each operation's name, written once: it ends the SOAP action and names the request element.
+constexpr std::string_view kGetListOfClientGroups = "GetListOfClientGroups";
+constexpr std::string_view kGetClientDetail = "GetClientDetail";
+constexpr std::string_view kGetCountries = "GetCountries";
+constexpr std::string_view kGetClientFullDetail = "GetClientFullDetail";
+constexpr std::string_view kGetClientContactInfo = "GetClientContactInfo";
+constexpr std::string_view kGetClientProductRevenueBaseStats = "GetClientProductRevenueBaseStats";
+constexpr std::string_view kValidateUsernamePassword = "ValidateUsernamePassword";
+
+}  // namespace
 
 ClientWebServiceInvoker::ClientWebServiceInvoker(std::string url,
                                                  std::optional<HttpCredential> credential)
@@ -13,16 +25,16 @@ ClientWebServiceInvoker::~ClientWebServiceInvoker() { Shutdown(); }
 SoapClient::Call ClientWebServiceInvoker::PrepareValidateUsernamePassword(
     std::optional<std::string> username, std::optional<std::string> password,
     std::optional<std::string> passwordHash) const {
-  SoapRequestWriter writer("ValidateUsernamePassword", OperationNamespace());
+  SoapRequestWriter writer(kValidateUsernamePassword, OperationNamespace());
   writer.Parameter("username", username)
       .Parameter("password", password)
       .Parameter("passwordHash", passwordHash);
-  return PrepareEnvelope("ValidateUsernamePassword", writer.Finish());
+  return PrepareEnvelope(kValidateUsernamePassword, writer.Finish());
 }
 
 std::optional<ClientGroupsResponse> ClientWebServiceInvoker::GetListOfClientGroups(
     const ClientGroupsRequest& request) {
-  return Execute<ClientGroupsResponse>(Prepare("GetListOfClientGroups", request));
+  return Execute<ClientGroupsResponse>(Prepare(kGetListOfClientGroups, request));
 }
 
 void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsRequest& request) {
@@ -32,7 +44,7 @@ void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsReque
 void ClientWebServiceInvoker::GetListOfClientGroupsAsync(const ClientGroupsRequest& request,
                                                          AsyncState userState) {
   InvokeAsync<ClientGroupsResponse>(
-      Prepare("GetListOfClientGroups", request), std::move(userState),
+      Prepare(kGetListOfClientGroups, request), std::move(userState),
       GetListOfClientGroupsOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetListOfClientGroupsCompletedEventArgs, ClientGroupsResponse>(
@@ -72,7 +84,7 @@ void ClientWebServiceInvoker::ValidateUsernamePasswordAsync(std::optional<std::s
 
 std::optional<ClientDetailResponse> ClientWebServiceInvoker::GetClientDetail(
     const ClientDetailRequest& request) {
-  return Execute<ClientDetailResponse>(Prepare("GetClientDetail", request));
+  return Execute<ClientDetailResponse>(Prepare(kGetClientDetail, request));
 }
 
 void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& request) {
@@ -82,7 +94,7 @@ void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& re
 void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& request,
                                                    AsyncState userState) {
   InvokeAsync<ClientDetailResponse>(
-      Prepare("GetClientDetail", request), std::move(userState), GetClientDetailOperationCompleted,
+      Prepare(kGetClientDetail, request), std::move(userState), GetClientDetailOperationCompleted,
       [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetClientDetailCompletedEventArgs, ClientDetailResponse>(
@@ -93,7 +105,7 @@ void ClientWebServiceInvoker::GetClientDetailAsync(const ClientDetailRequest& re
 
 std::optional<CountriesResponse> ClientWebServiceInvoker::GetCountries(
     const CountriesRequest& request) {
-  return Execute<CountriesResponse>(Prepare("GetCountries", request));
+  return Execute<CountriesResponse>(Prepare(kGetCountries, request));
 }
 
 void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request) {
@@ -103,7 +115,7 @@ void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request)
 void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request,
                                                 AsyncState userState) {
   InvokeAsync<CountriesResponse>(
-      Prepare("GetCountries", request), std::move(userState), GetCountriesOperationCompleted,
+      Prepare(kGetCountries, request), std::move(userState), GetCountriesOperationCompleted,
       [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetCountriesCompletedEventArgs, CountriesResponse>(
@@ -114,7 +126,7 @@ void ClientWebServiceInvoker::GetCountriesAsync(const CountriesRequest& request,
 
 std::optional<ClientFullDetailResponse> ClientWebServiceInvoker::GetClientFullDetail(
     const ClientFullDetailRequest& request) {
-  return Execute<ClientFullDetailResponse>(Prepare("GetClientFullDetail", request));
+  return Execute<ClientFullDetailResponse>(Prepare(kGetClientFullDetail, request));
 }
 
 void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailRequest& request) {
@@ -124,7 +136,7 @@ void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailReq
 void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailRequest& request,
                                                        AsyncState userState) {
   InvokeAsync<ClientFullDetailResponse>(
-      Prepare("GetClientFullDetail", request), std::move(userState),
+      Prepare(kGetClientFullDetail, request), std::move(userState),
       GetClientFullDetailOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetClientFullDetailCompletedEventArgs, ClientFullDetailResponse>(
@@ -135,7 +147,7 @@ void ClientWebServiceInvoker::GetClientFullDetailAsync(const ClientFullDetailReq
 
 std::optional<ClientContactInfoResponse> ClientWebServiceInvoker::GetClientContactInfo(
     const ClientDetailRequest& request) {
-  return Execute<ClientContactInfoResponse>(Prepare("GetClientContactInfo", request));
+  return Execute<ClientContactInfoResponse>(Prepare(kGetClientContactInfo, request));
 }
 
 void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailRequest& request) {
@@ -145,7 +157,7 @@ void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailReques
 void ClientWebServiceInvoker::GetClientContactInfoAsync(const ClientDetailRequest& request,
                                                         AsyncState userState) {
   InvokeAsync<ClientContactInfoResponse>(
-      Prepare("GetClientContactInfo", request), std::move(userState),
+      Prepare(kGetClientContactInfo, request), std::move(userState),
       GetClientContactInfoOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetClientContactInfoCompletedEventArgs, ClientContactInfoResponse>(
@@ -158,7 +170,7 @@ std::optional<ClientProductRevenueBaseStatsResponse>
 ClientWebServiceInvoker::GetClientProductRevenueBaseStats(
     const ClientProductRevenueBaseStatsRequest& request) {
   return Execute<ClientProductRevenueBaseStatsResponse>(
-      Prepare("GetClientProductRevenueBaseStats", request));
+      Prepare(kGetClientProductRevenueBaseStats, request));
 }
 
 void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(
@@ -169,7 +181,7 @@ void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(
 void ClientWebServiceInvoker::GetClientProductRevenueBaseStatsAsync(
     const ClientProductRevenueBaseStatsRequest& request, AsyncState userState) {
   InvokeAsync<ClientProductRevenueBaseStatsResponse>(
-      Prepare("GetClientProductRevenueBaseStats", request), std::move(userState),
+      Prepare(kGetClientProductRevenueBaseStats, request), std::move(userState),
       GetClientProductRevenueBaseStatsOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetClientProductRevenueBaseStatsCompletedEventArgs,

@@ -21,12 +21,37 @@ struct TopResultsForProductAndClientRequest {
   bool operator==(const TopResultsForProductAndClientRequest&) const = default;
 };
 
+template <>
+struct RecordMeta<TopResultsForProductAndClientRequest> {
+  using R = TopResultsForProductAndClientRequest;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "TopResultsForProductAndClientRequest";
+  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
+  static constexpr auto kMembers = std::tuple{
+      Nillable("Cid", &R::Cid),
+      Nillable("Pid", &R::Pid),
+      Flagged("Top", &R::Top, &R::TopSpecified),
+  };
+};
+
 /// Best rows of a product.
 struct TopResultsForProductRequest {
   std::optional<std::string> Pid;
   std::int32_t Top = 0;
   bool TopSpecified = false;
   bool operator==(const TopResultsForProductRequest&) const = default;
+};
+
+template <>
+struct RecordMeta<TopResultsForProductRequest> {
+  using R = TopResultsForProductRequest;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "TopResultsForProductRequest";
+  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
+  static constexpr auto kMembers = std::tuple{
+      Nillable("Pid", &R::Pid),
+      Flagged("Top", &R::Top, &R::TopSpecified),
+  };
 };
 
 /// Ranks From through Top (inclusive, counting from 1) of a product.
@@ -39,11 +64,36 @@ struct PagedResultsForProductRequest {
   bool operator==(const PagedResultsForProductRequest&) const = default;
 };
 
+template <>
+struct RecordMeta<PagedResultsForProductRequest> {
+  using R = PagedResultsForProductRequest;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "PagedResultsForProductRequest";
+  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
+  static constexpr auto kMembers = std::tuple{
+      Flagged("From", &R::From, &R::FromSpecified),
+      Nillable("Pid", &R::Pid),
+      Flagged("Top", &R::Top, &R::TopSpecified),
+  };
+};
+
 /// Game and client parameters of a client for a product.
 struct SettingsForProductAndClientRequest {
   std::optional<std::string> Cid;
   std::optional<std::string> Pid;
   bool operator==(const SettingsForProductAndClientRequest&) const = default;
+};
+
+template <>
+struct RecordMeta<SettingsForProductAndClientRequest> {
+  using R = SettingsForProductAndClientRequest;
+  using Base = NoBase;
+  static constexpr std::string_view kName = "SettingsForProductAndClientRequest";
+  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
+  static constexpr auto kMembers = std::tuple{
+      Nillable("Cid", &R::Cid),
+      Nillable("Pid", &R::Pid),
+  };
 };
 
 /// One finished game to store.
@@ -69,98 +119,6 @@ struct SaveResultRequest {
   bool operator==(const SaveResultRequest&) const = default;
 };
 
-/// One row of the ranking.
-struct ProductResultExport {
-  std::optional<std::string> Cid;
-  std::optional<std::string> Country;
-  DateTime DateCreated;
-  bool DateCreatedSpecified = false;
-  Decimal Duration;
-  bool DurationSpecified = false;
-  std::optional<std::string> NickName;
-  Decimal Result;
-  bool ResultSpecified = false;
-  std::int64_t RowNum = 0;
-  bool RowNumSpecified = false;
-  bool operator==(const ProductResultExport&) const = default;
-};
-
-/// Rows of a paged ranking.
-struct TopResultsForProductResponse : BaseResponse {
-  std::optional<std::vector<ProductResultExport>> Data;
-  bool operator==(const TopResultsForProductResponse&) const = default;
-};
-
-/// Rows of a top-results query; also the answer to an upload.
-struct TopResultsForProductAndClientResponse : BaseResponse {
-  std::optional<std::vector<ProductResultExport>> Data;
-  bool operator==(const TopResultsForProductAndClientResponse&) const = default;
-};
-
-/// One named parameter.
-struct BaseParamMinimalExport {
-  std::optional<std::string> ParamName;
-  std::optional<std::string> ParamValue;
-  bool operator==(const BaseParamMinimalExport&) const = default;
-};
-
-/// Client and game parameters; no status.
-struct SettingsForProductAndClientResponse {
-  std::optional<std::vector<BaseParamMinimalExport>> ClientParams;
-  std::optional<std::vector<BaseParamMinimalExport>> GameParams;
-  bool operator==(const SettingsForProductAndClientResponse&) const = default;
-};
-
-template <>
-struct RecordMeta<TopResultsForProductAndClientRequest> {
-  using R = TopResultsForProductAndClientRequest;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "TopResultsForProductAndClientRequest";
-  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
-  static constexpr auto kMembers = std::tuple{
-      Nillable("Cid", &R::Cid),
-      Nillable("Pid", &R::Pid),
-      Flagged("Top", &R::Top, &R::TopSpecified),
-  };
-};
-
-template <>
-struct RecordMeta<TopResultsForProductRequest> {
-  using R = TopResultsForProductRequest;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "TopResultsForProductRequest";
-  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
-  static constexpr auto kMembers = std::tuple{
-      Nillable("Pid", &R::Pid),
-      Flagged("Top", &R::Top, &R::TopSpecified),
-  };
-};
-
-template <>
-struct RecordMeta<PagedResultsForProductRequest> {
-  using R = PagedResultsForProductRequest;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "PagedResultsForProductRequest";
-  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
-  static constexpr auto kMembers = std::tuple{
-      Flagged("From", &R::From, &R::FromSpecified),
-      Nillable("Pid", &R::Pid),
-      Flagged("Top", &R::Top, &R::TopSpecified),
-  };
-};
-
-template <>
-struct RecordMeta<SettingsForProductAndClientRequest> {
-  using R = SettingsForProductAndClientRequest;
-  using Base = NoBase;
-  static constexpr std::string_view kName = "SettingsForProductAndClientRequest";
-  static constexpr std::string_view kNamespace = Xmlns::kBusinessObjectProductResult;
-  static constexpr auto kMembers = std::tuple{
-      Nillable("Cid", &R::Cid),
-      Nillable("Pid", &R::Pid),
-  };
-};
-
 template <>
 struct RecordMeta<SaveResultRequest> {
   using R = SaveResultRequest;
@@ -183,6 +141,22 @@ struct RecordMeta<SaveResultRequest> {
   };
 };
 
+/// One row of the ranking.
+struct ProductResultExport {
+  std::optional<std::string> Cid;
+  std::optional<std::string> Country;
+  DateTime DateCreated;
+  bool DateCreatedSpecified = false;
+  Decimal Duration;
+  bool DurationSpecified = false;
+  std::optional<std::string> NickName;
+  Decimal Result;
+  bool ResultSpecified = false;
+  std::int64_t RowNum = 0;
+  bool RowNumSpecified = false;
+  bool operator==(const ProductResultExport&) const = default;
+};
+
 template <>
 struct RecordMeta<ProductResultExport> {
   using R = ProductResultExport;
@@ -200,6 +174,12 @@ struct RecordMeta<ProductResultExport> {
   };
 };
 
+/// Rows of a paged ranking.
+struct TopResultsForProductResponse : BaseResponse {
+  std::optional<std::vector<ProductResultExport>> Data;
+  bool operator==(const TopResultsForProductResponse&) const = default;
+};
+
 template <>
 struct RecordMeta<TopResultsForProductResponse> {
   using R = TopResultsForProductResponse;
@@ -209,6 +189,12 @@ struct RecordMeta<TopResultsForProductResponse> {
   static constexpr auto kMembers = std::tuple{
       ArrayOf("Data", &R::Data, "ProductResultExport", Xmlns::kProductResultExport),
   };
+};
+
+/// Rows of a top-results query; also the answer to an upload.
+struct TopResultsForProductAndClientResponse : BaseResponse {
+  std::optional<std::vector<ProductResultExport>> Data;
+  bool operator==(const TopResultsForProductAndClientResponse&) const = default;
 };
 
 template <>
@@ -222,6 +208,13 @@ struct RecordMeta<TopResultsForProductAndClientResponse> {
   };
 };
 
+/// One named parameter.
+struct BaseParamMinimalExport {
+  std::optional<std::string> ParamName;
+  std::optional<std::string> ParamValue;
+  bool operator==(const BaseParamMinimalExport&) const = default;
+};
+
 template <>
 struct RecordMeta<BaseParamMinimalExport> {
   using R = BaseParamMinimalExport;
@@ -232,6 +225,13 @@ struct RecordMeta<BaseParamMinimalExport> {
       Nillable("ParamName", &R::ParamName),
       Nillable("ParamValue", &R::ParamValue),
   };
+};
+
+/// Client and game parameters; no status.
+struct SettingsForProductAndClientResponse {
+  std::optional<std::vector<BaseParamMinimalExport>> ClientParams;
+  std::optional<std::vector<BaseParamMinimalExport>> GameParams;
+  bool operator==(const SettingsForProductAndClientResponse&) const = default;
 };
 
 template <>

@@ -4,6 +4,18 @@
 #include "BuildSettings.h"
 
 namespace BaseService::WebServices {
+namespace {
+
+// Each operation's name, written once: it ends the SOAP action and names the request element.
+constexpr std::string_view kGetTopResultsForProductAndClient = "GetTopResultsForProductAndClient";
+constexpr std::string_view kGetTopResultsForProduct = "GetTopResultsForProduct";
+constexpr std::string_view kGetTopResultsForProductNotGroupped =
+    "GetTopResultsForProductNotGroupped";
+constexpr std::string_view kGetPagedResultsForProduct = "GetPagedResultsForProduct";
+constexpr std::string_view kPutResultForProductAndClient = "PutResultForProductAndClient";
+constexpr std::string_view kGetSettingsForProductAndClient = "GetSettingsForProductAndClient";
+
+}  // namespace
 
 ProductResultService::ProductResultService()
     : ProductResultService(pailtap::settings::Get("PAILTAP_PRODUCT_SERVICE_URL",
@@ -20,14 +32,14 @@ std::optional<TopResultsForProductAndClientResponse>
 ProductResultService::GetTopResultsForProductAndClient(
     const TopResultsForProductAndClientRequest& request) {
   return Execute<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProductAndClient", request));
+      Prepare(kGetTopResultsForProductAndClient, request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetTopResultsForProductAndClient(
     const TopResultsForProductAndClientRequest& request, AsyncCallback callback,
     AsyncState asyncState) {
   return BeginInvoke<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProductAndClient", request), std::move(callback),
+      Prepare(kGetTopResultsForProductAndClient, request), std::move(callback),
       std::move(asyncState));
 }
 
@@ -45,7 +57,7 @@ void ProductResultService::GetTopResultsForProductAndClientAsync(
 void ProductResultService::GetTopResultsForProductAndClientAsync(
     const TopResultsForProductAndClientRequest& request, AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProductAndClient", request), std::move(userState),
+      Prepare(kGetTopResultsForProductAndClient, request), std::move(userState),
       GetTopResultsForProductAndClientOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetTopResultsForProductAndClientCompletedEventArgs,
@@ -57,14 +69,13 @@ void ProductResultService::GetTopResultsForProductAndClientAsync(
 
 std::optional<TopResultsForProductAndClientResponse> ProductResultService::GetTopResultsForProduct(
     const TopResultsForProductRequest& request) {
-  return Execute<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProduct", request));
+  return Execute<TopResultsForProductAndClientResponse>(Prepare(kGetTopResultsForProduct, request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetTopResultsForProduct(
     const TopResultsForProductRequest& request, AsyncCallback callback, AsyncState asyncState) {
   return BeginInvoke<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProduct", request), std::move(callback), std::move(asyncState));
+      Prepare(kGetTopResultsForProduct, request), std::move(callback), std::move(asyncState));
 }
 
 std::optional<TopResultsForProductAndClientResponse>
@@ -81,7 +92,7 @@ void ProductResultService::GetTopResultsForProductAsync(
 void ProductResultService::GetTopResultsForProductAsync(const TopResultsForProductRequest& request,
                                                         AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProduct", request), std::move(userState),
+      Prepare(kGetTopResultsForProduct, request), std::move(userState),
       GetTopResultsForProductOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetTopResultsForProductCompletedEventArgs,
@@ -95,13 +106,13 @@ std::optional<TopResultsForProductAndClientResponse>
 ProductResultService::GetTopResultsForProductNotGroupped(
     const TopResultsForProductRequest& request) {
   return Execute<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProductNotGroupped", request));
+      Prepare(kGetTopResultsForProductNotGroupped, request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetTopResultsForProductNotGroupped(
     const TopResultsForProductRequest& request, AsyncCallback callback, AsyncState asyncState) {
   return BeginInvoke<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProductNotGroupped", request), std::move(callback),
+      Prepare(kGetTopResultsForProductNotGroupped, request), std::move(callback),
       std::move(asyncState));
 }
 
@@ -119,7 +130,7 @@ void ProductResultService::GetTopResultsForProductNotGrouppedAsync(
 void ProductResultService::GetTopResultsForProductNotGrouppedAsync(
     const TopResultsForProductRequest& request, AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
-      Prepare("GetTopResultsForProductNotGroupped", request), std::move(userState),
+      Prepare(kGetTopResultsForProductNotGroupped, request), std::move(userState),
       GetTopResultsForProductNotGrouppedOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetTopResultsForProductNotGrouppedCompletedEventArgs,
@@ -131,12 +142,12 @@ void ProductResultService::GetTopResultsForProductNotGrouppedAsync(
 
 std::optional<TopResultsForProductResponse> ProductResultService::GetPagedResultsForProduct(
     const PagedResultsForProductRequest& request) {
-  return Execute<TopResultsForProductResponse>(Prepare("GetPagedResultsForProduct", request));
+  return Execute<TopResultsForProductResponse>(Prepare(kGetPagedResultsForProduct, request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetPagedResultsForProduct(
     const PagedResultsForProductRequest& request, AsyncCallback callback, AsyncState asyncState) {
-  return BeginInvoke<TopResultsForProductResponse>(Prepare("GetPagedResultsForProduct", request),
+  return BeginInvoke<TopResultsForProductResponse>(Prepare(kGetPagedResultsForProduct, request),
                                                    std::move(callback), std::move(asyncState));
 }
 
@@ -153,7 +164,7 @@ void ProductResultService::GetPagedResultsForProductAsync(
 void ProductResultService::GetPagedResultsForProductAsync(
     const PagedResultsForProductRequest& request, AsyncState userState) {
   InvokeAsync<TopResultsForProductResponse>(
-      Prepare("GetPagedResultsForProduct", request), std::move(userState),
+      Prepare(kGetPagedResultsForProduct, request), std::move(userState),
       GetPagedResultsForProductOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetPagedResultsForProductCompletedEventArgs, TopResultsForProductResponse>(
@@ -165,13 +176,13 @@ void ProductResultService::GetPagedResultsForProductAsync(
 std::optional<TopResultsForProductAndClientResponse>
 ProductResultService::PutResultForProductAndClient(const SaveResultRequest& request) {
   return Execute<TopResultsForProductAndClientResponse>(
-      Prepare("PutResultForProductAndClient", request));
+      Prepare(kPutResultForProductAndClient, request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginPutResultForProductAndClient(
     const SaveResultRequest& request, AsyncCallback callback, AsyncState asyncState) {
   return BeginInvoke<TopResultsForProductAndClientResponse>(
-      Prepare("PutResultForProductAndClient", request), std::move(callback), std::move(asyncState));
+      Prepare(kPutResultForProductAndClient, request), std::move(callback), std::move(asyncState));
 }
 
 std::optional<TopResultsForProductAndClientResponse>
@@ -187,7 +198,7 @@ void ProductResultService::PutResultForProductAndClientAsync(const SaveResultReq
 void ProductResultService::PutResultForProductAndClientAsync(const SaveResultRequest& request,
                                                              AsyncState userState) {
   InvokeAsync<TopResultsForProductAndClientResponse>(
-      Prepare("PutResultForProductAndClient", request), std::move(userState),
+      Prepare(kPutResultForProductAndClient, request), std::move(userState),
       PutResultForProductAndClientOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<PutResultForProductAndClientCompletedEventArgs,
@@ -201,14 +212,14 @@ std::optional<SettingsForProductAndClientResponse>
 ProductResultService::GetSettingsForProductAndClient(
     const SettingsForProductAndClientRequest& request) {
   return Execute<SettingsForProductAndClientResponse>(
-      Prepare("GetSettingsForProductAndClient", request));
+      Prepare(kGetSettingsForProductAndClient, request));
 }
 
 std::shared_ptr<AsyncCallResult> ProductResultService::BeginGetSettingsForProductAndClient(
     const SettingsForProductAndClientRequest& request, AsyncCallback callback,
     AsyncState asyncState) {
   return BeginInvoke<SettingsForProductAndClientResponse>(
-      Prepare("GetSettingsForProductAndClient", request), std::move(callback),
+      Prepare(kGetSettingsForProductAndClient, request), std::move(callback),
       std::move(asyncState));
 }
 
@@ -226,7 +237,7 @@ void ProductResultService::GetSettingsForProductAndClientAsync(
 void ProductResultService::GetSettingsForProductAndClientAsync(
     const SettingsForProductAndClientRequest& request, AsyncState userState) {
   InvokeAsync<SettingsForProductAndClientResponse>(
-      Prepare("GetSettingsForProductAndClient", request), std::move(userState),
+      Prepare(kGetSettingsForProductAndClient, request), std::move(userState),
       GetSettingsForProductAndClientOperationCompleted, [this] {
         return SendOrPostCallback([this](const InvokeCompletedEventArgs& e) {
           RaiseCompleted<GetSettingsForProductAndClientCompletedEventArgs,

@@ -34,6 +34,9 @@
 //               the element is written only when the flag is set, and reading sets it exactly when
 //               the element was there. A nullable int (std::optional<int32_t> with a flag) is also
 //               written as nil when unset.
+// annotation    An optional note on a table entry for the utilities' XML serialiser (leave the
+//               member out, or give its element another name). The SOAP codec never reads it, so
+//               what goes on the wire is exactly the table's names.
 // item element  The element of one array entry, named after the item record unless the table says
 // otherwise,
 //               in the table's item namespace (default: the array element's namespace).
@@ -75,6 +78,12 @@ enum class MemberKind {
   Array,     ///< nillable array of records, one item element per entry
 };
 
+/// Notes for the utilities' XML serialiser, not for the wire: the SOAP codec reads neither.
+struct XmlAnnotations {
+  bool ignore = false;           ///< left out of serialised documents
+  std::string_view elementName;  ///< element name in serialised documents; empty: the member's name
+};
+
 /// A nillable text or record member.
 template <class Owner, class Field>
 struct NillableMember {
@@ -82,6 +91,7 @@ struct NillableMember {
   using FieldType = Field;
   std::string_view name;
   Field Owner::*field;
+  XmlAnnotations xml{};
 };
 
 /// A value member with its presence flag.
@@ -92,6 +102,7 @@ struct FlaggedMember {
   std::string_view name;
   Field Owner::*field;
   bool Owner::*flag;
+  XmlAnnotations xml{};
 };
 
 /// A value member that is always written.
@@ -101,6 +112,7 @@ struct AlwaysMember {
   using FieldType = Field;
   std::string_view name;
   Field Owner::*field;
+  XmlAnnotations xml{};
 };
 
 /// A nillable array of records.
@@ -113,24 +125,25 @@ struct ArrayMember {
   FieldType Owner::*field;
   std::string_view itemName;
   std::string_view itemNamespace;  ///< empty: the array element's namespace
+  XmlAnnotations xml{};
 };
 
 /// Table entry of a nillable text or record member.
 template <class Owner, class Field>
 constexpr NillableMember<Owner, Field> Nillable(std::string_view name, Field Owner::*field) {
-  return {name, field};
+  return {name, field, {}};
 }
 /// Table entry of a value member with presence flag (nullable int when the field is
 /// std::optional<int32_t>).
 template <class Owner, class Field>
 constexpr FlaggedMember<Owner, Field> Flagged(std::string_view name, Field Owner::*field,
                                               bool Owner::*flag) {
-  return {name, field, flag};
+  return {name, field, flag, {}};
 }
 /// Table entry of a value member without flag.
 template <class Owner, class Field>
 constexpr AlwaysMember<Owner, Field> Always(std::string_view name, Field Owner::*field) {
-  return {name, field};
+  return {name, field, {}};
 }
 /// Table entry of an array member; the item namespace defaults to the array element's.
 template <class Owner, class Item>
@@ -138,7 +151,25 @@ constexpr ArrayMember<Owner, Item> ArrayOf(std::string_view name,
                                            std::optional<std::vector<Item>> Owner::*field,
                                            std::string_view itemName,
                                            std::string_view itemNamespace = {}) {
-  return {name, field, itemName, itemNamespace};
+  return {name, field, itemName, itemNamespace, {}};
+}
+
+/// Wraps a table entry so the utilities' XML serialiser leaves the member out:
+/// `XmlIgnore(Nillable("Cache", &R::Cache))`.
+template <class Member>
+requires requires(Member m) { m.xml.ignore; }
+constexpr Member XmlIgnore(Member member) {
+  member.xml.ignore = true;
+  return member;
+}
+
+/// Wraps a table entry so the utilities' XML serialiser names its element `elementName`. Only the
+/// first name given counts: wrapping twice keeps the inner one.
+template <class Member>
+requires requires(Member m) { m.xml.elementName; }
+constexpr Member XmlElement(std::string_view elementName, Member member) {
+  if (member.xml.elementName.empty()) member.xml.elementName = elementName;
+  return member;
 }
 
 //-----------------------------------------------------------------------------

@@ -80,7 +80,7 @@ void SoapResponseReader::Locate(std::string_view operation, std::string_view ope
   const pugi::xml_node envelope = detail::RootElement(m_doc);
   m_scope.Enter(envelope);
   if (!Is(m_scope.NameOf(envelope), Xmlns::kSoapEnvelope, "Envelope"))
-    throw SoapError("answer is no SOAP 1.1 envelope");
+    throw SoapError("answer is not a SOAP 1.1 envelope");
 
   pugi::xml_node body;
   for (pugi::xml_node n = envelope.first_child(); n && !body; n = n.next_sibling()) {

@@ -182,7 +182,7 @@ TEST_F(EndpointSetupTest, TheCredentialNeedsAnAbsoluteUrlAndANamedScheme) {
     SCOPED_TRACE(c.name);
     ExplicitService s(c.url, "u", "p", c.useAuthentication, c.type);
     if (c.throws) {
-      EXPECT_THROW(s.GetNetworkCredentials(), std::invalid_argument);
+      EXPECT_THROW((void)s.GetNetworkCredentials(), std::invalid_argument);
     } else {
       EXPECT_EQ(s.GetNetworkCredentials(), std::nullopt);
     }

@@ -13,6 +13,7 @@
 #include "BaseService/Utils/Culture.h"
 #include "MonetizationManager/AppProvider.h"
 #include "MonetizationManager/BaseApi.h"
+#include "ScopedTestAds.h"
 #include "ads_adapter/desktop/DesktopAd.h"
 #include "ads_adapter/desktop/DesktopAdsSettings.h"
 #include "ads_adapter/desktop/DesktopMobileAds.h"
@@ -24,7 +25,6 @@
 #include "engine/UILayout.h"
 #include "support/HeadlessHarness.h"
 #include "support/ScopedEnv.h"
-#include "support/TestAds.h"
 
 namespace ads_adapter::desktop {
 namespace {

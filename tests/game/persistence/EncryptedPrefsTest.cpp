@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -235,6 +236,12 @@ TEST_F(EncryptedPrefsTest, TypedGettersParseTheStoredText) {
       {"en-US", "1E-05", -99, 1e-5f},
       {"en-US", "2147483648", -99, 2147483648.0f},
       {"en-US", "1e40", -99, -99.0f},
+      // Around the largest float: what rounds to it reads as it, what rounds to infinity does not
+      // (the second text is exactly halfway, which rounds up).
+      {"en-US", "3.4028235e38", -99, FLT_MAX},
+      {"en-US", "340282356779733661637539395458142568448", -99, -99.0f},
+      {"en-US", "3.4028236e38", -99, -99.0f},
+      {"en-US", "-3.4028236e38", -99, -99.0f},
       {"en-US", "abc", -99, -99.0f},
       {"en-US", "", -99, -99.0f},
       {"de-DE", "987,65", -99, 987.65f},
@@ -251,9 +258,18 @@ TEST_F(EncryptedPrefsTest, TypedGettersParseTheStoredText) {
 }
 
 TEST_F(EncryptedPrefsTest, FloatsKeepSevenDigitsAndIntegersAreExact) {
-  EncryptedPrefs::SetFloat("f", 999.123456f);
-  EXPECT_EQ(EncryptedPrefs::GetString("f"), "999.1235");
-  EXPECT_FLOAT_EQ(EncryptedPrefs::GetFloat("f"), 999.1235f);
+  struct Case {
+    float value;
+    const char* text;
+  };
+  // Seven significant digits wherever they fall, not a fixed count of fraction digits.
+  for (const Case& c : {Case{999.123456f, "999.1235"}, Case{0.00012345678f, "0.0001234568"},
+                        Case{1234567.8f, "1234568"}, Case{0.00001f, "1E-05"}}) {
+    SCOPED_TRACE(c.text);
+    EncryptedPrefs::SetFloat("f", c.value);
+    EXPECT_EQ(EncryptedPrefs::GetString("f"), c.text);
+    EXPECT_FLOAT_EQ(EncryptedPrefs::GetFloat("f"), std::stof(c.text));
+  }
   for (int32_t v : {0, 1, -1, INT32_MAX, INT32_MIN}) {
     EncryptedPrefs::SetInt("i", v);
     EXPECT_EQ(EncryptedPrefs::GetInt("i"), v);
@@ -305,6 +321,16 @@ TEST_F(EncryptedPrefsTest, SaltShorterThanEightBytesStoresPlainText) {
   EXPECT_EQ(PreferenceStore::Entries(), (Entries{{"Nickname", "Milka"}}));
   EXPECT_EQ(Warnings("Encrypt Exception: "), 2);
   EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "Milka");
+}
+
+TEST_F(EncryptedPrefsTest, SaltOfExactlyEightBytesEnciphers) {
+  // Fixtures made as in the file header, with SALT=PailSalt.
+  EncryptedPrefs::Initialize(kPassword, "PailSalt");
+  EncryptedPrefs::SetString("Nickname", "Milka");
+  EXPECT_EQ(PreferenceStore::Entries(),
+            (Entries{{"UGFpbFNhbHRmjUQoEIAVOCxEw1/wihfp", "UGFpbFNhbHRqqaUk2s+ieg=="}}));
+  EXPECT_EQ(EncryptedPrefs::GetString("Nickname"), "Milka");
+  EXPECT_EQ(Warnings(""), 0);
 }
 
 TEST_F(EncryptedPrefsTest, MissingPasswordWarnsAndCarriesOn) {

@@ -4,8 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include "BaseService/WebServices/ClientServices/ClientServiceRecords.h"
-#include "BaseService/WebServices/ProductService/ProductResultRecords.h"
+#include "tests/BaseService/WebServices/Codec/AllRecords.h"
 #include "tests/BaseService/WebServices/Codec/RecordFiller.h"
 
 namespace BaseService::WebServices {
@@ -14,30 +13,8 @@ namespace {
 template <class T>
 class RecordRoundTripTest : public ::testing::Test {};
 
-using AllRecords = ::testing::Types<
-    // score service
-    TopResultsForProductAndClientRequest, TopResultsForProductRequest,
-    PagedResultsForProductRequest, SettingsForProductAndClientRequest, SaveResultRequest,
-    BaseResponse, TopResultsForProductResponse, TopResultsForProductAndClientResponse,
-    ProductResultExport, SettingsForProductAndClientResponse, BaseParamMinimalExport,
-    // client service
-    AuthObject, ClientDetailRequest, ClientFullDetailRequest, ClientProductRevenueBaseStatsRequest,
-    CountriesRequest, ClientGroupsRequest, ArrayOfKeyValueOfstringstringKeyValueOfstringstring,
-    ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal, ClientContactInfoResponse,
-    ClientDetailResponse, ClientFullDetailResponse, CountriesResponse, ClientGroupsResponse,
-    ClientProductRevenueBaseStatsResponse,
-    // client data
-    ClientsExport, ClientsFullDetailExport, ClientPhysicalPersonExport, ClientLegalPersonExport,
-    TextInfoExport, CountryExport, CodeList, CodeListData, CodeListGroup, CodeListExport,
-    CodeListDataExport>;
-
-class RecordNames {
- public:
-  template <class T>
-  static std::string GetName(int) {
-    return std::string(RecordMeta<T>::kName);
-  }
-};
+using codectest::AllRecords;
+using codectest::RecordNames;
 
 TYPED_TEST_SUITE(RecordRoundTripTest, AllRecords, RecordNames);
 

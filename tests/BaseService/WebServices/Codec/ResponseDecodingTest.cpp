@@ -238,6 +238,131 @@ TEST_F(ScoreAnswerTest, UnreadableAnswersAreErrors) {
   }
 }
 
+TEST_F(ScoreAnswerTest, MemberInAnotherNamespaceIsNotReadWhateverPrefixItComesUnder) {
+  // Message and Status match first, so a lookup that remembered their binding would wrongly take
+  // the base namespace for the next member too.
+  const char* results[] = {
+      // Data under the very prefix the base members used.
+      R"(<GetPagedResultsForProductResult xmlns:a="{BO}" xmlns:p="{PR}">
+           <a:Message>m</a:Message><a:Status>ERR</a:Status><a:Data/></GetPagedResultsForProductResult>)",
+      // Data as a default-namespace element, the base namespace declared under "a" further up.
+      R"(<GetPagedResultsForProductResult xmlns:a="{BO}" xmlns:p="{PR}">
+           <a:Message>m</a:Message><a:Status>ERR</a:Status><Data xmlns="{BO}"/></GetPagedResultsForProductResult>)",
+      // Data under a second prefix bound to the base namespace.
+      R"(<GetPagedResultsForProductResult xmlns:a="{BO}" xmlns:b="{BO}">
+           <a:Message>m</a:Message><a:Status>ERR</a:Status><b:Data/></GetPagedResultsForProductResult>)",
+  };
+  for (const char* result : results) {
+    SCOPED_TRACE(result);
+    const auto page =
+        Page(Envelope(std::string(R"(<GetPagedResultsForProductResponse xmlns="{NS}">)") + result +
+                      "</GetPagedResultsForProductResponse>"));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->Message, "m");
+    EXPECT_EQ(page->Status, EnumsServiceStatus::ERR);
+    EXPECT_FALSE(page->Data.has_value());
+  }
+}
+
+TEST_F(ScoreAnswerTest, ResultElementIsTakenOnlyInTheOperationNamespace) {
+  const std::string stranger = R"(<x:GetPagedResultsForProductResult xmlns:x="urn:other">
+      <Status xmlns="{BO}">ERR</Status></x:GetPagedResultsForProductResult>)";
+  EXPECT_FALSE(Page(Envelope(R"(<GetPagedResultsForProductResponse xmlns="{NS}">)" + stranger +
+                             "</GetPagedResultsForProductResponse>"))
+                   .has_value());
+  const auto page = Page(Envelope(
+      R"(<GetPagedResultsForProductResponse xmlns="{NS}">)" + stranger +
+      R"(<GetPagedResultsForProductResult><Status xmlns="{BO}">LOGIN_FAILED</Status></GetPagedResultsForProductResult>
+      </GetPagedResultsForProductResponse>)"));
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->Status, EnumsServiceStatus::LOGIN_FAILED);
+}
+
+TEST_F(ScoreAnswerTest, EnvelopeOfAnotherSoapVersionIsRefusedAtTheRoot) {
+  const std::string soap12 = "http://www.w3.org/2003/05/soap-envelope";
+  const std::string answers[] = {
+      R"(<e:Envelope xmlns:e=")" + soap12 + R"("><e:Body/></e:Envelope>)",
+      // Everything below the root is a readable SOAP 1.1 answer.
+      R"(<e:Envelope xmlns:e=")" + soap12 +
+          R"(" xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>
+          <GetPagedResultsForProductResponse xmlns="{NS}"><GetPagedResultsForProductResult>
+          <Status xmlns="{BO}">OK</Status></GetPagedResultsForProductResult>
+          </GetPagedResultsForProductResponse></s:Body></e:Envelope>)",
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer);
+    try {
+      Page(answer);
+      ADD_FAILURE() << "no error";
+    } catch (const SoapError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a SOAP 1.1 envelope"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST_F(ScoreAnswerTest, TextOfBlanksOnlyIsKeptByTheProxyAndByFromXml) {
+  const std::string row =
+      std::string(R"(<ProductResultExport xmlns="{ROW}"><Cid> </Cid><NickName>)") + "\n\t " +
+      "</NickName></ProductResultExport>";
+  const auto page = Page(Envelope(R"(<GetPagedResultsForProductResponse xmlns="{NS}">
+      <GetPagedResultsForProductResult><Data xmlns="{PR}">)" +
+                                  row + R"(</Data></GetPagedResultsForProductResult>
+      </GetPagedResultsForProductResponse>)"));
+  ASSERT_TRUE(page && page->Data && page->Data->size() == 1);
+  EXPECT_EQ(page->Data->front().Cid, " ");
+  EXPECT_EQ(page->Data->front().NickName, "\n\t ");
+
+  const auto read = FromXml<ProductResultExport>(Fixture(row, ""));
+  EXPECT_EQ(read.Cid, " ");
+  EXPECT_EQ(read.NickName, "\n\t ");
+}
+
+TEST(RecordValueTest, IntegersAndBooleansReadInEveryXmlSchemaLexicalForm) {
+  const std::string open = Fixture(R"(<ProductResultExport xmlns="{ROW}"><RowNum>)", "");
+  const auto rowNum = [&](const std::string& text) {
+    return FromXml<ProductResultExport>(open + text + "</RowNum></ProductResultExport>");
+  };
+  struct IntCase {
+    const char* text;
+    std::int64_t value;
+  };
+  for (const IntCase& c : {IntCase{"+11", 11}, IntCase{" +0 ", 0}, IntCase{"-11", -11},
+                           IntCase{"+9223372036854775807", INT64_MAX}}) {
+    SCOPED_TRACE(c.text);
+    const ProductResultExport row = rowNum(c.text);
+    EXPECT_TRUE(row.RowNumSpecified);
+    EXPECT_EQ(row.RowNum, c.value);
+  }
+  for (const char* text : {"+", "+-11", "++11", "+ 11", "1+1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(rowNum(text), SoapError);
+  }
+
+  const std::string country =
+      "http://schemas.datacontract.org/2004/07/WebAdmin.DB.Models.Country.Export";
+  const auto active = [&](const std::string& text) {
+    return FromXml<CountryExport>(R"(<CountryExport xmlns=")" + country + R"("><Active>)" + text +
+                                  "</Active><Id>+7</Id></CountryExport>");
+  };
+  struct BoolCase {
+    const char* text;
+    bool value;
+  };
+  for (const BoolCase& c : {BoolCase{"1", true}, BoolCase{"0", false}, BoolCase{"true", true},
+                            BoolCase{" false ", false}}) {
+    SCOPED_TRACE(c.text);
+    const CountryExport row = active(c.text);
+    EXPECT_TRUE(row.ActiveSpecified);
+    EXPECT_EQ(row.Active, c.value);
+    EXPECT_EQ(row.Id, 7);
+  }
+  for (const char* text : {"2", "True", "yes", "01", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(active(text), SoapError);
+  }
+}
+
 TEST_F(ScoreAnswerTest, SoapFaultRaisesItsCodeAndText) {
   const std::string fault = Envelope(R"(<s:Fault><faultcode>s:Client</faultcode>
       <faultstring xml:lang="en-US">The request is invalid.</faultstring></s:Fault>)");

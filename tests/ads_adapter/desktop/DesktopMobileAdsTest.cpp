@@ -94,7 +94,8 @@ class DesktopMobileAdsTest : public ::testing::Test {
   }
   void TearDown() override { DesktopAdsSettings::SetCurrent({}); }
 
-  std::unique_ptr<DesktopMobileAds> StartedSdk(std::optional<std::string> appId = "test-app") {
+  std::unique_ptr<DesktopMobileAds> StartedSdk(
+      const std::optional<std::string>& appId = "test-app") {
     auto sdk = std::make_unique<DesktopMobileAds>(EnginePoster());
     sdk->SetiOSAppPauseOnBackground(true);
     sdk->Initialize(appId);

@@ -108,14 +108,48 @@ TEST_F(BannerTest, BannerComesWithTheArrivalAtTheCowAndGoesWithTheArrivalBack) {
   // 480 px at 160 dpi is 480 dp: the middle band, 50 dp, at the bottom.
   EXPECT_EQ((*view)["rect"], nlohmann::json({{"x", 0}, {"y", 0}, {"width", 270}, {"height", 50}}));
 
-  // The back button lies under a bottom banner (the banner takes a press there), so the test
-  // leaves through the button's handler.
-  gm->OnButtonBackToMainScreen();
+  // The back button stands above a bottom banner, so the player's press reaches it.
+  h.Script(std::to_string(h.frame() + 1) + " press Canvas/ButtonBack\n");
+  h.RunFrames(3);
   ASSERT_TRUE(gm->ZoomingToMain());
   h.RunFrames(1);
   EXPECT_NE(BannerView(h.Dump()), nullptr) << "still up while the camera glides back";
   ASSERT_TRUE(RunUntil(h, [&] { return !gm->GameIsPrepared(); }));
   EXPECT_EQ(BannerView(h.Dump()), nullptr) << "gone at the arrival back";
+}
+
+// While the bottom banner shows, no in-game control lies under it, on a small and a tall phone.
+TEST_F(BannerTest, InGameControlsStandClearOfTheBottomBanner) {
+  pailtap::test::ScopedTestAds ads({}, pailtap::test::DesktopAdsConfig("Bottom"));
+  const struct {
+    int width, height;
+    float dpi;
+  } screens[] = {{540, 960, 160}, {540, 960, 96}, {1080, 2340, 420}, {1536, 2048, 264}};
+  for (const auto& sc : screens) {
+    SCOPED_TRACE(std::to_string(sc.width) + "x" + std::to_string(sc.height) + " at " +
+                 std::to_string(static_cast<int>(sc.dpi)) + " dpi");
+    HeadlessHarness h(
+        {.scene = "GameScene", .width = sc.width, .height = sc.height, .dpi = sc.dpi});
+    ASSERT_TRUE(h.ok());
+    GameManager* gm = Manager(h.runtime());
+    h.Script("5 click world 0 6\n");
+    h.RunUntil(7);
+    ASSERT_TRUE(RunUntil(h, [&] { return !gm->ZoomingToGame(); }));
+    h.RunFrames(4);
+    const nlohmann::json dump = h.Dump();
+    const nlohmann::json* view = BannerView(dump);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ((*view)["onScreen"], true);
+    const double bannerTop =
+        (*view)["rect"]["y"].get<double>() + (*view)["rect"]["height"].get<double>();
+    for (const char* path : {"Canvas/ButtonBack", "Canvas/MilkText"}) {
+      SCOPED_TRACE(path);
+      const nlohmann::json* o = HeadlessHarness::FindObject(dump, path);
+      ASSERT_NE(o, nullptr);
+      ASSERT_TRUE(o->contains("screenRect"));
+      EXPECT_GE((*o)["screenRect"]["y"].get<double>(), bannerTop);
+    }
+  }
 }
 
 TEST_F(BannerTest, MasterEditionNeverLoadsTheBannerButStillHidesIt) {

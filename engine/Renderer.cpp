@@ -1564,6 +1564,24 @@ PixelImage Renderer::ReadPixels() const {
   return img;
 }
 
+PixelImage Renderer::LoadPng(const std::string& file) {
+  PixelImage img;
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) return img;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return img;
+  img.width = rgba->w;
+  img.height = rgba->h;
+  img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+  for (int y = 0; y < img.height; ++y)
+    std::memcpy(img.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width) * 4,
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
+                static_cast<size_t>(img.width) * 4);
+  SDL_FreeSurface(rgba);
+  return img;
+}
+
 bool Renderer::SavePng(const std::string& file) const {
   PixelImage img = ReadPixels();
   if (img.width <= 0) return false;

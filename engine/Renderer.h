@@ -67,6 +67,8 @@ class Renderer {
   void Invalidate();
   /// What the last frame drew.
   PixelImage ReadPixels() const;
+  /// Reads a PNG file as RGBA8 (empty when it cannot be read).
+  static PixelImage LoadPng(const std::string& file);
   /// Writes the last frame as a PNG file; false (logged) on failure.
   bool SavePng(const std::string& file) const;
   /// Lets the renderer show the pressed look of the control under the pointer.

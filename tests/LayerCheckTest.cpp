@@ -74,6 +74,9 @@ const std::vector<LayerRule>& Rules() {
                                             "tests/support/"}},
     {"bench/game/",           kNoPlatform, {"bench/game/", "game/", "engine/", "BaseService/",
                                             "MonetizationManager/", "ads_adapter/", "tests/support/"}},
+    // the whole game's frame against a bare SDL2 frame and loop
+    {"bench/bare/",           kPlatform,   {"bench/bare/", "bench/game/", "game/", "engine/",
+                                            "BaseService/", "MonetizationManager/", "ads_adapter/"}},
     {"bench/server/",         kNoPlatform, {"bench/server/", "server/", "BaseService/",
                                             "tests/support/"}},
   };

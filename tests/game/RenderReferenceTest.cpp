@@ -7,8 +7,6 @@
 //   PAILTAP_WRITE_REFERENCES=1 build/default/tests/game_tests --gtest_filter='RenderReferenceTest*'
 // writes tests/game/reference/*.png with the direct path (PAILTAP_RENDER_DIRECT=1 is set for the
 // run); look at the pictures, then commit them.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,24 +39,6 @@ std::filesystem::path ReferenceDir() {
 bool Writing() {
   const char* v = std::getenv("PAILTAP_WRITE_REFERENCES");
   return v && *v && std::string(v) != "0";
-}
-
-engine::PixelImage LoadPng(const std::filesystem::path& file) {
-  engine::PixelImage img;
-  SDL_Surface* loaded = IMG_Load(file.string().c_str());
-  if (!loaded) return img;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) return img;
-  img.width = rgba->w;
-  img.height = rgba->h;
-  img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
-  for (int y = 0; y < img.height; ++y)
-    std::memcpy(img.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width) * 4,
-                static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
-                static_cast<size_t>(img.width) * 4);
-  SDL_FreeSurface(rgba);
-  return img;
 }
 
 struct Difference {
@@ -102,7 +82,7 @@ TEST_P(RenderReferenceTest, FrameDrawnIncrementallyMatchesTheDirectReference) {
     ASSERT_TRUE(run.renderer()->SavePng(file.string()));
     GTEST_SKIP() << "wrote " << file;
   }
-  const engine::PixelImage ref = LoadPng(file);
+  const engine::PixelImage ref = engine::Renderer::LoadPng(file.string());
   ASSERT_EQ(ref.width, kWidth) << "missing reference " << file;
   ASSERT_EQ(ref.height, kHeight);
   const Difference d = Compare(now, ref);

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "bench/game/StrokeFrame.h"
 #include "engine/Log.h"
 
@@ -84,6 +86,56 @@ void BM_StrokeFrameVsBareFullScreen(benchmark::State& state) {
   engine::Log::SetSink(previous);
 }
 
+// The camera's glide from the farm to the cow drawn frame by frame: its longest frame against
+// the mean stroke frame of the close-up it ends in, measured in the same run.
+void BM_LongestGlideFrameVsStroke(benchmark::State& state) {
+  auto previous = engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+  {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    double longest = 0, strokeSec = 0;
+    int64_t strokes = 0;
+    for (auto _ : state) {
+      engine::Runtime rt;
+      engine::UiEventPass events(rt);
+      rt.SetClockMode(engine::ClockMode::FixedStep, 1.0 / 60.0);
+      rt.Seed(1);
+      rt.SetScreen(w, h, 96);
+      auto renderer = engine::Renderer::CreateOffscreen(w, h);
+      game::RegisterGameScenes();
+      rt.scenes().LoadNow("GameScene");
+      for (int k = 0; k < 3; ++k) rt.RunFrame([&] { renderer->RenderFrame(); });
+      const engine::Vector2 band = gamebench::Px({0, 6, 0});
+      gamebench::Push(rt, engine::RawInputEvent::Kind::MouseDown, band);
+      rt.RunFrame([&] { renderer->RenderFrame(); });
+      gamebench::Push(rt, engine::RawInputEvent::Kind::MouseUp, band);
+      for (int k = 0; k < 130; ++k) {
+        const double t0 = ThreadSeconds();
+        rt.RunFrame([&] { renderer->RenderFrame(); });
+        longest = std::max(longest, ThreadSeconds() - t0);
+      }
+      engine::SceneObject* udder = nullptr;
+      for (auto& o : rt.objects())
+        if (o->name == "Udder2") udder = o.get();
+      const float x = udder->transform()->WorldPosition().x;
+      gamebench::Push(rt, engine::RawInputEvent::Kind::TouchDown, gamebench::Px({x, -3.45f, 0}));
+      rt.RunFrame([&] { renderer->RenderFrame(); });
+      for (int k = 0; k < 60; ++k) {
+        gamebench::Push(rt, engine::RawInputEvent::Kind::TouchMove,
+                        gamebench::Px({x, (k % 2) ? -3.9f : -4.3f, 0}));
+        const double t0 = ThreadSeconds();
+        rt.RunFrame([&] { renderer->RenderFrame(); });
+        strokeSec += ThreadSeconds() - t0;
+        ++strokes;
+      }
+    }
+    const double stroke = strokeSec / static_cast<double>(std::max<int64_t>(1, strokes));
+    state.counters["longest_glide_ms"] = longest * 1e3;
+    state.counters["stroke_ms"] = stroke * 1e3;
+    state.counters["ratio"] = stroke > 0 ? longest / stroke : 0;
+  }
+  engine::Log::SetSink(previous);
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareFullScreenFrame)
@@ -93,4 +145,8 @@ BENCHMARK(BM_BareFullScreenFrame)
 BENCHMARK(BM_StrokeFrameVsBareFullScreen)
     ->Args({540, 960})
     ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestGlideFrameVsStroke)
+    ->Args({1080, 1920})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // The game against our own server, both as the built programs: a `pailtap-portal` child on a free
 // loopback port with a fresh data folder, a certificate made for the test and an account added
 // through its command line; the game headless, driven by input scripts, trusting that
-// certificate through PAILTAP_CA_FILE. A wrong password, the connection, two rounds, the results
-// on the server and the server tab of the high-score panel.
+// certificate through PAILTAP_CA_FILE. A wrong password, the connection of two accounts in turn
+// with a round each, the results on the server and the server tab of the high-score panel; and
+// the configuration entry that cannot reach the portal.
 //
 // The game's frames run on a fixed clock as fast as the machine allows while the network runs in
 // real time, so each run of the game is one step whose outcome the test checks before the next
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "BaseService/WebServices/ProductService/ProductResultService.h"
+#include "game/SettingsTable.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SelfSignedCertificate.h"
 #include "tests/support/TempDir.h"
@@ -131,7 +133,7 @@ class PortalGameEndToEndTest : public ::testing::Test {
   // One headless run of the game in its data folder: `frames` frames of the script, the scene
   // dumped after the last one. A small screen draws fast; the layout and the scripts do not
   // depend on its size. Returns the exit status; the log is in `err`.
-  int RunGame(const std::string& script, int frames) {
+  int RunGame(const std::string& script, int frames, const std::string& extra = "") {
     const std::filesystem::path scriptFile = dir / "script.txt";
     std::ofstream(scriptFile) << script;
     dumpFile = (dir / "scene.json").string();
@@ -140,7 +142,7 @@ class PortalGameEndToEndTest : public ::testing::Test {
                  " --headless --size 270x480 --scene GameScene --frames " + std::to_string(frames) +
                  " --data-dir " + Quote(gameData.string()) + " --input " +
                  Quote(scriptFile.string()) + " --dump-scene " + std::to_string(frames - 1) + ":" +
-                 Quote(dumpFile));
+                 Quote(dumpFile) + extra);
   }
 
   nlohmann::json Dump() const { return nlohmann::json::parse(Slurp(dumpFile)); }
@@ -167,6 +169,8 @@ class PortalGameEndToEndTest : public ::testing::Test {
   ScopedEnv hashPasses{"PAILTAP_PORTAL_HASH_PASSES", "1"};
   ScopedEnv hashMemory{"PAILTAP_PORTAL_HASH_MEMORY_KIB", "64"};
   ScopedEnv trust{"PAILTAP_CA_FILE", cert};
+  // The store is the fresh SQLite file in the test's folder, whatever the caller's setting.
+  ScopedEnv database{"PAILTAP_PORTAL_DATABASE", std::nullopt};
   ScopedEnv timeout{"PAILTAP_HTTP_TIMEOUT_MS", "10000"};
 };
 
@@ -321,6 +325,32 @@ TEST_F(PortalGameEndToEndTest, AccountsConnectedThroughThePanelPlayAndAreRankedO
           expected[i]);
     }
   }
+}
+
+// A configuration entry that names the server turns HTTP authentication off, and the portal
+// refuses a call without it: the account cannot connect that way (the README says to use the
+// environment's endpoints instead).
+TEST_F(PortalGameEndToEndTest, AServicesEntryNamingThePortalIsRefusedForWantOfItsLogin) {
+  ASSERT_EQ(Shell(Quote(kBinDir + "pailtap-portal") + " --data-dir " + Quote(portalData.string()) +
+                      " account add ann",
+                  "hay-and-clover\n"),
+            0)
+      << err;
+  PortalChild portal(portalData, cert, key);
+  ASSERT_GT(portal.Port(), 0) << portal.Log();
+  const std::string config = (dir / "AppConfig.xml").string();
+  std::ofstream(config) << "<AppConfig><GameInfo><Pid>pid-e2e</Pid><Nickname>Milkmaid</Nickname>"
+                           "<MaxHighScores>10</MaxHighScores></GameInfo><Services>"
+                           "<Service name=\"ClientService\" url=\""
+                        << portal.Url("/service/ClientService.svc")
+                        << "\" user=\"clientservice\" password=\"" << kClientPassword
+                        << "\"/></Services></AppConfig>";
+  std::ostringstream s;
+  const int f = ConnectLines(s, 5, "ann", "hay-and-clover");
+  ASSERT_EQ(RunGame(s.str(), f + 5, " --config " + Quote(config)), 0) << err;
+  EXPECT_EQ(LinesAfter(err, "popup: "),
+            std::vector<std::string>{std::string("Pailtap: ") + game::SettingsTable::kUnreachable})
+      << err;
 }
 
 }  // namespace

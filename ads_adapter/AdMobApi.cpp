@@ -68,7 +68,10 @@ void AdMobApi::Load(const Banner& banner, const std::string& instanceName, Handl
   }
   RemoveInstance(instanceName);
   Instance instance{instanceName, GetInterface(banner), m_nextGeneration++};
-  if (instance.ad) Subscribe(instance, handle);
+  if (instance.ad) {
+    instance.ad->SetInstanceKey(instanceName);
+    Subscribe(instance, handle);
+  }
   IAdMobAds* ad = instance.ad.get();
   AdMobAds.push_back(std::move(instance));
   if (ad) ad->LoadAd(CreateAdRequest());

@@ -74,6 +74,10 @@ class IAdMobAds {
   virtual void Show() = 0;
   /// Takes the ad off the screen and releases it; no event follows.
   virtual void Destroy() = 0;
+
+  /// The adapter's instance key for this ad, told once before the first LoadAd so that an SDK
+  /// that shows its ads to the developer (the desktop stand-in) can name them; others ignore it.
+  virtual void SetInstanceKey(const std::string& /*key*/) {}
 };
 
 }  // namespace ads_adapter

@@ -32,6 +32,7 @@ namespace engine {
 
 class SceneObject;
 class Transform;
+class DumpFields;
 
 /// A behaviour attached to a scene object. Derive through `ComponentT` so copies of templates work.
 class Component : public Object {
@@ -51,6 +52,9 @@ class Component : public Object {
   virtual std::string TypeName() const = 0;
   /// A copy of this component for a template copy; engine state is not copied.
   virtual std::shared_ptr<Component> Clone() const = 0;
+  /// Adds this component's own fields to its scene-dump entry (engine/DumpFields.h); the
+  /// engine's fields for the component come first and are never replaced.
+  virtual void Describe(DumpFields& /*fields*/) const {}
 
   /// Runs `routine` each frame after OnFrame until it ends, while this component is active.
   void StartRoutine(Routine routine);

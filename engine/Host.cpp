@@ -170,8 +170,11 @@ void Host::Event(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
         m_minimised = true;
       if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-          e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         m_minimised = false;
+        // The renderer presents only frames that changed; an uncovered window needs one now.
+        if (m_renderer) m_renderer->Invalidate();
+      }
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -76,6 +76,10 @@ constexpr size_t kMinRasterBudget = size_t{4} << 20;
 // Text textures beyond this many bytes go early, least recently drawn first: a text in the world
 // is rendered anew at every size a gliding camera passes through.
 constexpr size_t kTextBudget = size_t{1} << 20;
+// More separate changed areas than this, or more than this share of the screen, and the whole
+// frame is drawn: past that, finding what each area needs costs more than it saves.
+constexpr size_t kMaxDamageRects = 24;
+constexpr double kWholeRedrawShare = 0.6;
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -219,6 +223,262 @@ struct Renderer::Impl {
 
   float FlipY(float y) const { return screenH - y; }
 
+  // --- [SECTION] Frame ops -------------------------------------------------------------------
+  // A frame is first written down as the drawing operations it takes, each with the pixels it may
+  // touch and a key of everything that decides those pixels. Put beside the last frame's list,
+  // the operations found in only one of the two mark what changed on screen; only those areas
+  // are drawn again, every operation that reaches into them replayed clipped to them, and a frame
+  // in which nothing changed draws nothing. The target keeps the last frame's pixels between
+  // frames (the off-screen surface, a software window's surface); elsewhere every frame is drawn
+  // whole, and only the unchanged frame is skipped.
+  struct Op {
+    enum Kind : uint8_t { Fill, Copy, Geometry } kind = Fill;
+    bool opaque = false;  // a fill that replaces what is under it
+    bool ex = false;      // copied with a turn or a flip
+    bool intDst = false;  // `dstI` rather than `dstF` is where it lands
+    SDL_Color color{};    // fill colour, or the copy's tint
+    SDL_FRect dstF{};     // fill rectangle or copy destination
+    SDL_Rect dstI{};      // copy destination in whole pixels
+    SDL_Rect src{};       // texels copied
+    SDL_Texture* tex = nullptr;
+    double angle = 0;
+    SDL_FPoint centre{};
+    int flip = 0;
+    size_t first = 0, count = 0;  // vertices in `opVerts`
+    bool hasClip = false;
+    SDL_Rect clip{};
+    SDL_Rect bounds{};  // screen pixels it may touch
+    uint64_t key = 0;
+  };
+  std::vector<Op> ops, lastOps;
+  std::vector<SDL_Vertex> opVerts;
+  std::optional<SDL_Rect> opClip;  // the camera viewport being recorded, if any
+  uint64_t textureTags = 0;
+  bool keepsPixels = false;  // the target still holds the last frame when the next one begins
+  bool direct = false;       // every frame drawn whole, as before any of this
+  bool wholeNext = true;     // the target's pixels cannot be trusted: draw everything
+  bool changed = true;       // the last frame differs from the one before
+  int lastW = 0, lastH = 0;  // the size the target's pixels were drawn at
+  std::vector<SDL_Rect> damage;
+
+  // Every texture's pixels get a tag of their own, so a key can tell new pixels at an old address.
+  void Tag(SDL_Texture* t) {
+    SDL_SetTextureUserData(t, reinterpret_cast<void*>(static_cast<uintptr_t>(++textureTags)));
+  }
+  static uint64_t TagOf(SDL_Texture* t) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t)));
+  }
+
+  static Op CopyOp(SDL_Texture* tex, SDL_Color mod, const SDL_Rect& src, int flip) {
+    Op op;
+    op.kind = Op::Copy;
+    op.tex = tex;
+    op.color = mod;
+    op.src = src;
+    op.flip = flip;
+    return op;
+  }
+
+  static void Mix(uint64_t& h, uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
+  static void MixF(uint64_t& h, float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Mix(h, bits);
+  }
+  static void MixRect(uint64_t& h, const SDL_Rect& r) {
+    Mix(h, static_cast<uint32_t>(r.x));
+    Mix(h, static_cast<uint32_t>(r.y));
+    Mix(h, static_cast<uint32_t>(r.w));
+    Mix(h, static_cast<uint32_t>(r.h));
+  }
+  static void MixFRect(uint64_t& h, const SDL_FRect& r) {
+    MixF(h, r.x), MixF(h, r.y), MixF(h, r.w), MixF(h, r.h);
+  }
+  static uint32_t Pack(SDL_Color c) {
+    return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 |
+           static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.a) << 24;
+  }
+  static SDL_Rect Outward(float x0, float y0, float x1, float y1) {
+    // A pixel of slack each way: the blitters round edges either way.
+    const int ix0 = static_cast<int>(std::floor(x0)) - 1,
+              iy0 = static_cast<int>(std::floor(y0)) - 1;
+    const int ix1 = static_cast<int>(std::ceil(x1)) + 1, iy1 = static_cast<int>(std::ceil(y1)) + 1;
+    return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+  }
+
+  void Emit(Op op) {
+    const SDL_Rect screen{0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
+    if (opClip) {
+      op.hasClip = true;
+      op.clip = *opClip;
+    }
+    uint64_t h = op.kind;
+    Mix(h, static_cast<uint64_t>(op.opaque) | static_cast<uint64_t>(op.ex) << 1 |
+               static_cast<uint64_t>(op.intDst) << 2 | static_cast<uint64_t>(op.hasClip) << 3);
+    Mix(h, Pack(op.color));
+    if (op.hasClip) MixRect(h, op.clip);
+    switch (op.kind) {
+      case Op::Fill:
+        MixFRect(h, op.dstF);
+        op.bounds = Outward(op.dstF.x, op.dstF.y, op.dstF.x + op.dstF.w, op.dstF.y + op.dstF.h);
+        break;
+      case Op::Copy: {
+        Mix(h, TagOf(op.tex));
+        Mix(h, reinterpret_cast<uintptr_t>(op.tex));
+        MixRect(h, op.src);
+        Mix(h, static_cast<uint32_t>(op.flip));
+        if (op.intDst) {
+          MixRect(h, op.dstI);
+          op.bounds = op.dstI;
+        } else {
+          MixFRect(h, op.dstF);
+          const SDL_FRect& d = op.dstF;
+          if (op.ex && std::fabs(op.angle) >= 0.01) {
+            uint64_t a = 0;
+            std::memcpy(&a, &op.angle, sizeof a);
+            Mix(h, a);
+            MixF(h, op.centre.x), MixF(h, op.centre.y);
+            const float rad = static_cast<float>(op.angle) * kPi / 180;
+            const float cs = std::cos(rad), sn = std::sin(rad);
+            const float px = d.x + op.centre.x, py = d.y + op.centre.y;
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (SDL_FPoint c : {SDL_FPoint{d.x, d.y}, SDL_FPoint{d.x + d.w, d.y},
+                                 SDL_FPoint{d.x + d.w, d.y + d.h}, SDL_FPoint{d.x, d.y + d.h}}) {
+              const float dx = c.x - px, dy = c.y - py;
+              const float x = px + dx * cs - dy * sn, y = py + dx * sn + dy * cs;
+              x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
+              y1 = std::max(y1, y);
+            }
+            op.bounds = Outward(x0, y0, x1, y1);
+          } else {
+            op.bounds = Outward(d.x, d.y, d.x + d.w, d.y + d.h);
+          }
+        }
+        break;
+      }
+      case Op::Geometry: {
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (size_t i = op.first; i < op.first + op.count; ++i) {
+          const SDL_Vertex& v = opVerts[i];
+          MixF(h, v.position.x), MixF(h, v.position.y);
+          Mix(h, Pack(v.color));
+          x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+          y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+        }
+        op.bounds = Outward(x0, y0, x1, y1);
+        break;
+      }
+    }
+    op.key = h;
+    SDL_Rect b{};
+    if (!SDL_IntersectRect(&op.bounds, op.hasClip ? &op.clip : &screen, &b)) return;
+    op.bounds = b;
+    ops.push_back(op);
+  }
+
+  // The areas that differ between the last frame's operations and this one's, merged; one
+  // rectangle of the whole screen when most of it changed.
+  void FindDamage() {
+    damage.clear();
+    const SDL_Rect screen{0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
+    if (wholeNext || direct) {
+      damage.push_back(screen);
+      return;
+    }
+    // Operations of the last frame by key, in their order; each finds at most one partner.
+    std::unordered_multimap<uint64_t, size_t> before;
+    before.reserve(lastOps.size());
+    for (size_t i = 0; i < lastOps.size(); ++i) before.emplace(lastOps[i].key, i);
+    std::vector<bool> kept(lastOps.size(), false);
+    long lastIndex = -1;
+    for (const Op& op : ops) {
+      auto [lo, hi] = before.equal_range(op.key);
+      auto best = before.end();
+      for (auto it = lo; it != hi; ++it)
+        if (best == before.end() || it->second < best->second) best = it;
+      if (best == before.end()) {
+        damage.push_back(op.bounds);
+        continue;
+      }
+      // Unchanged operations drawn in another order than before may cover each other otherwise.
+      if (static_cast<long>(best->second) < lastIndex) {
+        damage.assign(1, screen);
+        return;
+      }
+      lastIndex = static_cast<long>(best->second);
+      kept[best->second] = true;
+      before.erase(best);
+    }
+    for (size_t i = 0; i < lastOps.size(); ++i)
+      if (!kept[i]) damage.push_back(lastOps[i].bounds);
+    // Overlapping areas become one, so no pixel is drawn twice.
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t i = 0; i < damage.size() && !merged; ++i)
+        for (size_t j = i + 1; j < damage.size(); ++j)
+          if (SDL_HasIntersection(&damage[i], &damage[j])) {
+            SDL_UnionRect(&damage[i], &damage[j], &damage[i]);
+            damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(j));
+            merged = true;
+            break;
+          }
+    }
+    double area = 0;
+    for (const SDL_Rect& r : damage) area += static_cast<double>(r.w) * r.h;
+    if (damage.size() > kMaxDamageRects || area > kWholeRedrawShare * screenW * screenH)
+      damage.assign(1, screen);
+  }
+
+  // Draws the operations that reach into the damaged areas, clipped to them.
+  void Replay() {
+    for (const SDL_Rect& area : damage) {
+      for (const Op& op : ops) {
+        SDL_Rect c{};
+        if (!SDL_IntersectRect(&op.bounds, &area, &c)) continue;
+        if (op.hasClip && !SDL_IntersectRect(&c, &op.clip, &c)) continue;
+        // The clip is the damaged area (within the op's own viewport), not the op's bounds: the
+        // bounds are a pixel generous, and the blitters must cut the same edges every frame.
+        SDL_Rect cut = area;
+        if (op.hasClip) SDL_IntersectRect(&cut, &op.clip, &cut);
+        SDL_RenderSetClipRect(renderer, &cut);
+        Run(op);
+      }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+  }
+
+  void Run(const Op& op) {
+    switch (op.kind) {
+      case Op::Fill:
+        SDL_SetRenderDrawBlendMode(renderer, op.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, op.color.r, op.color.g, op.color.b, op.color.a);
+        SDL_RenderFillRectF(renderer, &op.dstF);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        break;
+      case Op::Copy:
+        SDL_SetTextureColorMod(op.tex, op.color.r, op.color.g, op.color.b);
+        SDL_SetTextureAlphaMod(op.tex, op.color.a);
+        if (op.intDst) {
+          if (op.ex)
+            SDL_RenderCopyEx(renderer, op.tex, &op.src, &op.dstI, 0, nullptr,
+                             static_cast<SDL_RendererFlip>(op.flip));
+          else
+            SDL_RenderCopy(renderer, op.tex, &op.src, &op.dstI);
+        } else if (op.ex) {
+          SDL_RenderCopyExF(renderer, op.tex, &op.src, &op.dstF, op.angle,
+                            std::fabs(op.angle) >= 0.01 ? &op.centre : nullptr,
+                            static_cast<SDL_RendererFlip>(op.flip));
+        } else {
+          SDL_RenderCopyF(renderer, op.tex, &op.src, &op.dstF);
+        }
+        break;
+      case Op::Geometry:
+        SDL_RenderGeometry(renderer, nullptr, opVerts.data() + op.first, static_cast<int>(op.count),
+                           nullptr, 0);
+        break;
+    }
+  }
+
   // --- [SECTION] Sprites ---------------------------------------------------------------------
   SpriteSource* Source(const std::string& path) {
     auto [it, fresh] = sprites.try_emplace(path);
@@ -278,6 +538,7 @@ struct Renderer::Impl {
       }
       SDL_SetTextureBlendMode(s.png.tex, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(s.png.tex, SDL_ScaleModeLinear);
+      Tag(s.png.tex);
     }
     return &s;
   }
@@ -362,6 +623,7 @@ struct Renderer::Impl {
           if (!tex) return std::nullopt;
           SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
           SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+          Tag(tex);
           r.texture = tex;
           ++stats->svgRasterisations;
           return r;
@@ -377,13 +639,16 @@ struct Renderer::Impl {
   // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
   void DrawTexture(SDL_Texture* tex, const SDL_FRect& dst, Color tint, double angle,
                    SDL_FPoint centre, int flip, int texW, int texH) {
-    SDL_SetTextureColorMod(tex, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
-    SDL_SetTextureAlphaMod(tex, ToByte(tint.a));
+    const SDL_Color mod = ToSdl(tint);
     if (std::fabs(angle) >= 0.01) {
       // Turned copies are clipped conservatively: their raster already covers only what shows.
       const SDL_Rect all{0, 0, texW, texH};
-      SDL_RenderCopyExF(renderer, tex, &all, &dst, angle, &centre,
-                        static_cast<SDL_RendererFlip>(flip));
+      Op op = CopyOp(tex, mod, all, flip);
+      op.ex = true;
+      op.dstF = dst;
+      op.angle = angle;
+      op.centre = centre;
+      Emit(op);
       return;
     }
     // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
@@ -398,17 +663,15 @@ struct Renderer::Impl {
     SDL_Rect src{0, 0, texW, texH}, out{};
     bool clipped = false;
     if (!ClipCopy(at, texW, texH, flip, clip, src, out, clipped)) return;
+    Op op = CopyOp(tex, mod, src, flip);
+    op.ex = flip != SDL_FLIP_NONE;
     if (!clipped) {
-      if (flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(renderer, tex, &src, &at);
-      else
-        SDL_RenderCopyExF(renderer, tex, &src, &at, 0, nullptr,
-                          static_cast<SDL_RendererFlip>(flip));
-    } else if (flip == SDL_FLIP_NONE) {
-      SDL_RenderCopy(renderer, tex, &src, &out);
+      op.dstF = at;
     } else {
-      SDL_RenderCopyEx(renderer, tex, &src, &out, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      op.intDst = true;
+      op.dstI = out;
     }
+    Emit(op);
   }
 
   // --- [SECTION] Text ------------------------------------------------------------------------
@@ -500,6 +763,7 @@ struct Renderer::Impl {
         if (t.tex) {
           SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
           SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+          Tag(t.tex);
         }
         ++stats->textRenders;
       }
@@ -603,8 +867,13 @@ struct Renderer::Impl {
   }
   void FlushGeometry() {
     if (verts.empty()) return;
-    SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    Op op;
+    op.kind = Op::Geometry;
+    op.first = opVerts.size();
+    op.count = verts.size();
+    opVerts.insert(opVerts.end(), verts.begin(), verts.end());
     verts.clear();
+    Emit(op);
   }
 
   void FillRect(const SDL_FRect& r, Color c, float radius) {
@@ -612,8 +881,11 @@ struct Renderer::Impl {
     radius = std::min({radius, r.w * 0.5f, r.h * 0.5f});
     const SDL_Color col = ToSdl(c);
     if (radius < 0.5f) {
-      SDL_SetRenderDrawColor(renderer, col.r, col.g, col.b, col.a);
-      SDL_RenderFillRectF(renderer, &r);
+      Op op;
+      op.kind = Op::Fill;
+      op.color = col;
+      op.dstF = r;
+      Emit(op);
       return;
     }
     // One texture of the shape's own coverage, tinted. Built from triangles, a translucent
@@ -644,8 +916,11 @@ struct Renderer::Impl {
       auto oldest = std::min_element(
           roundedMasks.begin(), roundedMasks.end(),
           [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
-      Free(oldest->second);
-      roundedMasks.erase(oldest);
+      // One drawn in this frame is still to be copied when the frame is put on screen.
+      if (oldest->second.lastUsed < frame) {
+        Free(oldest->second);
+        roundedMasks.erase(oldest);
+      }
     }
     const auto [w, h, fx8, fy8, w8, h8, r8] = key;
     SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -670,6 +945,7 @@ struct Renderer::Impl {
     SDL_FreeSurface(surf);
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    Tag(tex);
     Texture& t = roundedMasks[key];
     t.tex = tex;
     t.w = w;
@@ -868,6 +1144,7 @@ struct Renderer::Impl {
     }
     if (slot->shownFrame != vp.frame()) {
       SDL_UpdateTexture(slot->tex.tex, nullptr, f.rgba.data(), f.width * 4);
+      Tag(slot->tex.tex);  // new pixels: copies of it differ from last frame's
       slot->shownFrame = vp.frame();
     }
     slot->tex.lastUsed = frame;
@@ -876,16 +1153,19 @@ struct Renderer::Impl {
         std::min(area.w / static_cast<float>(f.width), area.h / static_cast<float>(f.height));
     const float w = static_cast<float>(f.width) * k, h = static_cast<float>(f.height) * k;
     const SDL_FRect dst{area.x + (area.w - w) * 0.5f, area.y + (area.h - h) * 0.5f, w, h};
-    SDL_RenderCopyF(renderer, slot->tex.tex, nullptr, &dst);
+    Op op = CopyOp(slot->tex.tex, {255, 255, 255, 255}, {0, 0, f.width, f.height}, 0);
+    op.dstF = dst;
+    Emit(op);
     ++stats->videos;
   }
 
   void FillScreenRect(const Rect& pixels, Color c) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    const SDL_FRect r = ToSdlRect(pixels, screenH);
-    SDL_SetRenderDrawColor(renderer, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
-    SDL_RenderFillRectF(renderer, &r);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    Op op;
+    op.kind = Op::Fill;
+    op.opaque = true;
+    op.color = {ToByte(c.r), ToByte(c.g), ToByte(c.b), 255};
+    op.dstF = ToSdlRect(pixels, screenH);
+    Emit(op);
   }
 
   static Rect FractionRect(const Rect& f, float w, float h) {
@@ -950,7 +1230,7 @@ struct Renderer::Impl {
       const SDL_FRect clipF = ToSdlRect(vp, screenH);
       clip = {static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
               static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
-      SDL_RenderSetClipRect(renderer, &clip);
+      opClip = clip;
       for (const WorldItem& it : items) {
         if (auto* s = dynamic_cast<const Sprite*>(it.component))
           DrawSprite(*cam, *s);
@@ -965,7 +1245,7 @@ struct Renderer::Impl {
         const bool here = own ? own == cam : cam == mainCam;
         if (here) DrawVideo(*v, clipF);
       }
-      SDL_RenderSetClipRect(renderer, nullptr);
+      opClip.reset();
     }
     clip = {0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
     if (!mainCam)
@@ -1095,6 +1375,10 @@ Renderer::Renderer() : m_impl(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 namespace {
+// PAILTAP_RENDER_DIRECT=1 draws every frame whole, every layer anew (the reference pictures the
+// tests compare against are made so).
+bool DirectSetting() { return pailtap::settings::GetInt("PAILTAP_RENDER_DIRECT", 0) != 0; }
+
 bool StartTtf() {
   if (TTF_Init() != 0) {
     Log::Warning(std::string("text drawing unavailable: ") + TTF_GetError());
@@ -1107,6 +1391,8 @@ bool StartTtf() {
 std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
   std::unique_ptr<Renderer> r(new Renderer());
   r->m_impl->ttfStarted = StartTtf();
+  r->m_impl->direct = DirectSetting();
+  r->m_impl->keepsPixels = true;  // its own surface, which nothing else draws into
   r->Resize(std::max(1, width), std::max(1, height));
   if (!r->m_impl->renderer) return nullptr;
   return r;
@@ -1141,6 +1427,12 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
     return nullptr;
   }
   SDL_SetRenderDrawBlendMode(r->m_impl->renderer, SDL_BLENDMODE_BLEND);
+  r->m_impl->direct = DirectSetting();
+  // The software renderer draws into the window's own surface, which keeps its pixels from one
+  // frame to the next; other drivers hand back a buffer of unknown content after each present.
+  SDL_RendererInfo info{};
+  r->m_impl->keepsPixels = SDL_GetRendererInfo(r->m_impl->renderer, &info) == 0 && info.name &&
+                           std::string(info.name) == "software";
   return r;
 }
 
@@ -1165,6 +1457,8 @@ void Renderer::Resize(int width, int height) {
     Log::Error(std::string("cannot create the off-screen surface: ") + SDL_GetError());
     return;
   }
+  m.wholeNext = true;
+  m.lastOps.clear();
   m.renderer = SDL_CreateSoftwareRenderer(m.surface);
   if (!m.renderer) {
     Log::Error(std::string("cannot create the software renderer: ") + SDL_GetError());
@@ -1203,9 +1497,25 @@ void Renderer::RenderFrame() {
   m.rasters.SetDefaultBudget(
       std::max(kMinRasterBudget, static_cast<size_t>(kBudgetScreens * m.screenW * m.screenH * 4)));
   m.rasters.BeginFrame();
+  if (static_cast<int>(m.screenW) != m.lastW || static_cast<int>(m.screenH) != m.lastH)
+    m.wholeNext = true;
+  m.lastW = static_cast<int>(m.screenW);
+  m.lastH = static_cast<int>(m.screenH);
+  m.ops.clear();
+  m.opVerts.clear();
+  m.opClip.reset();
   m.DrawWorld(*rt);
   m.DrawUI(*rt);
   m.DrawPopup();
+  m.FindDamage();
+  if (!m.damage.empty() && !m.keepsPixels) m.damage.assign(1, SDL_Rect{0, 0, m.lastW, m.lastH});
+  m.Replay();
+  m.changed = !m.damage.empty();
+  m.wholeNext = false;
+  for (const SDL_Rect& r : m.damage)
+    m_stats.redrawnPixels += static_cast<int64_t>(r.w) * static_cast<int64_t>(r.h);
+  m_stats.drawOps = static_cast<int>(m.ops.size());
+  std::swap(m.ops, m.lastOps);
   m.Evict();
 #if defined(__GLIBC__)
   // Large rasters freed mid-heap would otherwise stay resident; give them back once per frame.
@@ -1223,8 +1533,20 @@ void Renderer::RenderFrame() {
 void Renderer::SetRasterBudget(size_t bytes) { m_impl->rasters.SetBudget(bytes); }
 
 void Renderer::Present() {
-  if (m_impl->renderer) SDL_RenderPresent(m_impl->renderer);
+  Impl& m = *m_impl;
+  if (!m.renderer || (!m.changed && !m.direct)) return;  // the screen shows this frame already
+  const bool whole = m.damage.size() == 1 && m.damage[0].w >= m.lastW && m.damage[0].h >= m.lastH;
+  if (m.window && m.keepsPixels && !m.direct && !whole) {
+    // Only what changed goes to the display: the window's surface holds the rest.
+    SDL_RenderFlush(m.renderer);
+    SDL_UpdateWindowSurfaceRects(m.window, m.damage.data(), static_cast<int>(m.damage.size()));
+  } else {
+    SDL_RenderPresent(m.renderer);
+  }
+  m.changed = false;
 }
+
+void Renderer::Invalidate() { m_impl->wholeNext = true; }
 
 PixelImage Renderer::ReadPixels() const {
   PixelImage img;
@@ -1286,6 +1608,25 @@ SDL_RWops* OpenMemoryStream(MemoryStream& stream) {
 }
 
 }  // namespace
+
+
+PixelImage Renderer::LoadPng(const std::string& file) {
+  PixelImage img;
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) return img;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return img;
+  img.width = rgba->w;
+  img.height = rgba->h;
+  img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+  for (int y = 0; y < img.height; ++y)
+    std::memcpy(img.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(img.width) * 4,
+                static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch,
+                static_cast<size_t>(img.width) * 4);
+  SDL_FreeSurface(rgba);
+  return img;
+}
 
 bool Renderer::SavePng(const std::string& file) const {
   PixelImage img = ReadPixels();

@@ -38,6 +38,8 @@ struct RenderStats {
   int textRenders = 0;   ///< text textures made since the renderer was made
   size_t textBytes = 0;  ///< bytes the text textures hold after the frame
   int fontFaces = 0;     ///< font faces open after the frame
+  int drawOps = 0;       ///< drawing operations the frame is made of
+  int64_t redrawnPixels = 0;  ///< pixels drawn again because something in them changed
 };
 
 /// The engine's renderer.
@@ -58,10 +60,15 @@ class Renderer {
   int outputHeight() const;
   /// Draws the current runtime's scene, UI and popup overlay.
   void RenderFrame();
-  /// Shows the frame in the window (nothing off-screen).
+  /// Shows the frame in the window (nothing off-screen); nothing when it did not change.
   void Present();
+  /// Draws the whole next frame and presents it even if nothing changed (the window was
+  /// uncovered or its pixels were lost).
+  void Invalidate();
   /// What the last frame drew.
   PixelImage ReadPixels() const;
+  /// Reads a PNG file as RGBA8 (empty when it cannot be read).
+  static PixelImage LoadPng(const std::string& file);
   /// Writes the last frame as a PNG file; false (logged) on failure.
   bool SavePng(const std::string& file) const;
   /// Lets the renderer show the pressed look of the control under the pointer.

@@ -4,12 +4,15 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <type_traits>
+#include <variant>
 
 #include "engine/AtomicFile.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/Current.h"
+#include "engine/DumpFields.h"
 #include "engine/Log.h"
 #include "engine/Rendering.h"
 #include "engine/Runtime.h"
@@ -27,6 +30,17 @@ json Vec(Vector3 v) { return json::array({v.x, v.y, v.z}); }
 json Quat(Quaternion q) { return json::array({q.x, q.y, q.z, q.w}); }
 json Col(Color c) { return json::array({c.r, c.g, c.b, c.a}); }
 json RectJson(Rect r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
+
+json FieldJson(const DumpFields::Value& value) {
+  return std::visit(
+      [](const auto& v) -> json {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Rect>)
+          return RectJson(v);
+        else
+          return json(v);
+      },
+      value);
+}
 
 json CameraJson(const Camera& c) {
   return {{"path", c.transform()->Path()},
@@ -83,6 +97,10 @@ json ComponentJson(const Component& c) {
     j["playing"] = v->IsPlaying();
     j["frame"] = v->frame();
   }
+  DumpFields own;
+  c.Describe(own);
+  for (const auto& [name, value] : own.entries())
+    if (!j.contains(name)) j[name] = FieldJson(value);
   return j;
 }
 }  // namespace

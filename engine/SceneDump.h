@@ -17,6 +17,7 @@ namespace engine {
 /// (what it shows) and "focused"; Sprite / Image "picture" and "color" (Sprite also
 /// "drawOrder"); Line "positions" (world); Toggle "on"; Slider "value"; Button "interactable";
 /// Camera its settings; AudioSource "clip", "playing"; VideoPlayer "clip", "playing", "frame".
+/// After these come the fields a component adds itself through Component::Describe.
 class SceneDump {
  public:
   /// The current runtime's scene as JSON text (compact, or indented by `indent` spaces).

@@ -132,18 +132,4 @@ void GameManager::OnButtonBackToMainScreen() {
   _zoomToMain = true;
 }
 
-// --- Steps filled in by later work -----------------------------------------------------------
-
-void GameManager::ShowBanner() {
-  // Filled in with the in-game banner.
-}
-
-void GameManager::HideBanner() {
-  // Filled in with the in-game banner.
-}
-
-void GameManager::ActivateMonetize() {
-  // Filled in with the controller start-up: creates the monetization provider.
-}
-
 }  // namespace game

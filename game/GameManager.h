@@ -6,6 +6,7 @@
 //  - GameManagerZoom.cpp     the camera glide between the farm and the cow
 //  - GameManagerStartup.cpp  configuration, main-screen set-up, sound switch and sounds
 //  - GameManagerResult.cpp   a finished game's result: local table, last result, upload, end panel
+//  - GameManagerBanner.cpp   the monetization provider and the in-game banner
 //
 // The play cycle lives in a handful of flags:
 //   Main screen   nothing set                      start tap in the title band → Zooming in
@@ -28,6 +29,10 @@
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
+
+namespace MonetizationManager {
+class AppProvider;
+}
 
 namespace game {
 
@@ -157,6 +162,8 @@ class GameManager : public engine::ComponentT<GameManager> {
   float LastPositionY() const { return _lastPositionY; }
   /// The udder held by a finger's slot, or null.
   engine::SceneObject* TouchedObject(int fingerId) const;
+  /// The monetization provider made at component start, or null before.
+  MonetizationManager::AppProvider* appProvider() const { return _appProvider.get(); }
 
   // --- Fixed values, public for tests and the scene ------------------------------------------
   /// Camera position on the main screen.
@@ -223,6 +230,10 @@ class GameManager : public engine::ComponentT<GameManager> {
   engine::LocalDateTime _endGameTime;
   float _startMoveTime = 0;
   float _journeyLength = 0;
+
+  // The ads layer for the running platform; shared so the component stays copyable (a template
+  // copy has none until it starts).
+  std::shared_ptr<MonetizationManager::AppProvider> _appProvider;
 
   // Stroke state, one slot per finger id.
   std::array<engine::Ref<engine::SceneObject>, kFingerSlots> touchedObj{};

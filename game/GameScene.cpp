@@ -269,8 +269,12 @@ void BuildGameScene() {
   engine::Transform* ui = canvasObject->transform();
   engine::Ref<GameManager> manager(gm);
 
-  engine::Button* back = RoundButton(
-      "ButtonBack", ui, Anchored({0, 0}, {0, 0}, {40, 40}, {170, 170}), "ui/icon_back.svg");
+  // The in-game banner takes the bottom strip of the screen (up to 90 dp), so the bottom
+  // controls stand above it and stay pressable while it shows.
+  constexpr float kAboveBanner = 200;
+  engine::Button* back =
+      RoundButton("ButtonBack", ui, Anchored({0, 0}, {0, 0}, {40, 40 + kAboveBanner}, {170, 170}),
+                  "ui/icon_back.svg");
   back->onClick = [manager] {
     if (manager) manager->OnButtonBackToMainScreen();
   };
@@ -323,7 +327,7 @@ void BuildGameScene() {
   timeObject->SetActive(false);
 
   SceneObject* milkObject =
-      UiObject("MilkText", ui, Anchored({1, 0}, {1, 0}, {-40, 70}, {260, 110}));
+      UiObject("MilkText", ui, Anchored({1, 0}, {1, 0}, {-40, 70 + kAboveBanner}, {260, 110}));
   auto* milkPill = milkObject->AddComponent<engine::Image>();
   milkPill->color = kPill;
   milkPill->cornerRadius = 50;

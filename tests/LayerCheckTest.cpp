@@ -80,6 +80,10 @@ const std::vector<LayerRule>& Rules() {
                                             "MonetizationManager/", "ads_adapter/", "tests/support/"}},
     {"bench/server/",         kStore,      {"bench/server/", "server/", "BaseService/",
                                             "tests/support/", "tests/server/"}},
+    // the whole game's frame against a bare SDL2 frame and loop
+    {"bench/bare/",           kPlatform,   {"bench/bare/", "bench/game/", "game/", "engine/",
+                                            "BaseService/", "MonetizationManager/", "ads_adapter/",
+                                            "tests/support/"}},
   };
   return rules;
 }

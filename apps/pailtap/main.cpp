@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ads_adapter/desktop/DesktopMobileAds.h"
 #include "engine/Current.h"
 #include "engine/DemoScene.h"
 #include "engine/Host.h"
@@ -163,6 +164,11 @@ int main(int argc, char** argv) try {
     return 2;
   }
 #endif
+
+  // The desktop build's ads are labelled test ads drawn by the engine; a phone build installs
+  // its real SDK behind the same seam instead.
+  ads_adapter::desktop::DesktopMobileAds::Install();
+
   engine::RegisterDemoScene();
 #ifdef PAILTAP_HAS_GAME_SCENES
   game::RegisterGameScenes();

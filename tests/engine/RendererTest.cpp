@@ -1,6 +1,10 @@
 // Renderer behaviour beyond single pictures: SVG raster reuse, sort order, viewports, video.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
@@ -120,6 +124,68 @@ TEST_F(RendererTest, HigherSortingOrderDrawsOnTopAndTiesKeepCreationOrder) {
   EXPECT_EQ(at(-0.8f, 0.5f)[1], 0);
   EXPECT_EQ(at(0.8f, 0.5f)[1], 0x77);
   EXPECT_EQ(at(0.8f, 0.5f)[0], 0xe8);
+}
+
+// Each frame draws again only what changed since the last one, over the pixels that one left.
+// After every kind of change the picture equals one drawn whole by a renderer seeing the scene
+// for the first time: a change missed, or an area drawn without what lies under it, shows there.
+TEST_F(RendererTest, OnlyWhatChangedIsDrawnAgainAndTheFrameEqualsOneDrawnWhole) {
+  Sprite* under = Picture("Under", {-1, 0, 0}, {1, 0, 0, 1}, 0);
+  Sprite* over = Picture("Over", {0.5f, 0.5f, 0}, {0, 1, 0, 0.6f}, 1);
+  Picture("Far", {-3, -3, 0}, Color::White(), 2);
+  Frame();
+  EXPECT_EQ(renderer->stats().redrawnPixels, 200 * 200) << "the first frame is drawn whole";
+  Frame();
+  EXPECT_EQ(renderer->stats().redrawnPixels, 0) << "nothing changed, nothing drawn";
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"the top sprite moves",
+       [&] {
+         over->transform()->localPosition = {1.2f, 0.2f, 0};
+       }},
+      {"the one under it changes tint",
+       [&] {
+         under->color = {0, 0, 1, 1};
+       }},
+      {"the top one goes under", [&] { over->drawOrder = -1; }},
+      {"a sprite is switched off", [&] { under->SetEnabled(false); }},
+      {"the camera's clear changes",
+       [&] {
+         cam->backgroundColor = {1, 1, 0, 1};
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    const PixelImage now = Frame();
+    const int64_t redrawn = renderer->stats().redrawnPixels;
+    EXPECT_GT(redrawn, 0);
+    std::unique_ptr<Renderer> fresh = Renderer::CreateOffscreen(200, 200);
+    fresh->RenderFrame();
+    const PixelImage whole = fresh->ReadPixels();
+    ASSERT_EQ(now.rgba.size(), whole.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < now.rgba.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        if (std::abs(now.rgba[i + c] - whole.rgba[i + c]) > 2) {
+          ++differing;
+          break;
+        }
+    EXPECT_EQ(differing, 0u);
+    Frame();
+    EXPECT_EQ(renderer->stats().redrawnPixels, 0);
+  }
+}
+
+TEST_F(RendererTest, AMovingSpriteRedrawsAboutItsOldAndNewPlaceOnly) {
+  Picture("Still", {-2, 2, 0}, Color::White(), 0);
+  Sprite* moving = Picture("Moving", {2, -2, 0}, Color::White(), 1);
+  Frame();
+  moving->transform()->localPosition = {2.1f, -2, 0};
+  Frame();
+  // 2 x 2 units are 40 x 40 pixels; moved by 2 pixels, with a pixel of slack on each side.
+  EXPECT_GT(renderer->stats().redrawnPixels, 40 * 40);
+  EXPECT_LE(renderer->stats().redrawnPixels, 46 * 46);
 }
 
 TEST_F(RendererTest, CameraDrawsOnlyInsideItsViewportAndDisabledRenderersAreSkipped) {

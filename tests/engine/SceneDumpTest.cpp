@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/DemoScene.h"
+#include "engine/DumpFields.h"
 #include "engine/Host.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
@@ -79,6 +80,45 @@ TEST(SceneDumpTest, InactiveObjectsAndPasswordFieldsAreDumpedAsSeen) {
   EXPECT_FALSE(o->contains("screenRect")) << "not laid out while inactive";
   EXPECT_EQ((*h.FindComponent(*o, "InputField"))["text"], "******")
       << "the dump shows the mask, not the secret";
+}
+
+// A component outside the engine describing itself; it also tries to pass for another type and
+// to overwrite the engine's text field, which the dump must not let it do.
+class SelfDescribing : public ComponentT<SelfDescribing, Text> {
+ public:
+  static constexpr const char* kTypeName = "SelfDescribing";
+  void Describe(DumpFields& fields) const override {
+    fields.SetText("type", "Impostor");
+    fields.SetText("text", "replaced");
+    fields.SetFlag("ready", true);
+    fields.SetInteger("count", 3);
+    fields.SetNumber("ratio", 0.25);
+    fields.SetText("label", "first");
+    fields.SetRect("area", {1, 2, 30, 40});
+    fields.SetTextList("tags", {"a", "b"});
+    fields.SetText("label", "second");
+  }
+};
+
+TEST(SceneDumpTest, ComponentsAddTheirOwnFieldsWithoutReplacingTheEngines) {
+  RegisterDemoScene();
+  pailtap::test::HeadlessHarness h({.scene = kDemoSceneName});
+  ASSERT_TRUE(h.ok());
+  h.RunUntil(1);
+  SceneObject* go = SceneObject::Create("Described");
+  go->AddComponent<SelfDescribing>()->text = "engine's";
+  const nlohmann::json d = h.Dump();
+  const nlohmann::json* o = h.FindObject(d, "Described");
+  ASSERT_NE(o, nullptr);
+  const nlohmann::json* c = h.FindComponent(*o, "SelfDescribing");
+  ASSERT_NE(c, nullptr) << o->dump();
+  EXPECT_EQ((*c)["text"], "engine's");
+  EXPECT_EQ((*c)["ready"], true);
+  EXPECT_EQ((*c)["count"], 3);
+  EXPECT_EQ((*c)["ratio"], 0.25);
+  EXPECT_EQ((*c)["label"], "second") << "set twice: the last value, in one field";
+  EXPECT_EQ((*c)["area"], nlohmann::json({{"x", 1}, {"y", 2}, {"width", 30}, {"height", 40}}));
+  EXPECT_EQ((*c)["tags"], nlohmann::json::array({"a", "b"}));
 }
 
 TEST(SceneDumpTest, HostWritesDumpsAndScreenshotsAtTheirFrames) {

@@ -13,12 +13,10 @@
 #include "server/ScoreService.h"
 #include "server/SqlitePortalStore.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SelfSignedCertificate.h"
 #include "tests/support/TempDir.h"
 
 namespace pailtap::test {
-
-/// Writes a self-signed certificate (also its own authority) and its key as PEM files.
-void WriteSelfSignedCertificate(const std::string& certFile, const std::string& keyFile);
 
 /// The cheapest Argon2id cost libsodium takes, so tests spend no time hashing.
 server::PasswordHasher::Cost CheapHashCost();

@@ -38,6 +38,7 @@ namespace pailtap::test {
 struct HeadlessConfig {
   std::string scene{};              ///< registered scene to start in
   int width = 540, height = 960;    ///< screen in pixels
+  float dpi = 0;                    ///< screen density; 0: the headless default (96)
   double dt = 1.0 / 60.0;           ///< fixed frame step
   uint64_t seed = 1;                ///< random seed
   std::filesystem::path dataDir{};  ///< empty: a fresh temporary folder
@@ -67,6 +68,7 @@ class HeadlessHarness {
     o.dt = config.dt;
     o.width = config.width;
     o.height = config.height;
+    o.dpi = config.dpi;
     o.scene = config.scene;
     o.seed = config.seed;
     o.dataDir = config.dataDir.string();

@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 WERROR ?=
 CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR))
 
-.PHONY: run test build configure deps bench tidy fuzz clean
+.PHONY: run test build configure deps bench tidy fuzz clean portal
 
 deps:
 	@bash tools/install-deps.sh
@@ -25,6 +25,18 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure $(CTEST_ARGS)
+
+# A self-signed certificate and key for localhost in the portal's data folder, so
+# `pailtap-portal serve` can be tried at once (point PAILTAP_CA_FILE at the certificate).
+PORTAL_DIR ?= portal-data
+portal: build
+	@mkdir -p $(PORTAL_DIR)
+	@test -f $(PORTAL_DIR)/cert.pem || (umask 077 && openssl req -x509 -newkey ec \
+		-pkeyopt ec_paramgen_curve:P-256 -nodes -days 825 -subj /CN=localhost \
+		-addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
+		-keyout $(PORTAL_DIR)/key.pem -out $(PORTAL_DIR)/cert.pem 2>/dev/null)
+	@echo "certificate: $(PORTAL_DIR)/cert.pem  key: $(PORTAL_DIR)/key.pem"
+	@echo "start: $(BUILD_DIR)/apps/pailtap-portal --data-dir $(PORTAL_DIR) serve --cert $(PORTAL_DIR)/cert.pem --key $(PORTAL_DIR)/key.pem"
 
 bench: build
 	@bash tools/run-benchmarks.sh $(BUILD_DIR)

@@ -20,18 +20,22 @@ namespace {
 
 // [SECTION] The table
 //
-// One row per folder; the longest folder that starts a file's path is its row. "platform" is the
-// four libraries only the engine may touch: SDL2, Box2D, FFmpeg, SQLite. "project" lists the
-// folders of this repository a file in the row may include; anything else of the system (the
-// standard library, pugixml, libcurl, OpenSSL, ICU, GoogleTest, ...) is open to all.
+// One row per folder; the longest folder that starts a file's path is its row. "platform" lists
+// which of the four libraries only the engine may touch (SDL2, Box2D, FFmpeg, SQLite) the row may
+// use: the engine all four; the portal server, a program of its own beside the game, its store.
+// "project" lists the folders of this repository a file in the row may include; anything else of
+// the system (the standard library, pugixml, libcurl, OpenSSL, ICU, GoogleTest, ...) is open to
+// all.
 struct LayerRule {
   std::string_view folder;
-  bool platform;
+  int platform;  // a set of the Library bits below
   std::vector<std::string_view> project;
 };
 
-constexpr bool kPlatform = true;
-constexpr bool kNoPlatform = false;
+enum Library { kSdl2 = 1, kBox2d = 2, kFfmpeg = 4, kSqlite = 8 };
+constexpr int kPlatform = kSdl2 | kBox2d | kFfmpeg | kSqlite;
+constexpr int kNoPlatform = 0;
+constexpr int kStore = kSqlite;
 
 // Everything of the project: the programs at the top may use every layer.
 constexpr std::string_view kAnyProjectFolder = "";
@@ -48,7 +52,7 @@ const std::vector<LayerRule>& Rules() {
     // the desktop stand-in SDK draws its test ads through the engine
     {"ads_adapter/desktop/",  kNoPlatform, {"ads_adapter/", "MonetizationManager/", "BaseService/",
                                             "engine/"}},
-    {"server/",               kNoPlatform, {"server/", "BaseService/"}},
+    {"server/",               kStore,      {"server/", "BaseService/"}},
     {"game/",                 kNoPlatform, {"game/", "engine/", "BaseService/",
                                             "MonetizationManager/", "ads_adapter/"}},
     {"apps/",                 kNoPlatform, {kAnyProjectFolder}},
@@ -67,7 +71,7 @@ const std::vector<LayerRule>& Rules() {
                                             "BaseService/"}},
     {"tests/ads_adapter/desktop/", kNoPlatform, {"tests/", "ads_adapter/", "MonetizationManager/",
                                                  "BaseService/", "engine/"}},
-    {"tests/server/",         kNoPlatform, {"tests/", "server/", "BaseService/"}},
+    {"tests/server/",         kStore,      {"tests/", "server/", "BaseService/"}},
     {"tests/game/",           kNoPlatform, {"tests/", "game/", "engine/", "BaseService/",
                                             "MonetizationManager/", "ads_adapter/"}},
     {"tests/apps/",           kNoPlatform, {kAnyProjectFolder}},
@@ -76,8 +80,8 @@ const std::vector<LayerRule>& Rules() {
                                             "tests/support/"}},
     {"bench/game/",           kNoPlatform, {"bench/game/", "game/", "engine/", "BaseService/",
                                             "MonetizationManager/", "ads_adapter/", "tests/support/"}},
-    {"bench/server/",         kNoPlatform, {"bench/server/", "server/", "BaseService/",
-                                            "tests/support/"}},
+    {"bench/server/",         kStore,      {"bench/server/", "server/", "BaseService/",
+                                            "tests/support/", "tests/server/"}},
   };
   return rules;
 }
@@ -94,17 +98,19 @@ constexpr std::string_view kSkippedFolders[] = {"build", ".git", ".cache"};
 
 struct PlatformLibrary {
   std::string_view name;
+  int bit;
   std::vector<std::string_view> prefixes;
 };
 
 const std::vector<PlatformLibrary>& PlatformLibraries() {
   static const std::vector<PlatformLibrary> libs = {
-      {"SDL2", {"SDL.h", "SDL_", "SDL2/"}},
-      {"Box2D", {"box2d/"}},
+      {"SDL2", kSdl2, {"SDL.h", "SDL_", "SDL2/"}},
+      {"Box2D", kBox2d, {"box2d/"}},
       {"FFmpeg",
+       kFfmpeg,
        {"libavcodec/", "libavformat/", "libavutil/", "libswscale/", "libswresample/",
         "libavfilter/", "libavdevice/"}},
-      {"SQLite", {"sqlite3.h", "sqlite3ext.h"}},
+      {"SQLite", kSqlite, {"sqlite3.h", "sqlite3ext.h"}},
   };
   return libs;
 }
@@ -183,7 +189,7 @@ std::vector<Violation> CheckFile(const fs::path& root, const std::string& file,
       break;
     }
     if (const PlatformLibrary* lib = PlatformLibraryOf(header)) {
-      if (!rule->platform) report(std::string(lib->name) + " is for engine/ only");
+      if (!(rule->platform & lib->bit)) report(std::string(lib->name) + " is for engine/ only");
       continue;
     }
     if (std::find(std::begin(kGeneratedHeaders), std::end(kGeneratedHeaders), header) !=

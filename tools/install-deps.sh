@@ -18,8 +18,12 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   # developer checks (make tidy)
   clang-tidy
+  # portal server: password hashing, PostgreSQL storage
+  libsodium-dev libpq-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # portal server tests: a SOAP toolkit that is not ours, a throwaway PostgreSQL cluster
+  python3-zeep postgresql
 )
 
 FUZZ_PACKAGES=(

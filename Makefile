@@ -47,11 +47,13 @@ tidy: build
 
 # The fuzz build needs clang, which nothing else does: its packages are an optional group.
 SECONDS ?= 30
+FUZZ_JOBS ?= 1
+FUZZ_RUNS ?=
 fuzz:
 	@bash tools/install-deps.sh fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
-	@bash tools/run-fuzzers.sh build/fuzz $(SECONDS) $(FUZZ_TARGETS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_RUNS=$(FUZZ_RUNS) bash tools/run-fuzzers.sh build/fuzz $(SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

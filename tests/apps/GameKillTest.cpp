@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,9 @@ pid_t Start(const std::string& program, std::vector<std::string> args, const fs:
   std::vector<std::string> env = {"PAILTAP_DATA_DIR=" + dataDir.string(), "PAILTAP_LOCALE=en-US",
                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                   "PATH=/usr/bin:/bin"};
+  // The sanitizer builds' settings (suppressions among them) hold for the children too.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);

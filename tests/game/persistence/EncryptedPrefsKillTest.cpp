@@ -3,6 +3,7 @@
 // whose write had returned must read back intact afterwards, and the store must open cleanly
 // (nothing moved aside as damaged). PAILTAP_KILL_ROUNDS sets the number of kills (default 200).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +67,11 @@ TEST(EncryptedPrefsKillTest, EveryAcknowledgedWriteSurvivesSigkillAtRandomMoment
   PreferenceStore::Close();
 
   std::mt19937 random(20261225);
-  // Up to 20 ms: some kills land while the child is still opening the store.
-  std::uniform_int_distribution<int> delayMicros(0, 20000);
+  // Each child is killed after a random number of its writes have returned, plus a random moment
+  // more, so the kill lands anywhere inside a write; with no write to wait for, inside the opening.
+  // Counting writes rather than time keeps the number of writes up on a slow disk.
+  std::uniform_int_distribution<int> writesBeforeKill(0, 20);
+  std::uniform_int_distribution<int> delayMicros(0, 1500);
   std::map<std::string, std::uint32_t> acknowledged;  // key → last write reported done
   std::uint32_t next = 0;
   std::uint64_t written = 0, lost = 0;
@@ -82,17 +86,23 @@ TEST(EncryptedPrefsKillTest, EveryAcknowledgedWriteSurvivesSigkillAtRandomMoment
       WriteUntilKilled(file, next, ack[1]);
     }
     close(ack[1]);
+    std::uint32_t n = 0;
+    auto take = [&] {
+      acknowledged[KeyOf(n)] = n;
+      ++written;
+      next = n + 1;
+    };
+    pollfd acks{ack[0], POLLIN, 0};
+    for (int wanted = writesBeforeKill(random); wanted > 0; --wanted) {
+      if (poll(&acks, 1, 10000) != 1 || read(ack[0], &n, sizeof n) != sizeof n) break;
+      take();
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
-    std::uint32_t n = 0;
-    while (read(ack[0], &n, sizeof n) == sizeof n) {
-      acknowledged[KeyOf(n)] = n;
-      ++written;
-      next = n + 1;
-    }
+    while (read(ack[0], &n, sizeof n) == sizeof n) take();
     close(ack[0]);
     // The write in flight when the child died may or may not have landed; either is sound.
     const std::uint32_t inFlight = next;

@@ -1,5 +1,6 @@
 # The two set-up commands: `make run` plays the game, `make test` runs every test.
-# `make bench` measures, `make tidy` runs clang-tidy over our sources.
+# `make bench` measures, `make tidy` runs clang-tidy over our sources, `make fuzz SECONDS=N` runs
+# every fuzz target N seconds in a clang build of its own (build/fuzz).
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 WERROR ?=
 CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR))
 
-.PHONY: run test build configure deps bench tidy clean portal
+.PHONY: run test build configure deps bench tidy fuzz clean portal
 
 deps:
 	@bash tools/install-deps.sh
@@ -43,6 +44,16 @@ bench: build
 # Needs the build for the generated headers and compile_commands.json.
 tidy: build
 	@bash tools/run-tidy.sh $(BUILD_DIR) $(JOBS) $(TIDY_FILES)
+
+# The fuzz build needs clang, which nothing else does: its packages are an optional group.
+SECONDS ?= 30
+FUZZ_JOBS ?= 1
+FUZZ_RUNS ?=
+fuzz:
+	@bash tools/install-deps.sh fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	@FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_RUNS=$(FUZZ_RUNS) bash tools/run-fuzzers.sh build/fuzz $(SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

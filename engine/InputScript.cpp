@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/Camera.h"
@@ -92,8 +93,13 @@ std::string Shown(std::string_view text) {
 std::string ParseLine(std::string_view line, ScriptEvent& ev) {
   std::string_view rest = line;
   const std::string_view frameWord = NextWord(rest);
-  if (!ToNumber(frameWord, ev.frame) || ev.frame < 0)
-    return "frame must be a whole number >= 0, got '" + Shown(frameWord) + "'";
+  // The largest frame number is no frame a run can reach, and a click there would be released on
+  // a frame past the end of the count.
+  if (!ToNumber(frameWord, ev.frame) || ev.frame < 0 ||
+      ev.frame == std::numeric_limits<int64_t>::max())
+    return "frame must be a whole number from 0 to " +
+           std::to_string(std::numeric_limits<int64_t>::max() - 1) + ", got '" +
+           Shown(frameWord) + "'";
   const std::string verb(NextWord(rest));
   auto position = [&](bool needFinger) -> std::string {
     if (needFinger) {

@@ -263,7 +263,9 @@ struct Renderer::Impl {
 
   // Every texture's pixels get a tag of their own, so a key can tell new pixels at an old address.
   void Tag(SDL_Texture* t) {
-    SDL_SetTextureUserData(t, reinterpret_cast<void*>(static_cast<uintptr_t>(++textureTags)));
+    // SDL keeps one pointer of user data per texture; the tag is a number stored in it.
+    SDL_SetTextureUserData(t, reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+                                  static_cast<uintptr_t>(++textureTags)));
   }
   static uint64_t TagOf(SDL_Texture* t) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t)));

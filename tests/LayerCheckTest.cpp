@@ -57,6 +57,8 @@ const std::vector<LayerRule>& Rules() {
                                             "MonetizationManager/", "ads_adapter/"}},
     {"apps/",                 kNoPlatform, {kAnyProjectFolder}},
     {"examples/",             kNoPlatform, {"examples/", "engine/"}},
+    // each fuzz program drives one reader through its public face, however high it sits
+    {"fuzz/",                 kNoPlatform, {kAnyProjectFolder}},
     // tests and benchmarks keep to the layer they exercise; the engine's compare themselves with
     // bare library calls, so they may make them
     {"tests/",                kNoPlatform, {"tests/"}},
@@ -291,6 +293,8 @@ TEST(LayerCheckTest, ALeakIsReportedWithFileLineAndTheRuleBroken) {
        "BaseService/ may include only"},
       {"game/Leak.cpp", "\"Missing.h\"", "names no file of the tree"},
       {"tools/Leak.cpp", "<vector>", "no row of the layer table covers this folder"},
+      {"fuzz/Fine.cpp", "\"game/GameManager.h\"", ""},
+      {"fuzz/Leak.cpp", "<sqlite3.h>", "SQLite is for engine/ only"},
   };
   pailtap::test::TempDir tree("layer-check");
   fs::create_directories(tree / "game");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and playing Pailtap needs.
 # Idempotent: packages already present are skipped, so `make` can call this each time.
+# Usage: tools/install-deps.sh [GROUP...]; the optional group "fuzz" adds clang and libFuzzer for
+# `make fuzz` (CI does not fuzz, so `make test` never asks for it).
 set -euo pipefail
 
 PACKAGES=(
@@ -23,6 +25,21 @@ PACKAGES=(
   # portal server tests: a SOAP toolkit that is not ours, a throwaway PostgreSQL cluster
   python3-zeep postgresql
 )
+
+FUZZ_PACKAGES=(
+  # make fuzz: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
+)
+
+for group in "$@"; do
+  case "$group" in
+    fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+    *)
+      echo "install-deps: unknown group '$group' (known: fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -24,7 +24,7 @@ struct BareFullScreenFrame {
     r = SDL_CreateSoftwareRenderer(surface);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
       for (int x = 0; x < w; ++x)
         row[x] = (16u + static_cast<Uint32>((x + y) % 224)) << 24 |
                  static_cast<Uint32>(x % 256) << 16 | static_cast<Uint32>(y % 256) << 8 | 128u;

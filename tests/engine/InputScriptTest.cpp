@@ -185,6 +185,27 @@ TEST(InputScriptParseTest, BadLinesAreReportedWithTheirNumberAndSkipped) {
   EXPECT_EQ(s.events()[4].path, "Canvas/Some Button");
 }
 
+// Found by fuzzing: a click on the last representable frame would be released one frame past it.
+TEST(InputScriptParseTest, TheLastRepresentableFrameIsRefusedAndTheOneBeforeItPlaysWhole) {
+  std::vector<std::string> errors;
+  auto old = Log::SetSink([](LogLevel, std::string_view) {});
+  const InputScript refused = InputScript::Parse("9223372036854775807 click 1 2\n", &errors);
+  Log::SetSink(std::move(old));
+  EXPECT_TRUE(refused.events().empty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("from 0 to 9223372036854775806"), std::string::npos) << errors[0];
+
+  InputScript last = InputScript::Parse("9223372036854775806 click 1 2\n");
+  ASSERT_EQ(last.events().size(), 1u);
+  InputState input;
+  last.Feed(9223372036854775806, input);
+  input.BeginFrame();
+  EXPECT_TRUE(input.buttonDown());
+  last.Feed(9223372036854775807, input);
+  input.BeginFrame();
+  EXPECT_TRUE(input.buttonUp());
+}
+
 // Counts what game code sees of the primary button.
 class PressProbe : public ComponentT<PressProbe> {
  public:

@@ -55,7 +55,7 @@ Difference Compare(const engine::PixelImage& a, const engine::PixelImage& b) {
     d.maxChannel = std::max(d.maxChannel, worst);
     if (worst > kChannelTolerance) ++differing;
   }
-  d.differingShare = static_cast<double>(differing) / static_cast<double>(a.rgba.size() / 4);
+  d.differingShare = static_cast<double>(differing) / (static_cast<double>(a.rgba.size()) / 4.0);
   return d;
 }
 

@@ -17,7 +17,7 @@ namespace {
 SDL_Texture* FullScreenRaster(SDL_Renderer* r, int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
     for (int x = 0; x < w; ++x) {
       const Uint32 a = 16 + static_cast<Uint32>((x + y) % 224);
       row[x] =

@@ -40,10 +40,21 @@ TEST(PrefsCipherTest, Base64DecoderRefusesMalformedText) {
     std::optional<std::string> decoded;
   };
   const Case cases[] = {
-      {"Zm9v YmFy", "foobar"}, {"Zm9v\r\nYmFy\t", "foobar"}, {" ", ""},
-      {"Zm9", std::nullopt},   {"Zm9vY", std::nullopt},      {"Zm=v", std::nullopt},
-      {"Z===", std::nullopt},  {"Zm9v!mFy", std::nullopt},   {"Zm9v-_Fy", std::nullopt},
-      {"====", std::nullopt},  {"plain text", std::nullopt},
+      {"Zm9v YmFy", "foobar"},
+      {"Zm9v\r\nYmFy\t", "foobar"},
+      {" ", ""},
+      {"Zm9", std::nullopt},
+      {"Zm9vY", std::nullopt},
+      {"Zm=v", std::nullopt},
+      {"Z===", std::nullopt},
+      {"Zm9v!mFy", std::nullopt},
+      {"Zm9v-_Fy", std::nullopt},
+      {"====", std::nullopt},
+      {"plain text", std::nullopt},
+      // The unused low bits of the last character are ignored, as the first readers did (the
+      // fuzzer met this; the stored format must keep reading it).
+      {"Zm9=", "fo"},
+      {"Zh==", "f"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

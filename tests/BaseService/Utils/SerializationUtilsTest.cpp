@@ -10,6 +10,7 @@
 #include "BaseService/Utils/SerializationUtils.h"
 #include "BaseService/WebServices/ClientServices/ClientServiceRecords.h"
 #include "BaseService/WebServices/ProductService/ProductResultRecords.h"
+#include "tests/BaseService/WebServices/Codec/AllRecords.h"
 #include "tests/BaseService/WebServices/Codec/RecordFiller.h"
 #include "tests/support/TempDir.h"
 
@@ -77,30 +78,8 @@ using Utils::SerializationUtils;
 template <class T>
 class SerializationUtilsRoundTripTest : public ::testing::Test {};
 
-using AllRecords = ::testing::Types<
-    // score service
-    TopResultsForProductAndClientRequest, TopResultsForProductRequest,
-    PagedResultsForProductRequest, SettingsForProductAndClientRequest, SaveResultRequest,
-    BaseResponse, TopResultsForProductResponse, TopResultsForProductAndClientResponse,
-    ProductResultExport, SettingsForProductAndClientResponse, BaseParamMinimalExport,
-    // client service
-    AuthObject, ClientDetailRequest, ClientFullDetailRequest, ClientProductRevenueBaseStatsRequest,
-    CountriesRequest, ClientGroupsRequest, ArrayOfKeyValueOfstringstringKeyValueOfstringstring,
-    ArrayOfKeyValueOfdateTimedecimalKeyValueOfdateTimedecimal, ClientContactInfoResponse,
-    ClientDetailResponse, ClientFullDetailResponse, CountriesResponse, ClientGroupsResponse,
-    ClientProductRevenueBaseStatsResponse,
-    // client data
-    ClientsExport, ClientsFullDetailExport, ClientPhysicalPersonExport, ClientLegalPersonExport,
-    TextInfoExport, CountryExport, CodeList, CodeListData, CodeListGroup, CodeListExport,
-    CodeListDataExport>;
-
-class RecordNames {
- public:
-  template <class T>
-  static std::string GetName(int) {
-    return std::string(RecordMeta<T>::kName);
-  }
-};
+using BaseService::WebServices::codectest::AllRecords;
+using BaseService::WebServices::codectest::RecordNames;
 
 TYPED_TEST_SUITE(SerializationUtilsRoundTripTest, AllRecords, RecordNames);
 

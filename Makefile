@@ -7,7 +7,9 @@ JOBS ?= $(shell nproc)
 # WERROR=ON turns compiler warnings into errors (CI does); left empty, the build directory keeps the
 # setting it was configured with.
 WERROR ?=
-CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR))
+# DEBUG_INFO=OFF builds without debug information (CI does, to keep a 2-core run short).
+DEBUG_INFO ?=
+CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR)) $(if $(filter OFF,$(DEBUG_INFO)),-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -g0" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -g0")
 
 .PHONY: run test build configure deps bench tidy fuzz clean portal
 

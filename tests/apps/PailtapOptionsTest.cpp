@@ -8,9 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ShellText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+using pailtap::test::ShellQuote;
 
 namespace fs = std::filesystem;
 
@@ -18,12 +21,6 @@ struct Case {
   std::vector<std::string> args;
   std::string message;
 };
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 TEST(PailtapOptionsTest, OutOfRangeValuesAreRefusedWithStatusTwo) {
   const std::string game = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailtap";
@@ -44,10 +41,10 @@ TEST(PailtapOptionsTest, OutOfRangeValuesAreRefusedWithStatusTwo) {
       {{"--data-dir", ""}, "error: --data-dir expects a folder, got ''"},
   };
   for (const Case& c : cases) {
-    std::string cmd = Quote(game) + " --headless";
-    for (const auto& a : c.args) cmd += " " + Quote(a);
+    std::string cmd = ShellQuote(game) + " --headless";
+    for (const auto& a : c.args) cmd += " " + ShellQuote(a);
     SCOPED_TRACE(cmd);
-    cmd += " > " + Quote((dir / "out").string()) + " 2> " + Quote((dir / "err").string());
+    cmd += " > " + ShellQuote((dir / "out").string()) + " 2> " + ShellQuote((dir / "err").string());
     const int raw = std::system(cmd.c_str());
     std::ifstream in(dir / "err");
     std::stringstream err;
@@ -65,9 +62,10 @@ TEST(PailtapOptionsTest, CipherSettingsThatWouldStoreReadableDataStopTheStart) {
            {"PAILTAP_PREFS_SALT=short", "error: PAILTAP_PREFS_SALT is shorter than 8 bytes"},
            {"PAILTAP_PREFS_PASSWORD=", "error: PAILTAP_PREFS_PASSWORD is empty"}}) {
     SCOPED_TRACE(setting);
-    const std::string cmd = "env " + Quote(setting) + " " + Quote(game) +
-                            " --headless --frames 1 --data-dir " + Quote((dir / "data").string()) +
-                            " 2> " + Quote((dir / "err").string());
+    const std::string cmd = "env " + ShellQuote(setting) + " " + ShellQuote(game) +
+                            " --headless --frames 1 --data-dir " +
+                            ShellQuote((dir / "data").string()) + " 2> " +
+                            ShellQuote((dir / "err").string());
     const int raw = std::system(cmd.c_str());
     std::ifstream in(dir / "err");
     std::stringstream err;
@@ -88,12 +86,12 @@ TEST(PailtapOptionsTest, OutputThatCannotReachAFullDiskFailsTheRun) {
   std::ofstream(dump) << "old dump";
   // No file of the run may grow past 2 KiB: the kernel's stand-in for a full disk. The shell's
   // own output goes through a pipe, which the limit does not touch.
-  const std::string cmd = "sh -c \"trap '' XFSZ; ulimit -f 4; " + Quote(game) +
+  const std::string cmd = "sh -c \"trap '' XFSZ; ulimit -f 4; " + ShellQuote(game) +
                           " --headless --scene DemoScene --frames 2 --size 270x480 --data-dir " +
-                          Quote((dir / "data").string()) +
-                          " --screenshot 1:" + Quote(shot.string()) +
-                          " --dump-scene 1:" + Quote(dump.string()) +
-                          " 2>&1; echo exit=\\$?\" | cat > " + Quote((dir / "log").string());
+                          ShellQuote((dir / "data").string()) +
+                          " --screenshot 1:" + ShellQuote(shot.string()) +
+                          " --dump-scene 1:" + ShellQuote(dump.string()) +
+                          " 2>&1; echo exit=\\$?\" | cat > " + ShellQuote((dir / "log").string());
   const int raw = std::system(cmd.c_str());
   std::ifstream in(dir / "log");
   std::stringstream log;
@@ -111,8 +109,8 @@ TEST(PailtapOptionsTest, OutputThatCannotReachAFullDiskFailsTheRun) {
 TEST(PailtapOptionsTest, InRangeValuesRun) {
   const std::string game = std::string(PAILTAP_TEST_BINARY_DIR) + "/apps/pailtap";
   pailtap::test::TempDir dir{"pailtap-options"};
-  const std::string cmd = Quote(game) + " --headless --scene DemoScene" +
-                          " --frames 3 --dt 1 --data-dir " + Quote((dir / "data").string()) +
+  const std::string cmd = ShellQuote(game) + " --headless --scene DemoScene" +
+                          " --frames 3 --dt 1 --data-dir " + ShellQuote((dir / "data").string()) +
                           " > /dev/null 2>&1";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));

@@ -27,9 +27,13 @@
 #include "game/SettingsTable.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SelfSignedCertificate.h"
+#include "tests/support/ShellText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+using pailtap::test::ReadWholeFile;
+using pailtap::test::ShellQuote;
 
 namespace ws = BaseService::WebServices;
 using pailtap::test::ScopedEnv;
@@ -39,19 +43,6 @@ const std::string kScorePassword = "7301-5518-2264";
 const std::string kClientPassword = "9042-6637-1185";
 // The server's answer to a wrong password, shown to the player as it comes.
 const std::string kLoginFailed = "Wrong user name or password.";
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Every line of `log` that starts with `prefix`, without it.
 std::vector<std::string> LinesAfter(const std::string& log, const std::string& prefix) {
@@ -98,7 +89,7 @@ class PortalChild {
   std::string Url(const std::string& path) const {
     return "https://localhost:" + std::to_string(m_port) + path;
   }
-  std::string Log() const { return Slurp(m_log); }
+  std::string Log() const { return ReadWholeFile(m_log); }
 
  private:
   std::string m_portFile;
@@ -122,11 +113,12 @@ class PortalGameEndToEndTest : public ::testing::Test {
   // keeps what it wrote.
   int Shell(const std::string& command, const std::string& input = "") {
     std::ofstream(dir / "in") << input;
-    const std::string line = command + " < " + Quote((dir / "in").string()) + " > " +
-                             Quote((dir / "out").string()) + " 2> " + Quote((dir / "err").string());
+    const std::string line = command + " < " + ShellQuote((dir / "in").string()) + " > " +
+                             ShellQuote((dir / "out").string()) + " 2> " +
+                             ShellQuote((dir / "err").string());
     const int raw = std::system(line.c_str());
-    out = Slurp(dir / "out");
-    err = Slurp(dir / "err");
+    out = ReadWholeFile(dir / "out");
+    err = ReadWholeFile(dir / "err");
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
 
@@ -138,14 +130,14 @@ class PortalGameEndToEndTest : public ::testing::Test {
     std::ofstream(scriptFile) << script;
     dumpFile = (dir / "scene.json").string();
     std::filesystem::remove(dumpFile);
-    return Shell(Quote(kBinDir + "pailtap") +
+    return Shell(ShellQuote(kBinDir + "pailtap") +
                  " --headless --size 270x480 --scene GameScene --frames " + std::to_string(frames) +
-                 " --data-dir " + Quote(gameData.string()) + " --input " +
-                 Quote(scriptFile.string()) + " --dump-scene " + std::to_string(frames - 1) + ":" +
-                 Quote(dumpFile) + extra);
+                 " --data-dir " + ShellQuote(gameData.string()) + " --input " +
+                 ShellQuote(scriptFile.string()) + " --dump-scene " + std::to_string(frames - 1) +
+                 ":" + ShellQuote(dumpFile) + extra);
   }
 
-  nlohmann::json Dump() const { return nlohmann::json::parse(Slurp(dumpFile)); }
+  nlohmann::json Dump() const { return nlohmann::json::parse(ReadWholeFile(dumpFile)); }
 
   static std::string TextAt(const nlohmann::json& dump, const std::string& path) {
     for (const auto& o : dump["objects"])
@@ -228,11 +220,11 @@ std::vector<std::pair<std::string, std::string>> SentResults(const std::string& 
 TEST_F(PortalGameEndToEndTest, AccountsConnectedThroughThePanelPlayAndAreRankedOnTheServerTab) {
   for (const auto& [user, password] :
        {std::pair{"ann", "hay-and-clover"}, {"bob", "oats-and-barley"}})
-    ASSERT_EQ(
-        Shell(Quote(kBinDir + "pailtap-portal") + " --data-dir " + Quote(portalData.string()) +
-                  " account add " + user + " --email " + user + "@example.org",
-              std::string(password) + "\n"),
-        0)
+    ASSERT_EQ(Shell(ShellQuote(kBinDir + "pailtap-portal") + " --data-dir " +
+                        ShellQuote(portalData.string()) + " account add " + user + " --email " +
+                        user + "@example.org",
+                    std::string(password) + "\n"),
+              0)
         << err;
   PortalChild portal(portalData, cert, key);
   ASSERT_GT(portal.Port(), 0) << portal.Log();
@@ -331,8 +323,8 @@ TEST_F(PortalGameEndToEndTest, AccountsConnectedThroughThePanelPlayAndAreRankedO
 // refuses a call without it: the account cannot connect that way (the README says to use the
 // environment's endpoints instead).
 TEST_F(PortalGameEndToEndTest, AServicesEntryNamingThePortalIsRefusedForWantOfItsLogin) {
-  ASSERT_EQ(Shell(Quote(kBinDir + "pailtap-portal") + " --data-dir " + Quote(portalData.string()) +
-                      " account add ann",
+  ASSERT_EQ(Shell(ShellQuote(kBinDir + "pailtap-portal") + " --data-dir " +
+                      ShellQuote(portalData.string()) + " account add ann",
                   "hay-and-clover\n"),
             0)
       << err;
@@ -347,7 +339,7 @@ TEST_F(PortalGameEndToEndTest, AServicesEntryNamingThePortalIsRefusedForWantOfIt
                         << "\"/></Services></AppConfig>";
   std::ostringstream s;
   const int f = ConnectLines(s, 5, "ann", "hay-and-clover");
-  ASSERT_EQ(RunGame(s.str(), f + 5, " --config " + Quote(config)), 0) << err;
+  ASSERT_EQ(RunGame(s.str(), f + 5, " --config " + ShellQuote(config)), 0) << err;
   EXPECT_EQ(LinesAfter(err, "popup: "),
             std::vector<std::string>{std::string("Pailtap: ") + game::SettingsTable::kUnreachable})
       << err;

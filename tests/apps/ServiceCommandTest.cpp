@@ -9,10 +9,14 @@
 #include <sstream>
 
 #include "tests/support/LoopbackHttpsServer.h"
+#include "tests/support/ShellText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlCanonical.h"
 
 namespace {
+
+using pailtap::test::ReadWholeFile;
+using pailtap::test::ShellQuote;
 
 using pailtap::test::LoopbackHttpsServer;
 using pailtap::test::ReceivedRequest;
@@ -31,19 +35,6 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class ServiceCommandTest : public ::testing::Test {
  protected:
@@ -77,12 +68,13 @@ class ServiceCommandTest : public ::testing::Test {
       return {};
     }
     std::ofstream(dir / "in") << input;
-    std::string cmd = Quote(tool);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " < " + Quote((dir / "in").string()) + " > " + Quote((dir / "out").string()) + " 2> " +
-           Quote((dir / "err").string());
+    std::string cmd = ShellQuote(tool);
+    for (const auto& a : args) cmd += " " + ShellQuote(a);
+    cmd += " < " + ShellQuote((dir / "in").string()) + " > " + ShellQuote((dir / "out").string()) +
+           " 2> " + ShellQuote((dir / "err").string());
     const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "out"),
+            ReadWholeFile(dir / "err")};
   }
 };
 

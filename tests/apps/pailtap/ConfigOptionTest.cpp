@@ -10,24 +10,15 @@
 #include "engine/PreferenceStore.h"
 #include "game/persistence/EncryptedPrefs.h"
 #include "tests/game/support/PortalServers.h"
+#include "tests/support/ShellText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using pailtap::test::ReadWholeFile;
+using pailtap::test::ShellQuote;
+
 using game::EncryptedPrefs;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class ConfigOptionTest : public ::testing::Test {
  protected:
@@ -44,12 +35,13 @@ class ConfigOptionTest : public ::testing::Test {
       return -1;
     }
     std::ofstream(dir / "script.txt") << script;
-    std::string cmd = Quote(game) + " --headless --scene GameScene --data-dir " +
-                      Quote(data.string()) + " --input " + Quote((dir / "script.txt").string());
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " > " + Quote((dir / "out").string()) + " 2> " + Quote((dir / "err").string());
+    std::string cmd = ShellQuote(game) + " --headless --scene GameScene --data-dir " +
+                      ShellQuote(data.string()) + " --input " +
+                      ShellQuote((dir / "script.txt").string());
+    for (const auto& a : args) cmd += " " + ShellQuote(a);
+    cmd += " > " + ShellQuote((dir / "out").string()) + " 2> " + ShellQuote((dir / "err").string());
     const int raw = std::system(cmd.c_str());
-    err = Slurp(dir / "err");
+    err = ReadWholeFile(dir / "err");
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
   // The game's store, read with the same configured secrets the game uses.

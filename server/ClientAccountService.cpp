@@ -26,6 +26,20 @@ std::optional<std::string> DateText(const DateTime& d) { return d.ToXmlString();
 // A user name or an MD5 text longer than this is no log-in of ours; it is not even looked up.
 constexpr std::size_t kMaxCredentialBytes = 256;
 
+// What both client exports say of an account; the two records share these member names.
+template <class Export>
+void FillClientExport(Export& d, const Account& a) {
+  d.Id = a.clientId;
+  d.IdSpecified = true;
+  d.Username = a.userName;
+  d.Firstname = a.firstName;
+  d.Lastname = a.lastName;
+  d.Email = a.email;
+  d.Tel = a.tel;
+  d.CountryDesc = a.country;
+  d.Datecreated = DateText(a.dateCreated);
+}
+
 }  // namespace
 
 ClientAccountService::ClientAccountService(PortalStore& store, const PasswordHasher& hasher,
@@ -123,15 +137,7 @@ ws::ClientDetailResponse ClientAccountService::GetClientDetail(
   const Account& a = std::get<Account>(who);
   R r = Status<R>(EnumsServiceStatus::OK, std::nullopt);
   ws::ClientsExport& d = r.Data.Emplace();
-  d.Id = a.clientId;
-  d.IdSpecified = true;
-  d.Username = a.userName;
-  d.Firstname = a.firstName;
-  d.Lastname = a.lastName;
-  d.Email = a.email;
-  d.Tel = a.tel;
-  d.CountryDesc = a.country;
-  d.Datecreated = DateText(a.dateCreated);
+  FillClientExport(d, a);
   // The password member stays nil: nothing that could stand for a password ever leaves the server.
   return r;
 }
@@ -144,17 +150,9 @@ ws::ClientFullDetailResponse ClientAccountService::GetClientFullDetail(
   const Account& a = std::get<Account>(who);
   R r = Status<R>(EnumsServiceStatus::OK, std::nullopt);
   ws::ClientsFullDetailExport& d = r.Data.Emplace();
-  d.Id = a.clientId;
-  d.IdSpecified = true;
-  d.Username = a.userName;
-  d.Firstname = a.firstName;
-  d.Lastname = a.lastName;
-  d.Email = a.email;
+  FillClientExport(d, a);
   d.PrimaryEmail = a.email;
-  d.Tel = a.tel;
   d.PrimaryTel = a.tel;
-  d.CountryDesc = a.country;
-  d.Datecreated = DateText(a.dateCreated);
   d.ClientType = ws::EnumsClientsGroups::CLIENT;
   d.ClientTypeSpecified = true;
   return r;

@@ -1,14 +1,11 @@
 // `config show [FILE]`: the configuration model the game would build from a document, as JSON.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "BaseService/Configuration/Config.h"
 #include "BaseService/Configuration/ConfigJson.h"
+#include "BaseService/Utils/FileText.h"
 #include "BuildSettings.h"
 #include "apps/pailtap-tool/ToolCommands.h"
 
@@ -44,25 +41,8 @@ int ShowConfig(const std::string& file) {
 std::optional<std::string> ReadConfigurationFile(const std::string& path, std::string& error) {
   const long long limit =
       pailtap::settings::GetInt("PAILTAP_CONFIG_MAX_BYTES", pailtap::settings::kConfigMaxBytes);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!in) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
-    if (static_cast<long long>(text.size()) + static_cast<long long>(got) > limit) {
-      error = "larger than " + std::to_string(limit) + " bytes (PAILTAP_CONFIG_MAX_BYTES)";
-      return std::nullopt;
-    }
-    text.append(buffer, got);
-  }
-  if (std::ferror(in.get())) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
+  auto text = BaseService::Utils::ReadFileText(path, limit, error);
+  if (!text && error.rfind("larger than", 0) == 0) error += " (PAILTAP_CONFIG_MAX_BYTES)";
   return text;
 }
 

@@ -20,6 +20,7 @@
 #if __has_include("game/GameScenes.h")
 #include "BaseService/Configuration/AppConfig.h"
 #include "BaseService/Utils/FileText.h"
+#include "BuildSettings.h"
 #include "game/ConfigurationText.h"
 #include "game/GameScenes.h"
 #include "game/persistence/EncryptedPrefs.h"
@@ -143,9 +144,17 @@ int main(int argc, char** argv) try {
 
   if (!configFile.empty()) {
 #ifdef PAILTAP_HAS_GAME_SCENES
-    std::optional<std::string> text = BaseService::Utils::ReadFileText(configFile);
+    // Bounded like the tool's read, so a device file or a huge document ends in an error
+    // instead of taking all memory.
+    std::string readError;
+    std::optional<std::string> text = BaseService::Utils::ReadFileText(
+        configFile,
+        pailtap::settings::GetInt("PAILTAP_CONFIG_MAX_BYTES", pailtap::settings::kConfigMaxBytes),
+        readError);
     if (!text) {
-      std::fprintf(stderr, "error: --config cannot read '%s'\n", configFile.c_str());
+      if (readError.rfind("larger than", 0) == 0) readError += " (PAILTAP_CONFIG_MAX_BYTES)";
+      std::fprintf(stderr, "error: --config cannot read '%s': %s\n", configFile.c_str(),
+                   readError.c_str());
       return 2;
     }
     // The first initialization wins: handing the text over before any scene exists makes this

@@ -39,6 +39,9 @@ TEST(PailtapOptionsTest, OutOfRangeValuesAreRefusedWithStatusTwo) {
       {{"--dt", "0"}, "error: --dt expects"},
       {{"--dt", "-0.016"}, "error: --dt expects"},
       {{"--data-dir", ""}, "error: --data-dir expects a folder, got ''"},
+      {{"--config", "/dev/zero"},
+       "error: --config cannot read '/dev/zero': larger than 4194304 bytes "
+       "(PAILTAP_CONFIG_MAX_BYTES)"},
   };
   for (const Case& c : cases) {
     std::string cmd = ShellQuote(game) + " --headless";

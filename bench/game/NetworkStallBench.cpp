@@ -163,13 +163,16 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
           hang = true;
           chunk(phases[kFetch], [&] { panel->SetActive(true); });
           panel->SetActive(false);
-          // The settings panel's account check: answered at once, then one that hangs.
+          // The settings panel's account check: answered at once, then one that hangs. Opening
+          // and closing the panel get frames of their own, so neither phase pays for them.
           settingsPanel->SetActive(true);
+          rt->RunFrame(draw);
           hang = false;
           chunk(phases[kNormalSettings], [&] { account->OnButtonConnectToAccount(); });
           hang = true;
           chunk(phases[kConnect], [&] { account->OnButtonConnectToAccount(); });
           settingsPanel->SetActive(false);
+          rt->RunFrame(draw);
         }
         if (pass < 0) continue;
         for (int i = 0; i < kPhases; ++i) {

@@ -1,7 +1,8 @@
 // Frames of the game scene while the network hangs: the longest main-thread frame while a result
-// upload, or a page of the portal's ranking, waits on a score service that never answers, beside
-// the same frames when the service answers at once, measured interleaved in one run. A main thread
-// that waited on the network would show a frame as long as the HTTP timeout.
+// upload, a page of the portal's ranking or the settings panel's account check waits on a service
+// that never answers, beside the same frames when the service answers at once, measured
+// interleaved in one run. A main thread that waited on the network would show a frame as long as
+// the HTTP timeout.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/Dispatcher.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/Popup.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Renderer.h"
 #include "engine/Runtime.h"
@@ -23,6 +25,7 @@
 #include "game/GameManager.h"
 #include "game/GameScenes.h"
 #include "game/HighscoreTable.h"
+#include "game/SettingsTable.h"
 #include "game/persistence/EncryptedPrefs.h"
 #include "game/persistence/SettingsStorage.h"
 #include "game/support/PortalServers.h"
@@ -57,12 +60,16 @@ T* FindComponent(engine::Runtime& rt) {
 void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
   auto previous = engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   pailtap::test::TempDir dir{"stall-bench"};
-  // One score service that answers at once, or never while `hang` is set (read as each request
-  // arrives; a phase's requests arrive long before the next phase begins).
+  // One server for both services that answers at once, or never while `hang` is set (read as
+  // each request arrives; a phase's requests arrive long before the next phase begins).
   auto server = std::make_unique<pailtap::test::LoopbackHttpsServer>();
   std::atomic<bool> hang{false};
   server->Respond([&hang](const pailtap::test::ReceivedRequest& r) {
     if (hang) return pailtap::test::CannedAnswer{200, "", "text/xml", /*hang=*/true};
+    // A refused login: an answer the panel shows without connecting, so every round starts alike.
+    if (r.soapAction.find("GetClientContactInfo") != std::string::npos)
+      return pailtap::test::CannedAnswer{
+          200, gametest::ContactAnswer("LOGIN_FAILED", std::nullopt, "Unknown user.")};
     const bool upload = r.soapAction.find("PutResultForProductAndClient") != std::string::npos;
     const std::string op = upload ? "PutResultForProductAndClient" : "GetPagedResultsForProduct";
     std::vector<gametest::ServerRow> rows;
@@ -74,6 +81,8 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
   pailtap::test::ScopedEnv actions("PAILTAP_SOAP_ACTION_BASE", gametest::kActionBase);
   pailtap::test::ScopedEnv url("PAILTAP_PRODUCT_SERVICE_URL",
                                server->Url("/service/ProductResultService.svc"));
+  pailtap::test::ScopedEnv clientUrl("PAILTAP_CLIENT_SERVICE_URL",
+                                     server->Url("/service/ClientService.svc"));
   pailtap::test::ScopedEnv timeout("PAILTAP_HTTP_TIMEOUT_MS", "600000");
   engine::Paths::SetDataDir(dir.path());
   engine::PreferenceStore::Open(dir / "prefs.sqlite3");
@@ -84,7 +93,9 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
   config->GameInfo.Pid = "pid-bench";
   BaseService::Configuration::AppConfig::SetCurrentConfig(std::move(config));
 
-  Phase normalMain, upload, normalPanel, fetch;
+  // The phases in pairs: the same work answered at once, then hanging.
+  enum { kNormalMain, kUpload, kNormalPanel, kFetch, kNormalSettings, kConnect, kPhases };
+  Phase phases[kPhases];
   {
     auto rt = std::make_unique<engine::Runtime>();
     engine::UiEventPass events(*rt);
@@ -98,19 +109,31 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
     game::SettingsStorage* settings = game::SettingsStorage::_instance();
     settings->SetIsServer(1);
     engine::SceneObject* panel = nullptr;
-    for (auto& o : rt->objects())
+    engine::SceneObject* settingsPanel = nullptr;
+    for (auto& o : rt->objects()) {
       if (o->name == "HighScoresPanel") panel = o.get();
+      if (o->name == "SettingsPanel") settingsPanel = o.get();
+    }
+    game::SettingsTable* account = FindComponent<game::SettingsTable>(*rt);
+    account->_appKestroneUserInputField->SetText("mia");
+    account->_appKestronePasswordInputField->SetText("secret");
 
+    // The refused login's message is taken away before it is drawn, so both settings phases draw
+    // the same panel.
+    auto draw = [&] {
+      engine::MessagePopup::Clear();
+      renderer->RenderFrame();
+    };
     auto frame = [&](Phase& phase) {
       const auto t0 = Clock::now();
-      rt->RunFrame([&] { renderer->RenderFrame(); });
+      rt->RunFrame(draw);
       phase.frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
     // One chunk of frames; the first frame starts the work of the phase.
     auto chunk = [&](Phase& phase, auto&& start) {
       const auto t0 = Clock::now();
       start();
-      rt->RunFrame([&] { renderer->RenderFrame(); });
+      rt->RunFrame(draw);
       phase.frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       for (int i = 0; i < 24; ++i) frame(phase);
     };
@@ -120,45 +143,45 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
     // network would stall in every pass, while a frame preempted by another process on a busy
     // machine rarely does. The overall maxima are reported beside it.
     constexpr int kPasses = 5, kRounds = 8;
-    Phase all[4];
-    double bestOfPasses[4] = {1e9, 1e9, 1e9, 1e9};
+    Phase all[kPhases];
+    double bestOfPasses[kPhases];
+    for (double& b : bestOfPasses) b = 1e9;
     for (auto _ : state) {
       // A first round draws every picture once (rasters are cached after); it is not counted.
       for (int pass = -1; pass < kPasses; ++pass) {
-        for (Phase* p : {&normalMain, &upload, &normalPanel, &fetch}) p->frames.clear();
+        for (Phase& p : phases) p.frames.clear();
         for (int round = 0; round < (pass < 0 ? 1 : kRounds); ++round) {
           // The end of a game, connected: its upload answered at once, then one that hangs.
           hang = false;
-          chunk(normalMain, [&] { gm->SendScoreOnServer(); });
+          chunk(phases[kNormalMain], [&] { gm->SendScoreOnServer(); });
           hang = true;
-          chunk(upload, [&] { gm->SendScoreOnServer(); });
+          chunk(phases[kUpload], [&] { gm->SendScoreOnServer(); });
           // The high-score panel on its portal tab: a page answered at once, then one that hangs.
           hang = false;
-          chunk(normalPanel, [&] { panel->SetActive(true); });
+          chunk(phases[kNormalPanel], [&] { panel->SetActive(true); });
           panel->SetActive(false);
           hang = true;
-          chunk(fetch, [&] { panel->SetActive(true); });
+          chunk(phases[kFetch], [&] { panel->SetActive(true); });
           panel->SetActive(false);
+          // The settings panel's account check: answered at once, then one that hangs. Opening
+          // and closing the panel get frames of their own, so neither phase pays for them.
+          settingsPanel->SetActive(true);
+          rt->RunFrame(draw);
+          hang = false;
+          chunk(phases[kNormalSettings], [&] { account->OnButtonConnectToAccount(); });
+          hang = true;
+          chunk(phases[kConnect], [&] { account->OnButtonConnectToAccount(); });
+          settingsPanel->SetActive(false);
+          rt->RunFrame(draw);
         }
         if (pass < 0) continue;
-        const Phase* phases[4] = {&normalMain, &upload, &normalPanel, &fetch};
-        for (int i = 0; i < 4; ++i) {
-          bestOfPasses[i] = std::min(bestOfPasses[i], phases[i]->Max());
-          all[i].frames.insert(all[i].frames.end(), phases[i]->frames.begin(),
-                               phases[i]->frames.end());
+        for (int i = 0; i < kPhases; ++i) {
+          bestOfPasses[i] = std::min(bestOfPasses[i], phases[i].Max());
+          all[i].frames.insert(all[i].frames.end(), phases[i].frames.begin(),
+                               phases[i].frames.end());
         }
       }
     }
-    state.counters["normal_main_longest_ms"] = bestOfPasses[0];
-    state.counters["upload_hang_longest_ms"] = bestOfPasses[1];
-    state.counters["upload_ratio"] = bestOfPasses[1] / bestOfPasses[0];
-    state.counters["normal_panel_longest_ms"] = bestOfPasses[2];
-    state.counters["fetch_hang_longest_ms"] = bestOfPasses[3];
-    state.counters["fetch_ratio"] = bestOfPasses[3] / bestOfPasses[2];
-    state.counters["upload_ratio_overall_max"] = all[1].Max() / all[0].Max();
-    state.counters["fetch_ratio_overall_max"] = all[3].Max() / all[2].Max();
-    state.counters["upload_p95_ratio"] = all[1].Percentile(0.95) / all[0].Percentile(0.95);
-    state.counters["fetch_p95_ratio"] = all[3].Percentile(0.95) / all[2].Percentile(0.95);
     // The frame that starts the work, on average: where a blocking call would sit.
     auto triggerMean = [](const Phase& p) {
       double sum = 0;
@@ -166,12 +189,30 @@ void BM_FramesWhileTheNetworkHangs(benchmark::State& state) {
       for (size_t i = 0; i < p.frames.size(); i += 25, ++n) sum += p.frames[i];
       return n ? sum / n : 0.0;
     };
-    state.counters["normal_main_start_frame_ms"] = triggerMean(all[0]);
-    state.counters["upload_start_frame_ms"] = triggerMean(all[1]);
-    state.counters["normal_panel_start_frame_ms"] = triggerMean(all[2]);
-    state.counters["fetch_start_frame_ms"] = triggerMean(all[3]);
-    state.counters["upload_start_frame_ratio"] = triggerMean(all[1]) / triggerMean(all[0]);
-    state.counters["fetch_start_frame_ratio"] = triggerMean(all[3]) / triggerMean(all[2]);
+    struct Pair {
+      const char* normal;
+      const char* hanging;
+      const char* ratio;
+      int n, h;
+    };
+    const Pair pairs[] = {
+        {"normal_main", "upload_hang", "upload", kNormalMain, kUpload},
+        {"normal_panel", "fetch_hang", "fetch", kNormalPanel, kFetch},
+        {"normal_settings", "connect_hang", "connect", kNormalSettings, kConnect}};
+    const auto name = [](const char* a, const char* b) { return std::string(a) + b; };
+    for (const Pair& p : pairs) {
+      state.counters[name(p.normal, "_longest_ms")] = bestOfPasses[p.n];
+      state.counters[name(p.hanging, "_longest_ms")] = bestOfPasses[p.h];
+      state.counters[name(p.ratio, "_ratio")] = bestOfPasses[p.h] / bestOfPasses[p.n];
+      state.counters[name(p.ratio, "_ratio_overall_max")] = all[p.h].Max() / all[p.n].Max();
+      state.counters[name(p.ratio, "_p95_ratio")] =
+          all[p.h].Percentile(0.95) / all[p.n].Percentile(0.95);
+      state.counters[name(p.normal, "_start_frame_ms")] = triggerMean(all[p.n]);
+      const std::string hangStart = p.h == kUpload ? "upload" : p.h == kFetch ? "fetch" : "connect";
+      state.counters[hangStart + "_start_frame_ms"] = triggerMean(all[p.h]);
+      state.counters[name(p.ratio, "_start_frame_ratio")] =
+          triggerMean(all[p.h]) / triggerMean(all[p.n]);
+    }
     state.counters["workers_hanging"] = engine::BackgroundWork::Running();
     // The server goes first, so the hanging calls end and quitting does not wait out its bound.
     server.reset();

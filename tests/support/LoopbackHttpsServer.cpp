@@ -274,6 +274,11 @@ void LoopbackHttpsServer::RequireBasic(std::string_view user, std::string_view p
   m_impl->challenge = std::move(challenge);
 }
 
+void LoopbackHttpsServer::AcceptAnyAuthorization() {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->expectedAuthorization.reset();
+}
+
 std::vector<ReceivedRequest> LoopbackHttpsServer::Requests() const {
   std::lock_guard lock(m_impl->mutex);
   return m_impl->requests;

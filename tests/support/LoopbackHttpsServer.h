@@ -64,6 +64,8 @@ class LoopbackHttpsServer {
   /// carrying `challenge` as WWW-Authenticate (the responder is not asked).
   void RequireBasic(std::string_view user, std::string_view password,
                     std::string challenge = "Basic realm=\"loopback\"");
+  /// Stops demanding a login: every request reaches the responder again.
+  void AcceptAnyAuthorization();
 
   /// Every request received so far, in arrival order.
   std::vector<ReceivedRequest> Requests() const;

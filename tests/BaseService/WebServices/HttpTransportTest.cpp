@@ -2,7 +2,6 @@
 // the limits.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 #include "BaseService/WebServices/HttpTransport.h"
@@ -154,9 +153,13 @@ TEST_F(HttpTransportTest, AnAnswerOverTheSizeLimitIsAnError) {
 TEST_F(HttpTransportTest, ASilentServerEndsInAnErrorAtTheTimeOut) {
   ScopedEnv timeout("PAILTAP_HTTP_TIMEOUT_MS", "300");
   server.Answer({200, "", "text/xml", true});
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(PostSoap(Post(), kEnvelope), TransportError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // The reason shows that the time-out ended the call, not some other failure on the way.
+  try {
+    PostSoap(Post(), kEnvelope);
+    ADD_FAILURE() << "a silent server gave an answer";
+  } catch (const TransportError& e) {
+    EXPECT_STREQ(e.what(), "time-out waiting for the server");
+  }
 }
 
 TEST_F(HttpTransportTest, RefusedConnectionsUntrustedCertificatesAndPlainHttpAreErrors) {

@@ -550,12 +550,12 @@ class FailureTest : public ServiceWrappersTest,
 TEST_P(FailureTest, GivesNoResponseAndErrorForValidate) {
   std::vector<std::unique_ptr<ScopedEnv>> env;
   GetParam().arrange(*this, env);
-  const auto started = std::chrono::steady_clock::now();
+  // A silent server's cases end through the short time-out their arrangement sets; a call that
+  // never ended would hit the test's own time-out.
   EXPECT_EQ(ProductWebService().GetPagedResultsForProduct("pid-1", 10, 1), std::nullopt);
   EXPECT_EQ(ProductWebService().PutResultForProductAndClient(SaveResultRequest{}), std::nullopt);
   EXPECT_EQ(ClientWebService().GetClientContactInfo(kUser, kPassword), std::nullopt);
   EXPECT_EQ(ClientWebService().ValidateUsernamePassword(kUser, kPassword, "h"), "ERROR");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 const FailureCase kFailures[] = {

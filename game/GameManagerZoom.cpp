@@ -16,9 +16,13 @@ void GameManager::PrepareZoom() {
 
 void GameManager::AnnounceGlideEnd(bool toGame) {
   if (!_maincamera) return;
-  // Told where the glide ends, the renderer draws the way there from pictures made once.
-  _maincamera->glideEnd = engine::Camera::Framing{toGame ? _gamePosition : _startPosition,
-                                                  toGame ? _endSize : _startSize};
+  // Told where the glide ends, the renderer draws the way there from pictures made once. A fast
+  // glide arrives before the half-height is done and keeps the one it has at that moment.
+  const float arrival = _speed > 0 ? _journeyLength / _speed : 0.0f;
+  const float sizeT = arrival * 10.0f / (_startSize - _endSize);
+  _maincamera->glideEnd = engine::Camera::Framing{
+      toGame ? _gamePosition : _startPosition, toGame ? engine::Lerp(_startSize, _endSize, sizeT)
+                                                      : engine::Lerp(_endSize, _startSize, sizeT)};
 }
 
 void GameManager::Zoom() {

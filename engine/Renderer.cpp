@@ -713,6 +713,10 @@ struct Renderer::Impl {
     int64_t askedAt = 0;
   };
   static constexpr int64_t kRasterLead = 30;  // frames between asking for a raster and using it
+  // SDL shares one description per pixel format among all surfaces, made by whichever thread
+  // first needs it; held from here, the rasters' one is never made on the worker.
+  std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> rasterFormat{
+      SDL_AllocFormat(SDL_PIXELFORMAT_ABGR8888), SDL_FreeFormat};
   RasterJobs jobs{[](RasterJobs::Result r) { SDL_FreeSurface(static_cast<SDL_Surface*>(r)); }};
   std::vector<PendingRaster> pending;  // in the order asked for
 

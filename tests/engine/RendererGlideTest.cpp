@@ -67,15 +67,16 @@ int Mismatches(const PixelImage& a, const PixelImage& b, int tolerance) {
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
       const auto p = a.At(x, y);
-      int best = 255;
-      for (int oy = -kSlip; oy <= kSlip; ++oy)
-        for (int ox = -kSlip; ox <= kSlip; ++ox) {
-          const auto q = b.At(x + ox, y + oy);
-          int worst = 0;
-          for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(p[c] - q[c]));
-          best = std::min(best, worst);
-        }
-      bad += best > tolerance;
+      const auto near = [&](int ox, int oy) {
+        const auto q = b.At(x + ox, y + oy);
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(p[c] - q[c]));
+        return worst <= tolerance;
+      };
+      bool matched = near(0, 0);
+      for (int oy = -kSlip; oy <= kSlip && !matched; ++oy)
+        for (int ox = -kSlip; ox <= kSlip && !matched; ++ox) matched = near(ox, oy);
+      bad += !matched;
     }
   return bad;
 }

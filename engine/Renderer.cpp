@@ -5,7 +5,9 @@
 //  - Sprites: sprite sources (SVG documents, PNG textures) and SVG rasters per size bucket, kept
 //    by the raster cache (engine/RasterCache.h: budget, who drew what, eviction); a close-up
 //    rasterises only the part on screen; copies are clipped to the viewport by hand, so the
-//    software renderer never scales a whole oversized picture into a temporary surface
+//    software renderer never scales a whole oversized picture into a temporary surface; a camera
+//    gliding to a framing it announces has its rasters made once for that end, on a worker thread
+//    (engine/RasterJobs.h), and scaled on the way
 //  - Text: fonts, text textures under a byte budget
 //  - Shapes: filled rectangles, rounded ones as coverage masks, lines as triangle strips
 //  - World: cameras by depth, clears, sprites / lines / texts sorted by order, video pictures

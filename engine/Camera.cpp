@@ -78,6 +78,15 @@ Vector3 Camera::WorldToScreen(Vector3 world) const {
   return {p.x + (nx + 1) * 0.5f * p.width, p.y + (ny + 1) * 0.5f * p.height, local.z};
 }
 
+Vector3 Camera::WorldToScreenFrom(const Framing& framing, Vector3 world) const {
+  const Vector3 local = transform()->WorldRotation().Inverse().Rotate(world - framing.position);
+  const Rect p = PixelRect();
+  const float halfH = framing.halfHeight != 0 ? framing.halfHeight : 1e-6f;
+  const float halfW = halfH * Aspect();
+  const float nx = local.x / halfW, ny = local.y / halfH;
+  return {p.x + (nx + 1) * 0.5f * p.width, p.y + (ny + 1) * 0.5f * p.height, local.z};
+}
+
 void Camera::Clear(bool clearDepth, bool clearColor, Color color) {
   if (Runtime* rt = Runtime::Current())
     rt->clearRequests().push_back({rect, color, clearColor, clearDepth});

@@ -1,5 +1,7 @@
 // Cameras: orthographic or perspective projection, viewport in screen fractions, clearing.
 #pragma once
+#include <optional>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -24,6 +26,15 @@ class Camera : public ComponentT<Camera> {
   int depth = 0;        ///< cameras draw in increasing depth
   bool isMain = false;  ///< the camera `Camera::Main()` returns
 
+  /// Where an orthographic camera stands and how much it shows.
+  struct Framing {
+    Vector3 position;      ///< world position of the camera's object
+    float halfHeight = 5;  ///< half of the visible height in world units
+  };
+  /// Where a glide under way ends; set by whoever moves the camera, cleared on arrival. The
+  /// renderer makes its pictures once for that framing and scales them on the way.
+  std::optional<Framing> glideEnd;
+
   /// The first enabled camera marked main whose object is active, or null.
   static Camera* Main();
   /// Every enabled camera on an active object, in drawing order.
@@ -39,6 +50,8 @@ class Camera : public ComponentT<Camera> {
   Vector3 ScreenToWorld(Vector3 screen) const;
   /// World point to screen pixel; z is the distance in front of the camera.
   Vector3 WorldToScreen(Vector3 world) const;
+  /// The same as seen from `framing` with this camera's turn and viewport (orthographic).
+  Vector3 WorldToScreenFrom(const Framing& framing, Vector3 world) const;
   /// Asks the renderer to clear the given buffers over the current viewport before drawing.
   void Clear(bool clearDepth, bool clearColor, Color color);
 };

@@ -1,19 +1,16 @@
 // The raster cache's policy: reuse by bucket and coverage, eviction by last use and by who drew.
 #include "engine/RasterCache.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace engine {
-namespace {
-
-bool Covers(const SvgRect& outer, const SvgRect& inner) {
+bool RasterCache::Covers(const SvgRect& outer, const SvgRect& inner) {
   constexpr float e = 1e-3f;
   return inner.x >= outer.x - e && inner.y >= outer.y - e &&
          inner.x + inner.width <= outer.x + outer.width + e &&
          inner.y + inner.height <= outer.y + outer.height + e;
 }
-
-}  // namespace
 
 RasterCache::RasterCache(std::function<void(Handle)> freeTexture)
     : m_free(std::move(freeTexture)) {}
@@ -43,6 +40,24 @@ const RasterCache::Raster* RasterCache::Find(const std::string& source, int buck
       return &r;
     }
   return nullptr;
+}
+
+const RasterCache::Raster* RasterCache::FindNearest(const std::string& source, int bucket,
+                                                    const SvgRect& visible, const void* user) {
+  LeaveLast(user);
+  auto it = m_lists.find(source);
+  if (it == m_lists.end()) return nullptr;
+  Raster* best = nullptr;
+  const auto distance = [bucket](const Raster& r) {
+    // Twice the gap, less one for a larger raster: of two as near, scaling down looks better.
+    return 2 * std::abs(r.bucket - bucket) - (r.bucket > bucket ? 1 : 0);
+  };
+  for (Raster& r : it->second)
+    if (Covers(r.part, visible) && (!best || distance(r) < distance(*best))) best = &r;
+  if (!best) return nullptr;
+  best->lastUsed = m_frame;
+  NoteDrawn(user, it->second, *best);
+  return best;
 }
 
 const RasterCache::Raster* RasterCache::Add(const std::string& source, int bucket,

@@ -38,6 +38,9 @@ class RasterCache {
   /// Makes a raster (texture, size, part, bytes); none when the picture cannot be rasterised.
   using Maker = std::function<std::optional<Raster>()>;
 
+  /// Whether `outer` holds all of `inner` (to a thousandth of a natural pixel).
+  static bool Covers(const SvgRect& outer, const SvgRect& inner);
+
   /// `freeTexture` releases a texture the cache drops.
   explicit RasterCache(std::function<void(Handle)> freeTexture);
   ~RasterCache();
@@ -60,6 +63,10 @@ class RasterCache {
   /// stable address per sprite; null notes nothing); null when there is none.
   const Raster* Find(const std::string& source, int bucket, const SvgRect& visible,
                      const void* user);
+  /// Of the rasters of `source` that cover `visible`, the one whose bucket is nearest `bucket`
+  /// (the larger of two as near), noted as drawn by `user`; null when none covers it.
+  const Raster* FindNearest(const std::string& source, int bucket, const SvgRect& visible,
+                            const void* user);
   /// Makes room for `expectedBytes`, then stores what `make` gives, noted as drawn by `user`.
   const Raster* Add(const std::string& source, int bucket, size_t expectedBytes, const Maker& make,
                     const void* user);

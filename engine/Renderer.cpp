@@ -5,7 +5,9 @@
 //  - Sprites: sprite sources (SVG documents, PNG textures) and SVG rasters per size bucket, kept
 //    by the raster cache (engine/RasterCache.h: budget, who drew what, eviction); a close-up
 //    rasterises only the part on screen; copies are clipped to the viewport by hand, so the
-//    software renderer never scales a whole oversized picture into a temporary surface
+//    software renderer never scales a whole oversized picture into a temporary surface; a camera
+//    gliding to a framing it announces has its rasters made once for that end, on a worker thread
+//    (engine/RasterJobs.h), and scaled on the way
 //  - Text: fonts, text textures under a byte budget
 //  - Shapes: filled rectangles, rounded ones as coverage masks, lines as triangle strips
 //  - World: cameras by depth, clears, sprites / lines / texts sorted by order, video pictures
@@ -39,6 +41,7 @@
 #include "engine/Log.h"
 #include "engine/Popup.h"
 #include "engine/RasterCache.h"
+#include "engine/RasterJobs.h"
 #include "engine/Rendering.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
@@ -262,10 +265,11 @@ struct Renderer::Impl {
   std::vector<SDL_Rect> damage;
 
   // Every texture's pixels get a tag of their own, so a key can tell new pixels at an old address.
-  void Tag(SDL_Texture* t) {
+  // Its lowest bit says that every texel is opaque, so a copy at full alpha needs no blending.
+  void Tag(SDL_Texture* t, bool opaque = false) {
     // SDL keeps one pointer of user data per texture; the tag is a number stored in it.
     SDL_SetTextureUserData(t, reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
-                                  static_cast<uintptr_t>(++textureTags)));
+                                  static_cast<uintptr_t>(++textureTags << 1 | (opaque ? 1 : 0))));
   }
   static uint64_t TagOf(SDL_Texture* t) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t)));
@@ -460,6 +464,12 @@ struct Renderer::Impl {
       case Op::Copy:
         SDL_SetTextureColorMod(op.tex, op.color.r, op.color.g, op.color.b);
         SDL_SetTextureAlphaMod(op.tex, op.color.a);
+        // A turned copy has see-through corners of its own making; it blends.
+        if (TagOf(op.tex) & 1)
+          SDL_SetTextureBlendMode(op.tex,
+                                  op.color.a == 255 && !(op.ex && std::fabs(op.angle) >= 0.01)
+                                      ? SDL_BLENDMODE_NONE
+                                      : SDL_BLENDMODE_BLEND);
         if (op.intDst) {
           if (op.ex)
             SDL_RenderCopyEx(renderer, op.tex, &op.src, &op.dstI, 0, nullptr,
@@ -545,6 +555,16 @@ struct Renderer::Impl {
     return &s;
   }
 
+  // How a picture is rasterised for one size on screen and the part of it that shows.
+  struct RasterPlan {
+    int bucket = 0;
+    SvgRect part;
+    int boxW = 0, boxH = 0;  // pixels asked of the rasteriser
+    std::string cropped;     // the document cut to `part`; empty: the whole document
+    size_t expected = 0;     // bytes the raster will hold
+    bool whole() const { return cropped.empty(); }
+  };
+
   // The raster to draw a sprite at `pxW` x `pxH` on screen, of which the part `visible`
   // (natural pixels) shows. SVGs are rasterised at the next size bucket up (steps of 12.5 %), so a
   // gliding camera re-rasterises now and then, not every frame. A raster much larger than the
@@ -561,9 +581,26 @@ struct Renderer::Impl {
       pngRaster.part = {0, 0, static_cast<float>(s.w), static_cast<float>(s.h)};
       return &pngRaster;
     }
-    const float want = std::max({pxW, pxH, 1.0f});
-    const int bucket = static_cast<int>(std::ceil(std::log(want) / std::log(1.125f) - 1e-4f));
+    const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
     if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return r;
+    // One the worker is making is waited for rather than made twice.
+    if (const RasterCache::Raster* r = AdoptPending(path, bucket, visible, user)) return r;
+    const RasterPlan plan = PlanRaster(s, pxW, pxH, visible);
+    const std::string& doc = plan.whole() ? s.bytes : plan.cropped;
+    const RasterCache::Raster* made = rasters.Add(
+        path, bucket, plan.expected,
+        [&]() { return RasterFromSurface(Rasterise(doc, plan.boxW, plan.boxH), plan); }, user);
+    if (!made) {
+      Log::Warning("sprite '" + path + "' cannot be rasterised");
+      s.failed = true;
+    }
+    return made;
+  }
+
+  RasterPlan PlanRaster(const SpriteSource& s, float pxW, float pxH, const SvgRect& visible) const {
+    RasterPlan plan;
+    const float want = std::max({pxW, pxH, 1.0f});
+    plan.bucket = Bucket(want);
     // Rasterised at the size wanted now, so a sprite that keeps its size is copied pixel for
     // pixel (the renderer's fast path); others of the same bucket are scaled from it.
     const float nw = static_cast<float>(s.w), nh = static_cast<float>(s.h);
@@ -600,42 +637,145 @@ struct Renderer::Impl {
       boxW = std::max(1, static_cast<int>(static_cast<float>(boxW) * k));
       boxH = std::max(1, static_cast<int>(static_cast<float>(boxH) * k));
     }
-    const size_t expected =
-        cropped.empty() ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
+    plan.expected = cropped.empty()
+                        ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
                               static_cast<size_t>(std::min(fullH, static_cast<float>(boxH))) * 4
                         : static_cast<size_t>(boxW) * static_cast<size_t>(boxH) * 4;
-    const std::string& doc = cropped.empty() ? s.bytes : cropped;
-    const bool whole = cropped.empty();
-    const RasterCache::Raster* made = rasters.Add(
-        path, bucket, expected,
-        [&]() -> std::optional<RasterCache::Raster> {
-          SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
-          SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
-          SDL_RWclose(rw);
-          if (!img) return std::nullopt;
-          RasterCache::Raster r;
-          r.part = part;
-          SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, img);
-          // A cropped raster may come out a pixel larger than asked (rounding up); the extra
-          // column or row lies outside `part` and is never sampled.
-          r.width = whole ? img->w : std::min(img->w, boxW);
-          r.height = whole ? img->h : std::min(img->h, boxH);
-          r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
-          SDL_FreeSurface(img);
-          if (!tex) return std::nullopt;
-          SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-          Tag(tex);
-          r.texture = tex;
-          ++stats->svgRasterisations;
-          return r;
-        },
-        user);
-    if (!made) {
-      Log::Warning("sprite '" + path + "' cannot be rasterised");
-      s.failed = true;
+    plan.part = part;
+    plan.boxW = boxW;
+    plan.boxH = boxH;
+    plan.cropped = std::move(cropped);
+    return plan;
+  }
+
+  // Pixels of a document at a size; touches nothing but its arguments, so the worker runs it.
+  // They are turned into the target's own byte order here, where the blitters copy and blend
+  // fastest, and a raster without a single translucent pixel is marked (userdata) to be copied
+  // without blending.
+  static SDL_Surface* Rasterise(const std::string& doc, int boxW, int boxH) {
+    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+    SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
+    SDL_RWclose(rw);
+    if (!img || img->format->format != SDL_PIXELFORMAT_ABGR8888) return img;
+    uint32_t all = 0xff000000u;
+    for (int y = 0; y < img->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) +
+                                              static_cast<ptrdiff_t>(y) * img->pitch);
+      for (int x = 0; x < img->w; ++x) {
+        const uint32_t p = row[x];
+        all &= p;
+        row[x] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
+      }
     }
-    return made;
+    img->userdata = reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<uintptr_t>((all & 0xff000000u) == 0xff000000u ? kOpaqueMark : kArgbMark));
+    return img;
+  }
+  static constexpr uintptr_t kArgbMark = 1, kOpaqueMark = 3;
+
+  // The raster made of rasterised pixels (freed here).
+  std::optional<RasterCache::Raster> RasterFromSurface(SDL_Surface* img, const RasterPlan& plan) {
+    if (!img) return std::nullopt;
+    RasterCache::Raster r;
+    r.part = plan.part;
+    const auto mark = reinterpret_cast<uintptr_t>(img->userdata);
+    SDL_Texture* tex = nullptr;
+    if (mark) {
+      // The same pixels, read in the byte order Rasterise left them in.
+      SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(img->pixels, img->w, img->h, 32,
+                                                             img->pitch, SDL_PIXELFORMAT_ARGB8888);
+      if (argb) tex = SDL_CreateTextureFromSurface(renderer, argb);
+      SDL_FreeSurface(argb);
+    } else {
+      tex = SDL_CreateTextureFromSurface(renderer, img);
+    }
+    // A cropped raster may come out a pixel larger than asked (rounding up); the extra
+    // column or row lies outside `part` and is never sampled.
+    r.width = plan.whole() ? img->w : std::min(img->w, plan.boxW);
+    r.height = plan.whole() ? img->h : std::min(img->h, plan.boxH);
+    r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
+    SDL_FreeSurface(img);
+    if (!tex) return std::nullopt;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    Tag(tex, mark == kOpaqueMark);
+    r.texture = tex;
+    ++stats->svgRasterisations;
+    return r;
+  }
+
+  // --- Rasters made on the worker. A glide asks for its end rasters at its first frame; each is
+  // taken into the cache a fixed number of frames after it was asked for (the oldest first, one
+  // a frame), waiting for the worker only if it is not done by then, so what a frame shows does
+  // not depend on how fast the worker was. A sprite that needs one earlier waits for it then.
+  struct PendingRaster {
+    std::string path;
+    RasterPlan plan;
+    uint64_t job = 0;
+    int64_t askedAt = 0;
+  };
+  static constexpr int64_t kRasterLead = 30;  // frames between asking for a raster and using it
+  // SDL shares one description per pixel format among all surfaces, made by whichever thread
+  // first needs it; held from here, the rasters' one is never made on the worker.
+  std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> rasterFormat{
+      SDL_AllocFormat(SDL_PIXELFORMAT_ABGR8888), SDL_FreeFormat};
+  RasterJobs jobs{[](RasterJobs::Result r) { SDL_FreeSurface(static_cast<SDL_Surface*>(r)); }};
+  std::vector<PendingRaster> pending;  // in the order asked for
+
+  // The end raster of a glide: in the cache, or asked of the worker (null until it is taken in).
+  std::optional<RasterCache::Raster> GlideRaster(SpriteSource& s, const std::string& path,
+                                                 float pxW, float pxH, const SvgRect& visible,
+                                                 const void* user) {
+    const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
+    if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return *r;
+    for (const PendingRaster& p : pending)
+      if (p.path == path && p.plan.bucket == bucket && RasterCache::Covers(p.plan.part, visible))
+        return std::nullopt;
+    PendingRaster p{path, PlanRaster(s, pxW, pxH, visible), 0, frame};
+    p.job = jobs.Submit([doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
+                         h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h); });
+    pending.push_back(std::move(p));
+    return std::nullopt;
+  }
+
+  // Takes a pending raster into the cache now (waiting for it), noted as drawn by `user`.
+  const RasterCache::Raster* Adopt(size_t index, const void* user) {
+    PendingRaster p = std::move(pending[index]);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(index));
+    auto* img = static_cast<SDL_Surface*>(jobs.Collect(p.job));
+    return rasters.Add(
+        p.path, p.plan.bucket, p.plan.expected, [&]() { return RasterFromSurface(img, p.plan); },
+        user);
+  }
+
+  const RasterCache::Raster* AdoptPending(const std::string& path, int bucket,
+                                          const SvgRect& visible, const void* user) {
+    for (size_t i = 0; i < pending.size(); ++i)
+      if (pending[i].path == path && pending[i].plan.bucket == bucket &&
+          RasterCache::Covers(pending[i].plan.part, visible))
+        return Adopt(i, user);
+    return nullptr;
+  }
+
+  // At the start of a frame: the oldest pending raster whose lead has run out.
+  void AdoptDue() {
+    if (!pending.empty() && frame - pending.front().askedAt >= kRasterLead) Adopt(0, nullptr);
+  }
+
+  // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
+  static SDL_FRect Snapped(const SDL_FRect& dst, int texW, int texH) {
+    if (std::fabs(dst.w - static_cast<float>(texW)) < 0.75f &&
+        std::fabs(dst.h - static_cast<float>(texH)) < 0.75f)
+      return {std::round(dst.x + (dst.w - static_cast<float>(texW)) * 0.5f),
+              std::round(dst.y + (dst.h - static_cast<float>(texH)) * 0.5f),
+              static_cast<float>(texW), static_cast<float>(texH)};
+    return dst;
+  }
+  // The whole pixels an unturned copy onto `dst` covers, as the blitters cut them.
+  static SDL_Rect CoveredPixels(const SDL_FRect& dst, int texW, int texH) {
+    const SDL_FRect at = Snapped(dst, texW, texH);
+    return {static_cast<int>(at.x), static_cast<int>(at.y), std::max(1, static_cast<int>(at.w)),
+            std::max(1, static_cast<int>(at.h))};
   }
 
   // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
@@ -653,13 +793,7 @@ struct Renderer::Impl {
       Emit(op);
       return;
     }
-    // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
-    SDL_FRect at = dst;
-    if (std::fabs(dst.w - static_cast<float>(texW)) < 0.75f &&
-        std::fabs(dst.h - static_cast<float>(texH)) < 0.75f)
-      at = {std::round(dst.x + (dst.w - static_cast<float>(texW)) * 0.5f),
-            std::round(dst.y + (dst.h - static_cast<float>(texH)) * 0.5f), static_cast<float>(texW),
-            static_cast<float>(texH)};
+    const SDL_FRect at = Snapped(dst, texW, texH);
     // Clipping here keeps SDL's software renderer from scaling the whole picture into a temporary
     // surface as large as the destination whenever a sprite sticks out past the screen.
     SDL_Rect src{0, 0, texW, texH}, out{};
@@ -1032,15 +1166,37 @@ struct Renderer::Impl {
       for (SDL_FPoint& c : corners) c = turn(c.x, c.y, cs, sn);
     if (OffScreen(clip, corners)) return;
 
-    // The part of the picture that can show: the clip's corners in natural pixels, boxed.
-    const float nw = static_cast<float>(src->w), nh = static_cast<float>(src->h);
+    SvgRect visible;
+    if (!VisiblePart(dst, sr.picture.pivot, turned, cs, sn, flip, *src, visible)) return;
+    if (cam.glideEnd && cam.orthographic && src->svg &&
+        DrawGliding(cam, sr, *src, dst, {worldW, worldH}, flip, angle, visible)) {
+      ++stats->sprites;
+      return;
+    }
+    const RasterCache::Raster* r = SpriteTexture(*src, sr.picture.path, w, h, visible, &sr);
+    if (!r) return;
+    DrawRaster(*r, *src, dst, flip, angle, centre, sr.color);
+    ++stats->sprites;
+  }
+
+  // The part of the picture (natural pixels) that can show through the clip when it is drawn
+  // onto `dst`, turned as given about its pivot: the clip's corners in the picture, boxed.
+  bool VisiblePart(const SDL_FRect& dst, Vector2 pivotFraction, bool turned, float cs, float sn,
+                   int flip, const SpriteSource& src, SvgRect& out) const {
+    const SDL_FPoint pivot{dst.x + pivotFraction.x * dst.w, dst.y + (1 - pivotFraction.y) * dst.h};
+    const float nw = static_cast<float>(src.w), nh = static_cast<float>(src.h);
     float u0 = nw, u1 = 0, v0 = nh, v1 = 0;
     const float cx0 = static_cast<float>(clip.x), cy0 = static_cast<float>(clip.y);
     const float cx1 = cx0 + static_cast<float>(clip.w), cy1 = cy0 + static_cast<float>(clip.h);
     for (SDL_FPoint c :
          {SDL_FPoint{cx0, cy0}, SDL_FPoint{cx1, cy0}, SDL_FPoint{cx1, cy1}, SDL_FPoint{cx0, cy1}}) {
-      const SDL_FPoint q = turned ? turn(c.x, c.y, cs, -sn) : c;
-      float u = (q.x - dst.x) / w, v = (q.y - dst.y) / h;
+      SDL_FPoint q = c;
+      if (turned) {
+        // Turned back by the sprite's angle about its pivot.
+        const float dx = c.x - pivot.x, dy = c.y - pivot.y;
+        q = {pivot.x + dx * cs + dy * sn, pivot.y - dx * sn + dy * cs};
+      }
+      float u = (q.x - dst.x) / dst.w, v = (q.y - dst.y) / dst.h;
       if (flip & SDL_FLIP_HORIZONTAL) u = 1 - u;
       if (flip & SDL_FLIP_VERTICAL) v = 1 - v;
       u0 = std::min(u0, u * nw), u1 = std::max(u1, u * nw), v0 = std::min(v0, v * nh),
@@ -1048,20 +1204,109 @@ struct Renderer::Impl {
     }
     u0 = std::clamp(u0, 0.0f, nw), u1 = std::clamp(u1, 0.0f, nw), v0 = std::clamp(v0, 0.0f, nh),
     v1 = std::clamp(v1, 0.0f, nh);
-    if (u1 <= u0 || v1 <= v0) return;
-    const RasterCache::Raster* r =
-        SpriteTexture(*src, sr.picture.path, w, h, {u0, v0, u1 - u0, v1 - v0}, &sr);
-    if (!r) return;
-    // The raster's part of the destination (flips mirror which end of it the part sits at).
-    float a0 = r->part.x / nw, a1 = (r->part.x + r->part.width) / nw;
-    float b0 = r->part.y / nh, b1 = (r->part.y + r->part.height) / nh;
+    if (u1 <= u0 || v1 <= v0) return false;
+    out = {u0, v0, u1 - u0, v1 - v0};
+    return true;
+  }
+
+  // Where the raster's part of the picture lands when the whole picture is drawn onto `dst`
+  // (flips mirror which end of it the part sits at).
+  static SDL_FRect PartOnScreen(const RasterCache::Raster& r, const SpriteSource& src,
+                                const SDL_FRect& dst, int flip) {
+    const float nw = static_cast<float>(src.w), nh = static_cast<float>(src.h);
+    float a0 = r.part.x / nw, a1 = (r.part.x + r.part.width) / nw;
+    float b0 = r.part.y / nh, b1 = (r.part.y + r.part.height) / nh;
     if (flip & SDL_FLIP_HORIZONTAL) std::tie(a0, a1) = std::pair(1 - a1, 1 - a0);
     if (flip & SDL_FLIP_VERTICAL) std::tie(b0, b1) = std::pair(1 - b1, 1 - b0);
-    const SDL_FRect part{dst.x + a0 * w, dst.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
-    DrawTexture(static_cast<SDL_Texture*>(r->texture), part, sr.color, angle,
-                {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip, r->width,
-                r->height);
-    ++stats->sprites;
+    return {dst.x + a0 * dst.w, dst.y + b0 * dst.h, (a1 - a0) * dst.w, (b1 - b0) * dst.h};
+  }
+
+  void DrawRaster(const RasterCache::Raster& r, const SpriteSource& src, const SDL_FRect& dst,
+                  int flip, double angle, SDL_FPoint centre, Color tint) {
+    const SDL_FRect part = PartOnScreen(r, src, dst, flip);
+    DrawTexture(static_cast<SDL_Texture*>(r.texture), part, tint, angle,
+                {centre.x - (part.x - dst.x), centre.y - (part.y - dst.y)}, flip, r.width,
+                r.height);
+  }
+
+  static int Bucket(float want) {
+    return static_cast<int>(std::ceil(std::log(std::max(want, 1.0f)) / std::log(1.125f) - 1e-4f));
+  }
+
+  // A sprite while its camera glides to a known framing: drawn from rasters made once for the
+  // end of the glide, or from those already on hand, never rasterised at each size on the way.
+  // The raster nearest the size on screen is used while it covers what shows and is scaled by at
+  // most two either way; further off, a cropped end raster is drawn over its own part and the
+  // nearest one that covers fills the rest. False when nothing on hand covers the sprite.
+  bool DrawGliding(const Camera& cam, const Sprite& sr, SpriteSource& src, const SDL_FRect& dst,
+                   Vector2 worldSize, int flip, double angle, const SvgRect& visible) {
+    constexpr int kFitBuckets = 6;  // 1.125^6 is about 2
+    const Transform* t = sr.transform();
+    const Camera::Framing& end = *cam.glideEnd;
+    const Vector3 e0 = cam.WorldToScreenFrom(end, t->WorldPosition());
+    const Vector3 e1 = cam.WorldToScreenFrom(
+        end, t->WorldPosition() + cam.transform()->WorldRotation().Rotate({0, 1, 0}));
+    const float ppuEnd = std::hypot(e1.x - e0.x, e1.y - e0.y);
+    const float wEnd = worldSize.x * ppuEnd, hEnd = worldSize.y * ppuEnd;
+    const Vector2 pivot = sr.picture.pivot;
+    const SDL_FRect dstEnd{e0.x - pivot.x * wEnd, FlipY(e0.y) - (1 - pivot.y) * hEnd, wEnd, hEnd};
+    const bool turned = std::fabs(angle) >= 0.01;
+    const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
+    const int now = Bucket(std::max(dst.w, dst.h));
+    const auto fits = [now](const RasterCache::Raster& r) {
+      return std::abs(r.bucket - now) <= kFitBuckets;
+    };
+    // Looked up before the end raster is made, so making it cannot free the one on screen. The
+    // sprite's picture member is a second address of its own for the cache's bookkeeping.
+    std::optional<RasterCache::Raster> nearest, atEnd;
+    if (const RasterCache::Raster* r =
+            rasters.FindNearest(sr.picture.path, now, visible, &sr.picture))
+      nearest = *r;
+    SvgRect visibleEnd;
+    if (std::isfinite(ppuEnd) && wEnd >= 0.5f && hEnd >= 0.5f &&
+        VisiblePart(dstEnd, pivot, turned, cs, sn, flip, src, visibleEnd)) {
+      atEnd = GlideRaster(src, sr.picture.path, wEnd, hEnd, visibleEnd, &sr);
+    }
+    const SDL_FPoint centre{pivot.x * dst.w, (1 - pivot.y) * dst.h};
+    if (atEnd && RasterCache::Covers(atEnd->part, visible) &&
+        (!nearest || std::abs(atEnd->bucket - now) <= std::abs(nearest->bucket - now)))
+      nearest = atEnd;
+    if (nearest && (fits(*nearest) || !atEnd || !fits(*atEnd) || turned ||
+                    RasterCache::Covers(atEnd->part, visible))) {
+      DrawRaster(*nearest, src, dst, flip, angle, centre, sr.color);
+      return true;
+    }
+    if (!nearest) {
+      if (!atEnd || !RasterCache::Covers(atEnd->part, visible)) return false;
+      DrawRaster(*atEnd, src, dst, flip, angle, centre, sr.color);
+      return true;
+    }
+    // The end raster over its own part, the nearest one around it in up to four bands.
+    const SDL_Rect p =
+        CoveredPixels(PartOnScreen(*atEnd, src, dst, flip), atEnd->width, atEnd->height);
+    const int x0 = p.x, y0 = p.y, x1 = p.x + p.w, y1 = p.y + p.h;
+    const SDL_Rect view = clip;
+    const int vx1 = view.x + view.w, vy1 = view.y + view.h;
+    const SDL_Rect bands[4] = {{view.x, view.y, view.w, y0 - view.y},
+                               {view.x, y1, view.w, vy1 - y1},
+                               {view.x, y0, x0 - view.x, y1 - y0},
+                               {x1, y0, vx1 - x1, y1 - y0}};
+    for (const SDL_Rect& b : bands) DrawRasterIn(b, *nearest, src, dst, flip, centre, sr.color);
+    DrawRasterIn({x0, y0, x1 - x0, y1 - y0}, *atEnd, src, dst, flip, centre, sr.color);
+    return true;
+  }
+
+  // A raster drawn through `area` of the viewport only.
+  void DrawRasterIn(const SDL_Rect& area, const RasterCache::Raster& r, const SpriteSource& src,
+                    const SDL_FRect& dst, int flip, SDL_FPoint centre, Color tint) {
+    const SDL_Rect view = clip;
+    SDL_Rect cut{};
+    if (!SDL_IntersectRect(&area, &view, &cut)) return;
+    clip = cut;
+    opClip = cut;
+    DrawRaster(r, src, dst, flip, 0, centre, tint);
+    clip = view;
+    opClip = view;
   }
 
   void DrawLine(const Camera& cam, const Line& lr) {
@@ -1446,6 +1691,8 @@ void Renderer::Resize(int width, int height) {
   for (auto& [k, s] : m.sprites) Free(s.png);
   m.sprites.clear();
   m.rasters.Clear();
+  for (auto& p : m.pending) SDL_FreeSurface(static_cast<SDL_Surface*>(m.jobs.Collect(p.job)));
+  m.pending.clear();
   for (auto& [k, t] : m.texts) Free(t);
   m.texts.clear();
   m.textBytes = 0;
@@ -1499,6 +1746,7 @@ void Renderer::RenderFrame() {
   m.rasters.SetDefaultBudget(
       std::max(kMinRasterBudget, static_cast<size_t>(kBudgetScreens * m.screenW * m.screenH * 4)));
   m.rasters.BeginFrame();
+  m.AdoptDue();
   if (static_cast<int>(m.screenW) != m.lastW || static_cast<int>(m.screenH) != m.lastH)
     m.wholeNext = true;
   m.lastW = static_cast<int>(m.screenW);
@@ -1610,7 +1858,6 @@ SDL_RWops* OpenMemoryStream(MemoryStream& stream) {
 }
 
 }  // namespace
-
 
 PixelImage Renderer::LoadPng(const std::string& file) {
   PixelImage img;

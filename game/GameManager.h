@@ -128,6 +128,8 @@ class GameManager : public engine::ComponentT<GameManager> {
   void SetMilk(engine::SceneObject* gameObject, bool state);
   /// Starts a glide in either direction; the caller sets the direction flag.
   void PrepareZoom();
+  /// Tells the main camera where the glide under way ends.
+  void AnnounceGlideEnd(bool toGame);
   /// Advances the glide under way, if any.
   void Zoom();
   /// Records a finished game's result.

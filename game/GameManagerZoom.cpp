@@ -14,9 +14,21 @@ void GameManager::PrepareZoom() {
   _journeyLength = engine::Vector3::Distance(_startPosition, _gamePosition);
 }
 
+void GameManager::AnnounceGlideEnd(bool toGame) {
+  if (!_maincamera) return;
+  // Told where the glide ends, the renderer draws the way there from pictures made once. A fast
+  // glide arrives before the half-height is done and keeps the one it has at that moment.
+  const float arrival = _speed > 0 ? _journeyLength / _speed : 0.0f;
+  const float sizeT = arrival * 10.0f / (_startSize - _endSize);
+  _maincamera->glideEnd = engine::Camera::Framing{
+      toGame ? _gamePosition : _startPosition, toGame ? engine::Lerp(_startSize, _endSize, sizeT)
+                                                      : engine::Lerp(_endSize, _startSize, sizeT)};
+}
+
 void GameManager::Zoom() {
   if (!_zoomToGame && !_zoomToMain) return;
   if (!_maincamera) return;
+  AnnounceGlideEnd(_zoomToGame);
   engine::Transform* cam = _maincamera->transform();
   const float elapsed = engine::FrameClock::Now() - _startMoveTime;
   const float sizeT = elapsed * 10.0f / (_startSize - _endSize);
@@ -26,6 +38,7 @@ void GameManager::Zoom() {
     _maincamera->halfHeight = engine::Lerp(_startSize, _endSize, sizeT);
     cam->SetWorldPosition(engine::Vector3::Lerp(_startPosition, _gamePosition, moveT));
     if (cam->WorldPosition() == _gamePosition) {
+      _maincamera->glideEnd.reset();
       SetGameScreenObjects(true);
       SetHandIcon(true);
       _zoomToGame = false;
@@ -38,6 +51,7 @@ void GameManager::Zoom() {
   _maincamera->halfHeight = engine::Lerp(_endSize, _startSize, sizeT);
   cam->SetWorldPosition(engine::Vector3::Lerp(_gamePosition, _startPosition, moveT));
   if (cam->WorldPosition() == _startPosition) {
+    _maincamera->glideEnd.reset();
     engine::Log::Info(std::string("is ") + (_gameIsPrepared ? "True" : "False"));
     SetGameScreenObjects(false);
     _zoomToMain = false;

@@ -165,3 +165,42 @@ TEST(RasterCacheTest, AFailedRasterisationStoresNothing) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A gliding sprite draws the raster nearest its size that covers what shows, whatever its bucket.
+TEST(RasterCacheTest, FindNearestPicksTheCoveringRasterOfTheNearestBucket) {
+  CacheFixture f;
+  int sprite = 0;
+  f.cache.BeginFrame();
+  const RasterCache::Handle small =
+      CacheFixture::Texture(f.cache.Add("cow.svg", 10, 10, f.Make(10), &sprite));
+  const RasterCache::Handle large =
+      CacheFixture::Texture(f.cache.Add("cow.svg", 20, 10, f.Make(10), &sprite));
+  const RasterCache::Handle crop =
+      CacheFixture::Texture(f.cache.Add("cow.svg", 30, 10, f.Make(10, {40, 40, 20, 20}), &sprite));
+  struct Case {
+    int bucket;
+    SvgRect visible;
+    RasterCache::Handle expected;
+  };
+  const Case cases[] = {
+      {10, kWhole, small},
+      {14, kWhole, small},
+      {15, kWhole, large},  // as near to both: the larger
+      {29, kWhole, large},  // the nearer one covers only a part
+      {29, {45, 45, 10, 10}, crop},
+      {3, {45, 45, 10, 10}, small},
+      {12, {0, 0, 100, 101}, nullptr},  // none covers
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bucket);
+    const RasterCache::Raster* r = f.cache.FindNearest("cow.svg", c.bucket, c.visible, &sprite);
+    EXPECT_EQ(r ? r->texture : nullptr, c.expected);
+  }
+  EXPECT_EQ(f.cache.FindNearest("calf.svg", 10, kWhole, &sprite), nullptr);
+}
+
+}  // namespace
+}  // namespace engine

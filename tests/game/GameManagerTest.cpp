@@ -606,15 +606,25 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
   const float start = engine::FrameClock::Now();
   run.Push(engine::RawInputEvent::Kind::MouseUp, 0, band);
   std::vector<float> sizes, times;
+  std::vector<engine::Camera::Framing> announced;  // where the camera said it would end
   int frames = 0;
   while (gm().ZoomingToGame() && frames < 300) {
     run.Frame();
     ++frames;
     sizes.push_back(run.camera().halfHeight);
     times.push_back(engine::FrameClock::Now());
+    if (run.camera().glideEnd) announced.push_back(*run.camera().glideEnd);
   }
   EXPECT_EQ(frames, c.arrivalFrame);
   EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kGamePosition);
+  // Every frame on the way announced the framing it ends in (to an eighth of a size step, the
+  // renderer's size classes); arrived, the camera announces nothing.
+  EXPECT_EQ(announced.size(), static_cast<size_t>(c.arrivalFrame - 1));
+  for (const engine::Camera::Framing& f : announced) {
+    EXPECT_EQ(f.position, GameManager::kGamePosition);
+    EXPECT_NEAR(f.halfHeight, run.camera().halfHeight, run.camera().halfHeight * 0.0156f);
+  }
+  EXPECT_FALSE(run.camera().glideEnd.has_value());
   for (size_t k = 0; k < sizes.size(); ++k) {
     SCOPED_TRACE("frame " + std::to_string(k + 1));
     if (c.sizeDoneFrame > 0 && static_cast<int>(k) + 1 >= c.sizeDoneFrame) {
@@ -652,6 +662,7 @@ TEST_P(GlideTest, ArrivesWhenThePositionDoes) {
   }
   EXPECT_EQ(frames, c.arrivalFrame);
   EXPECT_EQ(run.camera().transform()->WorldPosition(), GameManager::kStartPosition);
+  EXPECT_FALSE(run.camera().glideEnd.has_value());
   if (c.sizeDoneFrame > 0) {
     EXPECT_EQ(run.camera().halfHeight, GameManager::kStartSize);
   }

@@ -34,6 +34,7 @@ STARTUPS="${BENCH_STARTUPS:-9}"
 SIZES="${BENCH_SIZES:-540x960 1080x1920 1440x2560}"
 FRAMES=320
 OUT="$BUILD_DIR/bench-results"
+if [ -n "$README" ] && [ ! -f "$README" ] && [ -f "$ROOT/$README" ]; then README="$ROOT/$README"; fi
 if [ -n "$README" ] && ! grep -q '<!-- bench-report:begin -->' "$README"; then
   echo "run-benchmarks: $README has no <!-- bench-report:begin --> line" >&2
   exit 2

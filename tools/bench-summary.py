@@ -307,8 +307,11 @@ def markdown(runs, results, build_type, env):
     if len(px) > 1:
         ga, gb = affine(px, g)
         ra, rb = affine(px, r)
-        grow = (f"game ≈ {ga:.0f} MB + {gb:.0f} MB per million pixels; "
-                f"bare ≈ {ra:.0f} MB + {rb:.0f} MB per million pixels (fitted, least squares)")
+        # A full-screen raster of 32-bit pixels takes 4e6 bytes, 3.81 MB as time -v counts them
+        # (kbytes of 1024), per million pixels.
+        grow = (f"game ≈ {ga:.0f} MB + {gb:.0f} MB per million pixels (≈ {gb / 3.81:.1f} "
+                f"full-screen 32-bit rasters); bare ≈ {ra:.0f} MB + {rb:.0f} MB per million "
+                f"pixels (≈ {rb / 3.81:.1f} rasters); least-squares line through the sizes")
     for i, (w, h, o, b) in enumerate(sized):
         add(4, "peak resident memory of the whole round / of the bare loop, medians"
             if i == 0 else "", f"{w}×{h}", f"{g[i]:.1f} MB", f"{r[i]:.1f} MB",
@@ -361,16 +364,19 @@ def markdown(runs, results, build_type, env):
     e = bench(runs, "bench_baseservice", "BM_EncodeUploadEnvelope")
     if e:
         add(7, "upload envelope encoded (no bare counterpart)", "one 12-field request",
-            fmt_us(us(e)), "-", "-", "constant per call: the request has a fixed shape")
+            fmt_us(us(e)), "-", "-", "one size: the request has a fixed shape")
 
     # 8. A fresh proxy against a reused connection.
     f, k = bench(runs, "bench_baseservice", "BM_FreshProxyCall"), bench(
         runs, "bench_baseservice", "BM_ReusedConnection")
     if f and k:
+        naive = bench(runs, "bench_baseservice", "BM_NaiveFreshHandle")
         add(8, "SOAP call on the loopback HTTPS server: a fresh proxy (encode, post, decode) / "
             "bare libcurl on a kept connection", "one call, small answer", fmt_us(us(f)),
             fmt_us(us(k)), fmt_ratio(us(f) / us(k)),
-            "per call; our transport shares connections, so a fresh proxy pays no handshake")
+            "one size, per call" + (f"; a new libcurl handle each call (new connection, handshake "
+                                    f"and certificate bundle) takes {fmt_us(us(naive))}"
+                                    if naive else ""))
 
     ctx = next((r["context"] for r in runs.values()), {})
     alloc = env.get("malloc_env") or "none set"

@@ -235,13 +235,15 @@ def print_text(runs, results, build_type):
             for i, p in enumerate(processes(results, kind, size), 1):
                 print(f"  {size:>10} {label:14} {i}: {p.wall:7.2f} s wall {p.cpu:7.2f} s CPU "
                       f"{p.rss_mb:7.1f} MB  exit {p.status}")
-    for kind in ("startup-game", "startup-bare"):
-        ps = processes(results, kind)
-        if ps:
-            walls = ", ".join(f"{p.fine_wall * 1e3:.0f}" for p in ps)
-            print(f"  {kind:14} wall ms: {walls}; median {median([p.fine_wall for p in ps]) * 1e3:.0f}"
-                  f" ms, CPU median {median([p.cpu for p in ps]) * 1e3:.0f} ms, "
-                  f"peak RSS median {median([p.rss_mb for p in ps]):.1f} MB")
+    for w, h in SIZES:
+        for kind in ("startup-game", "startup-bare"):
+            ps = processes(results, kind, f"{w}x{h}")
+            if ps:
+                walls = ", ".join(f"{p.fine_wall * 1e3:.0f}" for p in ps)
+                print(f"  {w}x{h} {kind:14} wall ms: {walls}; median "
+                      f"{median([p.fine_wall for p in ps]) * 1e3:.0f} ms, CPU median "
+                      f"{median([p.cpu for p in ps]) * 1e3:.0f} ms, peak RSS median "
+                      f"{median([p.rss_mb for p in ps]):.1f} MB")
 
 
 def markdown(runs, results, build_type, env):
@@ -288,17 +290,26 @@ def markdown(runs, results, build_type, env):
                 grow if i == 0 else "")
 
     # 3. Start-up to the first main-screen frame.
-    sg, sb = processes(results, "startup-game"), processes(results, "startup-bare")
-    if sg and sb:
-        gw, bw = median([p.fine_wall for p in sg]), median([p.fine_wall for p in sb])
-        gc, bc = median([p.cpu for p in sg]), median([p.cpu for p in sb])
-        add(3, f"start-up to the first main-screen frame, wall: `pailtap --headless --frames 1` / "
-            f"`bare_sdl_loop --frames 1` (opens its target, draws one frame), median of "
-            f"{len(sg)} alternating runs", "540×960", f"{gw * 1e3:.0f} ms", f"{bw * 1e3:.0f} ms",
-            fmt_ratio(paired_ratio(sg, sb, "fine_wall")),
-            f"one size; CPU {gc * 1e3:.0f} / {bc * 1e3:.0f} ms, "
-            f"peak RSS {median([p.rss_mb for p in sg]):.1f} / "
-            f"{median([p.rss_mb for p in sb]):.1f} MB")
+    started = []
+    for w, h in SIZES:
+        sg = processes(results, "startup-game", f"{w}x{h}")
+        sb = processes(results, "startup-bare", f"{w}x{h}")
+        if sg and sb:
+            started.append((w, h, sg, sb))
+    spx = [w * h / 1e6 for w, h, _, _ in started]
+    g = [median([p.fine_wall for p in o]) for _, _, o, _ in started]
+    r = [median([p.fine_wall for p in b]) for _, _, _, b in started]
+    grow = (growth("game", spx, g, "pixels") + "; " + growth("bare", spx, r, "pixels")
+            if len(spx) > 1 else "")
+    for i, (w, h, sg, sb) in enumerate(started):
+        cpu = (f"CPU {median([p.cpu for p in sg]) * 1e3:.0f} / "
+               f"{median([p.cpu for p in sb]) * 1e3:.0f} ms, peak RSS "
+               f"{median([p.rss_mb for p in sg]):.1f} / {median([p.rss_mb for p in sb]):.1f} MB")
+        add(3, "start-up to the first main-screen frame, wall: `pailtap --headless --frames 1` / "
+            "`bare_sdl_loop --frames 1` (opens its target, draws one frame), medians of "
+            f"{len(sg)} alternating runs" if i == 0 else "", f"{w}×{h}", f"{g[i] * 1e3:.0f} ms",
+            f"{r[i] * 1e3:.0f} ms", fmt_ratio(paired_ratio(sg, sb, "fine_wall")),
+            (grow + "; " if i == 0 and grow else "") + cpu)
 
     # 4. Peak resident memory.
     g = [median([p.rss_mb for p in o]) for _, _, o, _ in sized]

@@ -133,13 +133,15 @@ if [ -x "$GAME" ] && [ -x "$BARE" ]; then
   done
   # Start-up to the first drawn frame of the main screen, against the bare program opening its
   # off-screen target and drawing one frame.
-  echo "== start-up, $STARTUPS times each, alternately"
-  for i in $(seq 1 "$STARTUPS"); do
-    data="$(mktemp -d)"
-    timed "startup-game-$i" "$GAME" --headless --scene GameScene --frames 1 --size 540x960 \
-      --data-dir "$data"
-    rm -rf "$data"
-    timed "startup-bare-$i" "$BARE" --size 540x960 --frames 1
+  for size in $SIZES; do
+    echo "== start-up at $size, $STARTUPS times each, alternately"
+    for i in $(seq 1 "$STARTUPS"); do
+      data="$(mktemp -d)"
+      timed "startup-game-$size-$i" "$GAME" --headless --scene GameScene --frames 1 \
+        --size "$size" --data-dir "$data"
+      rm -rf "$data"
+      timed "startup-bare-$size-$i" "$BARE" --size "$size" --frames 1
+    done
   done
 else
   echo "run-benchmarks: $GAME or $BARE is not built; no whole-process figures" >&2

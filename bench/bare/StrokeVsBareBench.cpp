@@ -24,7 +24,8 @@ struct BareFullScreenFrame {
     r = SDL_CreateSoftwareRenderer(surface);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) +
+                                            static_cast<ptrdiff_t>(y) * s->pitch);
       for (int x = 0; x < w; ++x)
         row[x] = (16u + static_cast<Uint32>((x + y) % 224)) << 24 |
                  static_cast<Uint32>(x % 256) << 16 | static_cast<Uint32>(y % 256) << 8 | 128u;
@@ -141,10 +142,12 @@ void BM_LongestGlideFrameVsStroke(benchmark::State& state) {
 BENCHMARK(BM_BareFullScreenFrame)
     ->Args({540, 960})
     ->Args({1080, 1920})
+    ->Args({1440, 2560})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeFrameVsBareFullScreen)
     ->Args({540, 960})
     ->Args({1080, 1920})
+    ->Args({1440, 2560})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongestGlideFrameVsStroke)
     ->Args({1080, 1920})

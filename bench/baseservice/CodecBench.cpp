@@ -1,10 +1,14 @@
-// Record codec speed: a 1,000-row page decoded next to a bare pugixml parse of the same text, and
-// the upload encoded. Most of a bare parse is the allocator fetching fresh pages; run with
+// Record codec speed: a page of 10 to 10,000 rows decoded next to a bare pugixml parse of the same
+// text, and the upload encoded. Both sides allocate through glibc's malloc with its defaults (we
+// set no mallopt and pugixml keeps its own default allocation functions); most of a bare parse is
+// the allocator fetching fresh pages, so run with
 // GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456 to see
 // the CPU work alone.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstring>
+#include <map>
 #include <pugixml.hpp>
 #include <string>
 
@@ -52,22 +56,36 @@ std::string PageAnswer(int rows) {
   return s;
 }
 
-const std::string& Page1000() {
-  static const std::string page = PageAnswer(1000);
-  return page;
+// Built once per size, outside every timed region.
+const std::string& Page(int rows) {
+  static std::map<int, std::string> pages;
+  auto it = pages.find(rows);
+  if (it == pages.end()) it = pages.emplace(rows, PageAnswer(rows)).first;
+  return it->second;
 }
 
-void BM_BarePugixmlParse_1000Rows(benchmark::State& state) {
-  const std::string& text = Page1000();
+// The sizes a page can have, from a short ranking to a whole export.
+void Rows(benchmark::internal::Benchmark* b) {
+  for (int rows : {10, 100, 1000, 10000}) b->Arg(rows);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void SetThroughput(benchmark::State& state, const std::string& text) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+
+void BM_BarePugixmlParse(benchmark::State& state) {
+  const std::string& text = Page(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     pugi::xml_document doc;
     auto r = doc.load_buffer(text.data(), text.size(),
                              pugi::parse_default | pugi::parse_ws_pcdata_single);
     benchmark::DoNotOptimize(r);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetThroughput(state, text);
 }
-BENCHMARK(BM_BarePugixmlParse_1000Rows);
+BENCHMARK(BM_BarePugixmlParse)->Apply(Rows);
 
 // The least any reader over pugixml's DOM pays: every node visited once, its name or text looked
 // at.
@@ -83,29 +101,65 @@ std::size_t TouchEveryNode(pugi::xml_node node) {
   return acc;
 }
 
-void BM_PugixmlParseAndTouchEveryNode_1000Rows(benchmark::State& state) {
-  const std::string& text = Page1000();
+void BM_PugixmlParseAndTouchEveryNode(benchmark::State& state) {
+  const std::string& text = Page(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     pugi::xml_document doc;
     doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
     benchmark::DoNotOptimize(TouchEveryNode(doc));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  SetThroughput(state, text);
 }
-BENCHMARK(BM_PugixmlParseAndTouchEveryNode_1000Rows);
+BENCHMARK(BM_PugixmlParseAndTouchEveryNode)->Apply(Rows);
 
-void BM_DecodePagedResults_1000Rows(benchmark::State& state) {
-  const std::string& text = Page1000();
-  for (auto _ : state) {
-    SoapResponseReader reader(text, "GetPagedResultsForProduct", kOperationNamespace);
-    auto page = reader.Result<TopResultsForProductResponse>();
-    if (!page || !page->Data || page->Data->size() != 1000)
-      state.SkipWithError("decoding lost rows");
-    benchmark::DoNotOptimize(page);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+// False when the page lost or gained rows on the way through the decoder.
+bool DecodeAll(const std::string& text, std::size_t rows) {
+  SoapResponseReader reader(text, "GetPagedResultsForProduct", kOperationNamespace);
+  auto page = reader.Result<TopResultsForProductResponse>();
+  benchmark::DoNotOptimize(page);
+  return page && page->Data && page->Data->size() == rows;
 }
-BENCHMARK(BM_DecodePagedResults_1000Rows);
+
+void BM_DecodePagedResults(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  const std::string& text = Page(static_cast<int>(rows));
+  for (auto _ : state)
+    if (!DecodeAll(text, rows)) state.SkipWithError("decoding lost rows");
+  SetThroughput(state, text);
+}
+BENCHMARK(BM_DecodePagedResults)->Apply(Rows);
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The decoder and the bare parse in the same iterations, so a busy machine slows both alike.
+void BM_DecodeVsBareParse(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  const std::string& text = Page(static_cast<int>(rows));
+  double decodeSec = 0, parseSec = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    if (!DecodeAll(text, rows)) state.SkipWithError("decoding lost rows");
+    const double t1 = ThreadSeconds();
+    {
+      pugi::xml_document doc;
+      benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size(),
+                                               pugi::parse_default | pugi::parse_ws_pcdata_single));
+    }
+    const double t2 = ThreadSeconds();
+    decodeSec += t1 - t0;
+    parseSec += t2 - t1;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["decode_us"] = decodeSec / n * 1e6;
+  state.counters["parse_us"] = parseSec / n * 1e6;
+  state.counters["ratio"] = parseSec > 0 ? decodeSec / parseSec : 0;
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_DecodeVsBareParse)->Apply(Rows);
 
 void BM_EncodeUploadEnvelope(benchmark::State& state) {
   SaveResultRequest r;

@@ -1,7 +1,8 @@
 // The yardstick for whole-process runs of the game: a bare SDL2 program that, each frame, clears
 // a screen of the given size and blends one full-screen raster with alpha over it (as a game that
 // draws one layer a frame would), headless into a software surface or into a window at the same
-// frame cap as the game's windowed loop.
+// frame cap as the game's windowed loop. With --frames 1 it is the start-up yardstick: open the
+// target, make the raster, draw one frame, quit.
 // Usage: bare_sdl_loop --size WxH --frames N [--window] [--fps 60]
 #include <SDL.h>
 
@@ -17,7 +18,8 @@ namespace {
 SDL_Texture* FullScreenRaster(SDL_Renderer* r, int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) +
+                                          static_cast<ptrdiff_t>(y) * s->pitch);
     for (int x = 0; x < w; ++x) {
       const Uint32 a = 16 + static_cast<Uint32>((x + y) % 224);
       row[x] =

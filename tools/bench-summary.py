@@ -305,7 +305,7 @@ def markdown(runs, results, build_type, env):
         cpu = (f"CPU {median([p.cpu for p in sg]) * 1e3:.0f} / "
                f"{median([p.cpu for p in sb]) * 1e3:.0f} ms, peak RSS "
                f"{median([p.rss_mb for p in sg]):.1f} / {median([p.rss_mb for p in sb]):.1f} MB")
-        add(3, "start-up to the first main-screen frame, wall: `pailtap --headless --frames 1` / "
+        add(3, "start-up to the first main-screen frame, wall: `pailtap --headless --scene GameScene --frames 1` / "
             "`bare_sdl_loop --frames 1` (opens its target, draws one frame), medians of "
             f"{len(sg)} alternating runs" if i == 0 else "", f"{w}×{h}", f"{g[i] * 1e3:.0f} ms",
             f"{r[i] * 1e3:.0f} ms", fmt_ratio(paired_ratio(sg, sb, "fine_wall")),

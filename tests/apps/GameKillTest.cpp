@@ -8,7 +8,8 @@
 // the game; a kill before that write completes loses the game whole, the player never having seen
 // "100%". No kill may leave anything in between (a row lost or doubled by the table's shift, a last
 // time that is not the table's newest game). PAILTAP_GAME_KILL_ROUNDS adds that many kills at
-// random moments around the write (a long run by hand; 0 by default).
+// random moments around the write (a long run by hand; 0 by default), drawn from
+// PAILTAP_GAME_KILL_SEED when set.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -517,7 +518,8 @@ TEST_F(GameKillTest, AKillWhileTheResultIsWrittenKeepsTheGameWholeOrNotAtAll) {
 
   const char* env = std::getenv("PAILTAP_GAME_KILL_ROUNDS");
   const int extra = env ? std::max(0, std::atoi(env)) : 0;
-  std::mt19937 random(20261225);
+  const char* seed = std::getenv("PAILTAP_GAME_KILL_SEED");  // several long runs side by side
+  std::mt19937 random(seed ? static_cast<unsigned>(std::atoi(seed)) : 20261225u);
   std::uniform_int_distribution<int> kind(0, 2);
   std::uniform_int_distribution<long> bytes(1, 60000);
   std::uniform_int_distribution<int> micros(0, 8000);

@@ -354,22 +354,22 @@ class GameKillTest : public ::testing::Test {
     bool resultLogged = false;  // the game had logged its result (written after it is stored)
   };
 
-  // Plays the round on `data` and kills it at `m`.
-  KillOutcome PlayAndKill(const fs::path& data, const KillMoment& m, const fs::path& log) {
+  // Plays the round on `folder` and kills it at `m`.
+  KillOutcome PlayAndKill(const fs::path& folder, const KillMoment& m, const fs::path& log) {
     KillOutcome outcome;
     const int marker = m.afterFrame >= 0 ? m.afterFrame : kEndFrame - 1;
-    const fs::path markerShot = data / ("frame-" + std::to_string(marker) + ".png");
-    const fs::path endShot = data / ("frame-" + std::to_string(kEndFrame) + ".png");
+    const fs::path markerShot = folder / ("frame-" + std::to_string(marker) + ".png");
+    const fs::path endShot = folder / ("frame-" + std::to_string(kEndFrame) + ".png");
     fs::remove(log);
     const pid_t game = Start(
         kGame,
         {"--headless", "--scene", "GameScene", "--size", kSize, "--frames", "100000", "--data-dir",
-         data.string(), "--input", (theRound->root->path() / "round.txt").string(), "--screenshot",
-         std::to_string(marker) + ":" + markerShot.string(), "--screenshot",
+         folder.string(), "--input", (theRound->root->path() / "round.txt").string(),
+         "--screenshot", std::to_string(marker) + ":" + markerShot.string(), "--screenshot",
          std::to_string(kEndFrame) + ":" + endShot.string()},
-        data, log);
+        folder, log);
     if (game <= 0) return outcome;
-    const fs::path wal = data / "prefs.sqlite3-wal";
+    const fs::path wal = folder / "prefs.sqlite3-wal";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int status = 0;
     auto running = [&] {
@@ -396,29 +396,34 @@ class GameKillTest : public ::testing::Test {
   // Kills the round at `m` on a fresh copy of the seeded folder, starts the game again and checks
   // what the kill left: the store opens without a word, its result entries are either the seeded
   // ones or the whole finished game (nothing in between), the finished game whenever the kill came
-  // after it was stored, and the main screen shows the stored last time. What it left.
-  enum class Left { Kept, Untouched, Damaged };
+  // after it was stored, and the main screen shows the stored last time.
+  enum class Left {
+    Kept,       // the finished game is stored
+    Untouched,  // killed before it was stored: everything as before the game
+    Damaged,    // anything else
+  };
   Left KillAndCheck(const KillMoment& m, int n) {
     SCOPED_TRACE(Name(m) + ", kill " + std::to_string(n));
-    const fs::path data = dir / ("kill-" + std::to_string(n));
-    fs::remove_all(data);
-    fs::copy(theRound->seeded, data, fs::copy_options::recursive);
-    const KillOutcome outcome = PlayAndKill(data, m, dir / "kill.log");
+    const fs::path folder = dir / ("kill-" + std::to_string(n));
+    fs::remove_all(folder);
+    fs::copy(theRound->seeded, folder, fs::copy_options::recursive);
+    const KillOutcome outcome = PlayAndKill(folder, m, dir / "kill.log");
     EXPECT_TRUE(outcome.killed) << ReadFile(dir / "kill.log");
     const fs::path restartDump = dir / "restart.json";
     fs::remove(restartDump);
-    EXPECT_TRUE(RunToEnd(kGame,
-                         {"--headless", "--scene", "GameScene", "--size", kSize, "--frames", "3",
-                          "--data-dir", data.string(), "--dump-scene", "2:" + restartDump.string()},
-                         data, dir / "restart.log"))
+    EXPECT_TRUE(
+        RunToEnd(kGame,
+                 {"--headless", "--scene", "GameScene", "--size", kSize, "--frames", "3",
+                  "--data-dir", folder.string(), "--dump-scene", "2:" + restartDump.string()},
+                 folder, dir / "restart.log"))
         << ReadFile(dir / "restart.log");
     const std::string restartLog = ReadFile(dir / "restart.log");
     EXPECT_EQ(restartLog.find("preference store:"), std::string::npos) << restartLog;
-    for (const auto& entry : fs::directory_iterator(data))
+    for (const auto& entry : fs::directory_iterator(folder))
       EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos)
           << entry.path();
 
-    const auto stored = StoredResult(data, dir / "tool.out");
+    const auto stored = StoredResult(folder, dir / "tool.out");
     EXPECT_TRUE(stored) << ReadFile(dir / "tool.out");
     if (!stored) return Left::Damaged;
     const bool kept = *stored == theRound->finished;
@@ -430,7 +435,7 @@ class GameKillTest : public ::testing::Test {
     const bool mustKeep = outcome.endDrawn || outcome.resultLogged;
     EXPECT_TRUE(kept || !mustKeep) << "lost after it was stored:\n" << Describe(*stored);
     EXPECT_EQ(TextOf(restartDump, "Canvas/LastTimeText"), At(*stored, "LastTime"));
-    fs::remove_all(data);
+    fs::remove_all(folder);
     if (kept) return Left::Kept;
     return untouched && !mustKeep ? Left::Untouched : Left::Damaged;
   }

@@ -10,8 +10,8 @@
 // time that is not the table's newest game). PAILTAP_GAME_KILL_ROUNDS adds that many kills at
 // random moments around the write (a long run by hand; 0 by default), drawn from
 // PAILTAP_GAME_KILL_SEED when set. Only a real process can be killed this way, so every kill costs
-// a game run to its end frame, a restart and a tool run (well under a second each): the suite's
-// fifteen kills take some ten seconds.
+// a game run to its end frame, a restart and a tool run (well under a second each): the fourteen
+// kills around the end take ten to twenty seconds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

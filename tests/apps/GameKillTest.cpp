@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/PreferenceStore.h"
+#include "game/persistence/EncryptedPrefs.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -246,12 +248,19 @@ FinishedRound MakeFinishedRound() {
     seed.push_back({row + "score", kSeedRows[i].score});
     seed.push_back({row + "cid", kSeedRows[i].cid});
   }
+  // Written from here, through the same facade and settings as the game: one process, not one
+  // tool run per entry.
+  engine::PreferenceStore::Open(r.seeded / "prefs.sqlite3", engine::StoreUse::Brief);
   for (const auto& [key, value] : seed) {
-    if (!RunToEnd(kTool, {"prefs", "set", key, value}, r.seeded, root / "tool.log")) {
-      r.problem = "seeding " + key + " failed: " + ReadFile(root / "tool.log");
-      return r;
-    }
+    game::EncryptedPrefs::SetString(key, value);
     r.seed[key] = value;
+  }
+  const bool seeded =
+      engine::PreferenceStore::IsPersistent() && engine::PreferenceStore::UnsavedCount() == 0;
+  engine::PreferenceStore::Close();
+  if (!seeded) {
+    r.problem = "the seed entries did not reach " + r.seeded.string();
+    return r;
   }
   r.finishedAt = root / "finished";
   fs::copy(r.seeded, r.finishedAt, fs::copy_options::recursive);

@@ -148,7 +148,7 @@ std::string At(const Entries& e, const std::string& key) {
 
 std::string Describe(const Entries& e) {
   std::string out;
-  for (const auto& [k, v] : e) out += "  " + k + " = " + v + "\n";
+  for (const auto& [k, v] : e) out.append("  ").append(k).append(" = ").append(v).append("\n");
   return out;
 }
 

@@ -313,6 +313,11 @@ std::unique_ptr<PreferenceFile> PreferenceFile::Open(const std::filesystem::path
 PreferenceFile::~PreferenceFile() { Release(); }
 
 void PreferenceFile::Release() {
+  // A batch still open when the store closes is written rather than dropped.
+  if (m_batchDepth > 0) {
+    m_batchDepth = 1;
+    CommitBatch();
+  }
   if (m_stmts) m_stmts->FinalizeAll();
   m_stmts.reset();
   if (m_db) sqlite3_close_v2(m_db);
@@ -343,6 +348,10 @@ bool PreferenceFile::SetString(std::string_view key, std::string_view value) {
   }
   ++m_writes;
   if (!m_stmts) return !m_persistent;
+  if (m_batchDepth > 0) {
+    if (!m_batchAll) m_batchKeys.emplace(key);
+    return true;
+  }
   RetryUnsaved();
   return Track(key, m_unsavedAll ? false : WriteKey(key));
 }
@@ -389,11 +398,58 @@ bool PreferenceFile::RetryUnsaved() {
     m_unsaved.clear();
     return true;
   }
-  for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
-    if (!WriteKey(*it)) return false;
-    it = m_unsaved.erase(it);
+  if (m_unsaved.empty()) return true;
+  if (m_unsaved.size() == 1) {
+    if (!WriteKey(*m_unsaved.begin())) return false;
+    m_unsaved.clear();
+    return true;
   }
+  // Several keys are a batch (or one that failed before): they go to the file together, in the
+  // order they were first written so the file's row order stays that order; deletions first.
+  std::vector<std::pair<uint64_t, const std::string*>> keys;
+  keys.reserve(m_unsaved.size());
+  for (const std::string& key : m_unsaved) {
+    const auto it = m_mirror.find(key);
+    keys.emplace_back(it == m_mirror.end() ? 0 : it->second.order, &key);
+  }
+  std::sort(keys.begin(), keys.end());
+  bool ok = Exec(m_db, "BEGIN IMMEDIATE") == SQLITE_OK;
+  for (auto it = keys.begin(); ok && it != keys.end(); ++it) ok = WriteKey(*it->second);
+  ok = ok && Exec(m_db, "COMMIT") == SQLITE_OK;
+  if (!ok) {
+    Log::Error(std::string(kLogPrefix) + "could not store a group of entries: " +
+               sqlite3_errmsg(m_db) + "; they are kept in memory and written again together");
+    if (!sqlite3_get_autocommit(m_db)) Exec(m_db, "ROLLBACK");
+    return false;
+  }
+  m_unsaved.clear();
   return true;
+}
+
+void PreferenceFile::BeginBatch() {
+  std::lock_guard lock(m_mutex);
+  ++m_batchDepth;
+}
+
+bool PreferenceFile::CommitBatch() {
+  std::lock_guard lock(m_mutex);
+  if (m_batchDepth == 0 || --m_batchDepth > 0) return true;
+  return WriteBatch();
+}
+
+// Hands the batch over to what the file does not have yet and writes all of that in one
+// transaction, so keys that failed earlier cannot split the group either.
+bool PreferenceFile::WriteBatch() {
+  if (m_batchAll) {
+    m_unsavedAll = true;
+    m_unsaved.clear();
+  } else if (!m_unsavedAll) {
+    m_unsaved.merge(m_batchKeys);
+  }
+  m_batchKeys.clear();
+  m_batchAll = false;
+  if (!m_stmts) return !m_persistent;
+  return RetryUnsaved();
 }
 
 bool PreferenceFile::Track(std::string_view key, bool written) {
@@ -422,6 +478,10 @@ bool PreferenceFile::DeleteKey(std::string_view key) {
   if (auto it = m_mirror.find(key); it != m_mirror.end()) m_mirror.erase(it);
   ++m_writes;
   if (!m_stmts) return !m_persistent;
+  if (m_batchDepth > 0) {
+    if (!m_batchAll) m_batchKeys.emplace(key);
+    return true;
+  }
   RetryUnsaved();
   return Track(key, m_unsavedAll ? false : WriteKey(key));
 }
@@ -431,6 +491,12 @@ bool PreferenceFile::DeleteAll() {
   m_mirror.clear();
   ++m_writes;
   if (!m_stmts) return !m_persistent;
+  if (m_batchDepth > 0) {
+    // The whole mirror is written anew at the commit, which empties the file's table first.
+    m_batchAll = true;
+    m_batchKeys.clear();
+    return true;
+  }
   sqlite3_stmt* s = m_stmts->delAll;
   StatementReset reset{s};
   if (sqlite3_step(s) != SQLITE_DONE) {
@@ -459,7 +525,10 @@ bool PreferenceFile::Save() {
 
 size_t PreferenceFile::UnsavedCount() const {
   std::lock_guard lock(m_mutex);
-  return m_unsavedAll ? std::max<size_t>(1, m_mirror.size()) : m_unsaved.size();
+  if (m_unsavedAll || m_batchAll) return std::max<size_t>(1, m_mirror.size());
+  size_t count = m_unsaved.size();
+  for (const std::string& key : m_batchKeys) count += m_unsaved.count(key) == 0;
+  return count;
 }
 
 std::vector<std::pair<std::string, std::string>> PreferenceFile::Entries() const {
@@ -536,6 +605,17 @@ bool PreferenceStore::Save() {
 }
 size_t PreferenceStore::UnsavedCount() {
   return WithStore([](PreferenceFile& s) { return s.UnsavedCount(); });
+}
+PreferenceStore::Batch::Batch() {
+  WithStore([](PreferenceFile& s) { s.BeginBatch(); });
+}
+PreferenceStore::Batch::~Batch() {
+  if (m_open) Commit();
+}
+bool PreferenceStore::Batch::Commit() {
+  if (!m_open) return true;
+  m_open = false;
+  return WithStore([](PreferenceFile& s) { return s.CommitBatch(); });
 }
 std::vector<std::pair<std::string, std::string>> PreferenceStore::Entries() {
   return WithStore([](PreferenceFile& s) { return s.Entries(); });

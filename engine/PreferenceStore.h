@@ -44,7 +44,7 @@ class PreferenceFile {
 
   /// Stores `value` under `key`, replacing an earlier one. False (and logged) when the write did
   /// not reach the file; the value is then kept in memory and written again at every later change
-  /// and at Save(), until it gets through.
+  /// and at Save(), until it gets through. Inside a batch true: the batch's commit reports.
   bool SetString(std::string_view key, std::string_view value);
   /// The value under `key`, or nullopt when there is none.
   std::optional<std::string> GetString(std::string_view key) const;
@@ -57,7 +57,16 @@ class PreferenceFile {
   /// Writes again the changes that did not reach the file, then folds the write-ahead log into
   /// the main file. False while a change is still only in memory or the log could not be folded.
   bool Save();
-  /// Number of changed keys whose latest change has not reached the file yet.
+  /// Starts a group of changes that reaches the file as one: the sets and deletions made until the
+  /// matching CommitBatch() are kept in memory (reads see them at once) and then written in one
+  /// transaction, so a crash leaves the file with all of them or with none. Batches nest; only the
+  /// outermost commit writes.
+  void BeginBatch();
+  /// Ends the innermost batch; the outermost writes the group. False when the group reached memory
+  /// only: it is then written again, still as one, at every later change and at Save().
+  bool CommitBatch();
+  /// Number of changed keys whose latest change has not reached the file yet (a batch still open
+  /// included).
   size_t UnsavedCount() const;
   /// Every entry, in the order the keys were first written.
   std::vector<std::pair<std::string, std::string>> Entries() const;
@@ -86,6 +95,7 @@ class PreferenceFile {
   bool WriteEverything();
   bool RetryUnsaved();
   bool Track(std::string_view key, bool written);
+  bool WriteBatch();
 
   mutable std::mutex m_mutex;
   sqlite3* m_db = nullptr;
@@ -101,6 +111,10 @@ class PreferenceFile {
   // (after which only the whole mirror written anew makes the file true again).
   std::set<std::string, std::less<>> m_unsaved;
   bool m_unsavedAll = false;
+  // The open batch: its depth and what it changed (a DeleteAll in it stands for every key).
+  int m_batchDepth = 0;
+  std::set<std::string, std::less<>> m_batchKeys;
+  bool m_batchAll = false;
 };
 
 /// The application's preference store, reached from anywhere. Meant for the main thread, but a
@@ -123,6 +137,23 @@ class PreferenceStore {
   static bool Save();
   /// Number of changed keys not yet on disk (0 when everything set has been stored).
   static size_t UnsavedCount();
+
+  /// A group of changes that reaches the disk whole or not at all (PreferenceFile::BeginBatch):
+  /// open from construction to Commit() or, failing that, to destruction.
+  class Batch {
+   public:
+    /// Opens the group.
+    Batch();
+    /// Commits the group if Commit() was not called.
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    /// Writes the group now; false when it reached memory only (retried whole later).
+    bool Commit();
+
+   private:
+    bool m_open = true;
+  };
 
   /// Every stored entry, in the order the keys were first written.
   static std::vector<std::pair<std::string, std::string>> Entries();

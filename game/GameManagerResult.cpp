@@ -74,13 +74,20 @@ void GameManager::SendScoreOnServer() {
   const double seconds = static_cast<double>(ticks) / 1e7;
   const float score = _MaxScore - static_cast<float>(seconds);
 
-  if (HighScoreManager* table = HighScoreManager::_instance()) table->SaveHighScore(score);
-
   const std::string secondsText = Culture::FormatPattern(seconds, 2);
-  EncryptedPrefs::SetFloat("LastScore", score);
-  EncryptedPrefs::SetString("LastScoreTable", Culture::FormatPattern(score, 4));
-  EncryptedPrefs::SetString("LastTimeTable", secondsText + " s");
-  EncryptedPrefs::SetString("LastTime", "Last time:\n" + secondsText + " s");
+  {
+    // The table's rows and the last result go to disk in one write, before this frame ends: a
+    // game killed part-way would otherwise keep a table with a row lost or doubled by the shift,
+    // or a last time that is not the table's newest game.
+    EncryptedPrefs::Batch batch;
+    if (HighScoreManager* table = HighScoreManager::_instance()) table->SaveHighScore(score);
+    EncryptedPrefs::SetFloat("LastScore", score);
+    EncryptedPrefs::SetString("LastScoreTable", Culture::FormatPattern(score, 4));
+    EncryptedPrefs::SetString("LastTimeTable", secondsText + " s");
+    EncryptedPrefs::SetString("LastTime", "Last time:\n" + secondsText + " s");
+    if (!batch.Commit())
+      engine::Log::Warning("the result did not reach the disk yet; it is written again later");
+  }
   if (_lastScoreStatusObject) _lastScoreStatusObject->text = EncryptedPrefs::GetString("LastTime");
   SetBestTime();
 

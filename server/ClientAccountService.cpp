@@ -13,11 +13,11 @@ namespace {
 using ws::EnumsServiceStatus;
 
 template <class Response>
-Response Status(EnumsServiceStatus status, std::optional<std::string> message) {
+Response Status(EnumsServiceStatus status, const std::optional<std::string>& message) {
   Response r;
   r.Status = status;
   r.StatusSpecified = true;
-  r.Message = std::move(message);
+  r.Message = message;
   return r;
 }
 

@@ -270,7 +270,7 @@ PortalServer::PortalServer(PortalServerOptions options, const SoapService& score
         return httplib::Server::HandlerResponse::Handled;
       }));
   d.http->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         SetFault(res, 500, "s:Server", "The server could not complete the request.");
       });
 

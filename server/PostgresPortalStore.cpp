@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -349,6 +350,7 @@ std::vector<StoredParam> PostgresPortalStore::Params(const std::string& pid,
                  "COLLATE \"C\"",
                  {pid, cid});
   std::vector<StoredParam> out;
+  out.reserve(static_cast<size_t>(std::max(0, r.Rows())));
   for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.OptText(i, 1)});
   return out;
 }

@@ -11,11 +11,11 @@ namespace {
 using ws::EnumsServiceStatus;
 
 template <class Response>
-Response Error(std::string message) {
+Response Error(const std::string& message) {
   Response r;
   r.Status = EnumsServiceStatus::ERR;
   r.StatusSpecified = true;
-  r.Message = std::move(message);
+  r.Message = message;
   return r;
 }
 

@@ -105,7 +105,7 @@ std::optional<std::string> RequestParameters::Text(std::string_view name) {
   return std::string(ws::RecordReader(m_scope).Text(node));
 }
 
-SoapService::SoapService(std::string serviceName, std::string contract, std::string wireName)
+SoapService::SoapService(std::string serviceName, std::string contract, const std::string& wireName)
     : m_serviceName(std::move(serviceName)), m_contract(std::move(contract)) {
   const std::string base =
       pailtap::settings::Get("PAILTAP_SOAP_ACTION_BASE", pailtap::settings::kSoapActionBase);
@@ -244,18 +244,34 @@ std::string SoapService::Wsdl(const std::string& address) const {
          Escape(m_operationNamespace) + "\">";
   out += "<wsdl:types>" + m_schemas.Write() + "</wsdl:types>";
   for (const std::string& name : m_order) {
-    out += "<wsdl:message name=\"" + m_contract + "_" + name +
-           "_InputMessage\"><wsdl:part name=\"parameters\" element=\"op:" + name +
-           "\"/></wsdl:message>";
-    out += "<wsdl:message name=\"" + m_contract + "_" + name +
-           "_OutputMessage\"><wsdl:part name=\"parameters\" element=\"op:" + name +
-           "Response\"/></wsdl:message>";
+    out.append("<wsdl:message name=\"")
+        .append(m_contract)
+        .append("_")
+        .append(name)
+        .append("_InputMessage\"><wsdl:part name=\"parameters\" element=\"op:")
+        .append(name)
+        .append("\"/></wsdl:message>");
+    out.append("<wsdl:message name=\"")
+        .append(m_contract)
+        .append("_")
+        .append(name)
+        .append("_OutputMessage\"><wsdl:part name=\"parameters\" element=\"op:")
+        .append(name)
+        .append("Response\"/></wsdl:message>");
   }
   out += "<wsdl:portType name=\"" + m_contract + "\">";
   for (const std::string& name : m_order)
-    out += "<wsdl:operation name=\"" + name + "\"><wsdl:input message=\"tns:" + m_contract + "_" +
-           name + "_InputMessage\"/><wsdl:output message=\"tns:" + m_contract + "_" + name +
-           "_OutputMessage\"/></wsdl:operation>";
+    out.append("<wsdl:operation name=\"")
+        .append(name)
+        .append("\"><wsdl:input message=\"tns:")
+        .append(m_contract)
+        .append("_")
+        .append(name)
+        .append("_InputMessage\"/><wsdl:output message=\"tns:")
+        .append(m_contract)
+        .append("_")
+        .append(name)
+        .append("_OutputMessage\"/></wsdl:operation>");
   out += "</wsdl:portType>";
   out += "<wsdl:binding name=\"" + binding + "\" type=\"tns:" + m_contract +
          "\"><soap:binding transport=\"http://schemas.xmlsoap.org/soap/http\"/>";

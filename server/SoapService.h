@@ -41,7 +41,7 @@ class SoapService {
   /// `serviceName` "ProductResultService", `contract` "IProductResultService", `wireName`
   /// "productresultservice" (the action and namespace spelling). The action base comes from the
   /// same setting the clients read.
-  SoapService(std::string serviceName, std::string contract, std::string wireName);
+  SoapService(std::string serviceName, std::string contract, const std::string& wireName);
 
   /// A record operation with one parameter "request"; the handler gets none for a nil or missing
   /// parameter.

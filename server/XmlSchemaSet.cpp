@@ -28,7 +28,8 @@ std::string_view XmlSchemaSet::NamespaceOf(const Schema& schema) const {
 
 std::string XmlSchemaSet::PrefixDeclarations() const {
   std::string out;
-  for (const auto& [ns, prefix] : m_prefixes) out += " xmlns:" + prefix + "=\"" + ns + "\"";
+  for (const auto& [ns, prefix] : m_prefixes)
+    out.append(" xmlns:").append(prefix).append("=\"").append(ns).append("\"");
   return out;
 }
 
@@ -36,11 +37,16 @@ std::string XmlSchemaSet::Write() const {
   const std::string prefixes = PrefixDeclarations();
   std::string out;
   for (const auto& [ns, schema] : m_schemas) {
-    out += "<xs:schema elementFormDefault=\"qualified\" targetNamespace=\"" + ns +
-           "\" xmlns:xs=\"" + std::string(kXs) + "\"" + prefixes + ">";
+    out.append("<xs:schema elementFormDefault=\"qualified\" targetNamespace=\"")
+        .append(ns)
+        .append("\" xmlns:xs=\"")
+        .append(kXs)
+        .append("\"")
+        .append(prefixes)
+        .append(">");
     for (const std::string& import : schema.imports)
-      if (import != ns) out += "<xs:import namespace=\"" + import + "\"/>";
-    out += schema.body + "</xs:schema>";
+      if (import != ns) out.append("<xs:import namespace=\"").append(import).append("\"/>");
+    out.append(schema.body).append("</xs:schema>");
   }
   return out;
 }

@@ -10,7 +10,7 @@ BUILD_DIR="$(cd "${1:-$ROOT/build/default}" && pwd)"
 JOBS="${2:-$(nproc)}"
 shift $(( $# > 2 ? 2 : $# ))
 if [ $# -eq 0 ]; then
-  set -- "^$ROOT/(engine|game|BaseService|MonetizationManager|ads_adapter|apps|examples|bench|tests)/"
+  set -- "^$ROOT/(engine|game|BaseService|MonetizationManager|ads_adapter|server|apps|examples|bench|tests)/"
 fi
 
 if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/PreferenceStore.h"
 #include "game/persistence/PrefsCipher.h"
 
 namespace game {
@@ -61,7 +62,22 @@ class EncryptedPrefs {
   /// Replaces password and salt; later operations use the new values.
   static void Initialize(const std::string& newPassword, const std::string& newSalt);
 
-  // --- our additions: tools, tests and benchmarks ---
+  // --- our additions ---
+
+  /// The changes made while it is open reach the disk as one: after a crash all of them are
+  /// stored or none (reads see them at once). Closed by Commit() or, failing that, destruction.
+  class Batch {
+   public:
+    /// Opens the group.
+    Batch() = default;
+    /// Writes the group now; false when it reached memory only (it is retried whole later).
+    bool Commit() { return m_batch.Commit(); }
+
+   private:
+    engine::PreferenceStore::Batch m_batch;
+  };
+
+  // --- tools, tests and benchmarks ---
 
   /// Every stored entry deciphered, in storage order (entries that are not ours come back as
   /// stored).

@@ -108,6 +108,8 @@ void HighScoreManager::Insert(std::string_view prefix, int length, Scores row) {
     rows.push_back(row);
   }
   const int count = std::min(static_cast<int>(rows.size()), length);
+  // Rows shift down one by one; written apart, a crash between two would lose or double a row.
+  EncryptedPrefs::Batch batch;
   for (int i = 1; i <= count; ++i) {
     const Scores& r = rows[static_cast<size_t>(i - 1)];
     EncryptedPrefs::SetString(Key(prefix, i, "name"), r.name);

@@ -189,6 +189,75 @@ TEST_F(PreferenceFileTest, WritesThatFailOnAFullDiskAreKeptAndRetried) {
   EXPECT_EQ(PreferenceFile::Open(file)->Entries(), (Entries{{"after", "all"}}));
 }
 
+// A batch killed before its outermost commit leaves the file as it was before the batch; one
+// killed right after it has every change, deletions and a nested batch's included.
+TEST_F(PreferenceFileTest, ABatchReachesTheFileWholeOrNotAtAll) {
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  const Entries before = {{"row1", "old 1"}, {"row2", "old 2"}, {"row3", "old 3"}};
+  const Entries after = {{"row1", "old 1"}, {"row3", "new 3"}, {"row4", "new 4"}, {"last", "new"}};
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "killed after the commit" : "killed before the commit");
+    fs::remove(file);
+    fs::remove(file.string() + "-wal");
+    {
+      auto store = PreferenceFile::Open(file);
+      for (auto& [k, v] : before) store->SetString(k, v);
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto store = PreferenceFile::Open(file);
+      store->BeginBatch();
+      store->DeleteKey("row2");
+      store->SetString("row3", "new 3");
+      store->BeginBatch();
+      store->SetString("row4", "new 4");
+      const bool inner = store->CommitBatch();
+      store->SetString("last", "new");
+      // Reads see the batch at once; the file has none of it yet.
+      const bool seen = store->GetString("row3") == "new 3" && !store->HasKey("row2") &&
+                        store->UnsavedCount() == 4;
+      if (!inner || !seen) _exit(1);
+      if (commit && (!store->CommitBatch() || store->UnsavedCount() != 0)) _exit(2);
+      raise(SIGKILL);  // no close, no destructor
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(PreferenceFile::Open(file)->Entries(), commit ? after : before);
+  }
+}
+
+// A batch whose commit fails for want of room stays whole in memory and gets through at Save().
+TEST_F(PreferenceFileTest, ABatchThatFailsOnAFullDiskIsWrittenLater) {
+  { PreferenceFile::Open(file)->SetString("before", "old"); }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto store = PreferenceFile::Open(file);
+    rlimit full{1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &full);
+    store->BeginBatch();
+    store->SetString("a", std::string(5000, 'a'));
+    store->SetString("b", std::string(5000, 'b'));
+    store->DeleteKey("before");
+    const bool reported = !store->CommitBatch() && store->UnsavedCount() == 3;
+    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &room);
+    const bool retried = store->Save() && store->UnsavedCount() == 0;
+    _exit(reported ? (retried ? 0 : 2) : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: failure not reported, 2: not written later";
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(PreferenceFile::Open(file)->Entries(),
+            (Entries{{"a", std::string(5000, 'a')}, {"b", std::string(5000, 'b')}}));
+}
+
 TEST_F(PreferenceFileTest, StoreHeldByOneProcessIsRefusedToAnother) {
   // Reads come from memory, so nobody else may change the file while it is open here.
   auto store = PreferenceFile::Open(file);

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -66,7 +67,10 @@ constexpr int kMaxRaster = 4096;  // largest SVG raster side; bigger sprites are
 // of the screen's longer side), so panning a little reuses it.
 constexpr float kWholeRasterScreens = 2.0f;
 constexpr float kCropMargin = 0.125f;
-constexpr int kCropGrid = 16;        // crop edges snap to this many raster pixels
+constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
+// A raster of more bytes than this is made band by band, each band of about this size.
+constexpr size_t kBandBytes = size_t{1} << 20;
+constexpr size_t kMinBandRows = 16;
 constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
 // Unless set, the rasters may hold this many screenfuls of pixels: a close-up of the farm needs
@@ -604,30 +608,13 @@ struct Renderer::Impl {
         cropped.empty() ? static_cast<size_t>(std::min(fullW, static_cast<float>(boxW))) *
                               static_cast<size_t>(std::min(fullH, static_cast<float>(boxH))) * 4
                         : static_cast<size_t>(boxW) * static_cast<size_t>(boxH) * 4;
-    const std::string& doc = cropped.empty() ? s.bytes : cropped;
     const bool whole = cropped.empty();
     const RasterCache::Raster* made = rasters.Add(
         path, bucket, expected,
         [&]() -> std::optional<RasterCache::Raster> {
-          SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
-          SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
-          SDL_RWclose(rw);
-          if (!img) return std::nullopt;
-          RasterCache::Raster r;
-          r.part = part;
-          SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, img);
-          // A cropped raster may come out a pixel larger than asked (rounding up); the extra
-          // column or row lies outside `part` and is never sampled.
-          r.width = whole ? img->w : std::min(img->w, boxW);
-          r.height = whole ? img->h : std::min(img->h, boxH);
-          r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
-          SDL_FreeSurface(img);
-          if (!tex) return std::nullopt;
-          SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-          Tag(tex);
-          r.texture = tex;
-          ++stats->svgRasterisations;
+          std::optional<RasterCache::Raster> r =
+              whole ? RasteriseWhole(s, boxW) : RasteriseBands(s, cropped, part, boxW, boxH);
+          if (r) ++stats->svgRasterisations;
           return r;
         },
         user);
@@ -636,6 +623,106 @@ struct Renderer::Impl {
       s.failed = true;
     }
     return made;
+  }
+
+  // A texture for a raster, set up the way every sprite texture is drawn.
+  SDL_Texture* RasterTexture(int w, int h) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    Tag(tex);
+    return tex;
+  }
+
+  // `doc` rasterised to fit `boxW` x `boxH`; the rasteriser's own surface (its size may round up).
+  static SDL_Surface* RasteriseSurface(const std::string& doc, int boxW, int boxH) {
+    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+    SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
+    SDL_RWclose(rw);
+    if (img && img->format->format != SDL_PIXELFORMAT_RGBA32) {
+      SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0);
+      SDL_FreeSurface(img);
+      img = rgba;
+    }
+    return img;
+  }
+
+  // One surface at a time into a texture of its own size: only for rasters small enough that the
+  // two copies side by side do not matter.
+  std::optional<RasterCache::Raster> RasteriseOnce(const std::string& doc, int boxW, int boxH,
+                                                   int keepW, int keepH, const SvgRect& part) {
+    SDL_Surface* img = RasteriseSurface(doc, boxW, boxH);
+    if (!img) return std::nullopt;
+    RasterCache::Raster r;
+    r.part = part;
+    r.width = std::min(img->w, keepW);
+    r.height = std::min(img->h, keepH);
+    SDL_Texture* tex = RasterTexture(img->w, img->h);
+    if (tex) SDL_UpdateTexture(tex, nullptr, img->pixels, img->pitch);
+    r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
+    SDL_FreeSurface(img);
+    if (!tex) return std::nullopt;
+    r.texture = tex;
+    return r;
+  }
+
+  // The whole picture fitted into a `box`-pixel square, as the rasteriser sizes it itself.
+  std::optional<RasterCache::Raster> RasteriseWhole(const SpriteSource& s, int box) {
+    const SvgRect natural{0, 0, static_cast<float>(s.w), static_cast<float>(s.h)};
+    constexpr int kAll = std::numeric_limits<int>::max();
+    if (!s.info || !s.info->CanCrop()) return RasteriseOnce(s.bytes, box, box, kAll, kAll, natural);
+    // The rasteriser's own arithmetic, so the bands add up to the surface it would have made.
+    const float scale =
+        std::min(static_cast<float>(box) / s.info->width, static_cast<float>(box) / s.info->height);
+    const int w = static_cast<int>(std::ceil(s.info->width * scale));
+    const int h = static_cast<int>(std::ceil(s.info->height * scale));
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) * 4 <= kBandBytes)
+      return RasteriseOnce(s.bytes, box, box, kAll, kAll, natural);
+    std::optional<RasterCache::Raster> r = RasteriseBands(
+        s, {}, {0, 0, static_cast<float>(w) / scale, static_cast<float>(h) / scale}, w, h);
+    if (r) r->part = natural;
+    return r;
+  }
+
+  // `part` of the picture (natural pixels) as `w` x `h` texels. A large raster is made in bands of
+  // rows, each cut out of the document, rasterised and copied into the texture before the next:
+  // the texture is the only full-size copy that ever exists, and what is rasterised on the side is
+  // one band. `cropped` is the document already cut to `part` (used when one band is enough).
+  std::optional<RasterCache::Raster> RasteriseBands(const SpriteSource& s,
+                                                    const std::string& cropped, const SvgRect& part,
+                                                    int w, int h) {
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    const int bandRows = static_cast<int>(std::max<size_t>(kMinBandRows, kBandBytes / rowBytes));
+    if (h <= bandRows || !s.info)
+      return RasteriseOnce(cropped.empty() ? s.bytes : cropped, w, h, w, h, part);
+    SDL_Texture* tex = RasterTexture(w, h);
+    if (!tex) return std::nullopt;
+    const float perRow = part.height / static_cast<float>(h);
+    for (int y = 0; y < h; y += bandRows) {
+      const int rows = std::min(bandRows, h - y);
+      const SvgRect band{part.x, part.y + static_cast<float>(y) * perRow, part.width,
+                         static_cast<float>(rows) * perRow};
+      const std::optional<std::string> doc = s.info->Crop(s.bytes, band);
+      SDL_Surface* img = doc ? RasteriseSurface(*doc, w, rows) : nullptr;
+      if (!img) {
+        SDL_DestroyTexture(tex);
+        return std::nullopt;
+      }
+      // A band may come out a pixel larger than asked (rounding up); that pixel is not the
+      // raster's.
+      const SDL_Rect at{0, y, std::min(img->w, w), std::min(img->h, rows)};
+      SDL_UpdateTexture(tex, &at, img->pixels, img->pitch);
+      SDL_FreeSurface(img);
+    }
+    RasterCache::Raster r;
+    r.texture = tex;
+    r.part = part;
+    r.width = w;
+    r.height = h;
+    r.bytes = rowBytes * static_cast<size_t>(h);
+    return r;
   }
 
   // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
@@ -1610,7 +1697,6 @@ SDL_RWops* OpenMemoryStream(MemoryStream& stream) {
 }
 
 }  // namespace
-
 
 PixelImage Renderer::LoadPng(const std::string& file) {
   PixelImage img;

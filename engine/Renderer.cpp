@@ -63,8 +63,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxRaster = 4096;  // largest SVG raster side; bigger sprites are stretched
-// A raster of more than this many screens is cut to the part on screen plus a margin (a fraction
-// of the screen's longer side), so panning a little reuses it.
+// A raster of more than this many screens is cut to the part on screen plus a margin on each side
+// (a fraction of the screen's width, and of its height), so panning a little reuses it. Every
+// full-screen layer of a close-up costs its crop, so on a tall screen the sides get less margin.
 constexpr float kWholeRasterScreens = 2.0f;
 constexpr float kCropMargin = 0.125f;
 constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
@@ -73,8 +74,11 @@ constexpr size_t kBandBytes = size_t{1} << 20;
 constexpr size_t kMinBandRows = 16;
 constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
-// Unless set, the rasters may hold this many screenfuls of pixels: a close-up of the farm needs
-// about five, and a budget in screens keeps large displays from re-rasterising every frame.
+// Unless set, the rasters may hold this many screenfuls of pixels of the output: a close-up of the
+// farm draws up to five and a half (sky, hills and the cow each a screen and their margins, the
+// buckets, udders and buttons) at any output size, since its pictures are cropped to the screen. A
+// budget in screens keeps large displays from re-rasterising every frame; a frame that needs more
+// still keeps all it draws and frees the rest (RasterCache::MakeRoom).
 constexpr float kBudgetScreens = 6.0f;
 constexpr size_t kMinRasterBudget = size_t{4} << 20;
 // Text textures beyond this many bytes go early, least recently drawn first: a text in the world
@@ -84,6 +88,17 @@ constexpr size_t kTextBudget = size_t{1} << 20;
 // frame is drawn: past that, finding what each area needs costs more than it saves.
 constexpr size_t kMaxDamageRects = 24;
 constexpr double kWholeRedrawShare = 0.6;
+
+// Rasters and the software renderer's scratch surfaces come and go by the megabyte. Under glibc's
+// sliding threshold (it rises to the largest block freed so far) they are carved out of the heap,
+// where a freed one stays resident behind a live neighbour; a fixed threshold maps each block on
+// its own, so freeing it hands its pages back at once. Set once, before the first raster.
+void TuneAllocator() {
+#if defined(__GLIBC__)
+  static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+  (void)tuned;
+#endif
+}
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -580,14 +595,15 @@ struct Renderer::Impl {
     std::string cropped;
     if (crop) {
       // The visible part grown by the margin, snapped to the grid in raster pixels.
-      const float margin =
-          kCropMargin * std::max(screenW, screenH) * scale * nw / std::max(pxW, 1.0f);
+      const float toRaster = scale * nw / std::max(pxW, 1.0f);  // screen pixels to raster pixels
+      const float marginX = kCropMargin * screenW * toRaster,
+                  marginY = kCropMargin * screenH * toRaster;
       const auto snapDown = [](float v) { return std::floor(v / kCropGrid) * kCropGrid; };
       const auto snapUp = [](float v) { return std::ceil(v / kCropGrid) * kCropGrid; };
-      const float x0 = std::max(0.0f, snapDown(visible.x * scale - margin));
-      const float y0 = std::max(0.0f, snapDown(visible.y * scale - margin));
-      const float x1 = std::min(fullW, snapUp((visible.x + visible.width) * scale + margin));
-      const float y1 = std::min(fullH, snapUp((visible.y + visible.height) * scale + margin));
+      const float x0 = std::max(0.0f, snapDown(visible.x * scale - marginX));
+      const float y0 = std::max(0.0f, snapDown(visible.y * scale - marginY));
+      const float x1 = std::min(fullW, snapUp((visible.x + visible.width) * scale + marginX));
+      const float y1 = std::min(fullH, snapUp((visible.y + visible.height) * scale + marginY));
       boxW = std::max(1, static_cast<int>(x1 - x0));
       boxH = std::max(1, static_cast<int>(y1 - y0));
       part = {x0 / scale, y0 / scale, static_cast<float>(boxW) / scale,
@@ -1479,6 +1495,7 @@ bool StartTtf() {
 
 std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
   std::unique_ptr<Renderer> r(new Renderer());
+  TuneAllocator();
   r->m_impl->ttfStarted = StartTtf();
   r->m_impl->direct = DirectSetting();
   r->m_impl->keepsPixels = true;  // its own surface, which nothing else draws into
@@ -1489,6 +1506,7 @@ std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
 
 std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsync) {
   std::unique_ptr<Renderer> r(new Renderer());
+  TuneAllocator();
   r->m_impl->ttfStarted = StartTtf();
   r->m_impl->window = window;
   Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;

@@ -64,8 +64,8 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxRaster = 4096;  // largest SVG raster side; bigger sprites are stretched
 // A raster of more than this many screens is cut to the part on screen plus a margin on each side
-// (a fraction of the screen's width, and of its height), so panning a little reuses it. Every
-// full-screen layer of a close-up costs its crop, so on a tall screen the sides get less margin.
+// (a fraction of the screen's shorter side), so panning a little reuses it. Every full-screen
+// layer of a close-up costs its crop, so the margin is what the budget pays per layer.
 constexpr float kWholeRasterScreens = 2.0f;
 constexpr float kCropMargin = 0.125f;
 constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
@@ -75,11 +75,11 @@ constexpr size_t kMinBandRows = 16;
 constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
 // Unless set, the rasters may hold this many screenfuls of pixels of the output: a close-up of the
-// farm draws up to five and a half (sky, hills and the cow each a screen and their margins, the
+// farm draws up to 5.4 (sky, hills and the cow each a screen and their margins, the
 // buckets, udders and buttons) at any output size, since its pictures are cropped to the screen. A
 // budget in screens keeps large displays from re-rasterising every frame; a frame that needs more
 // still keeps all it draws and frees the rest (RasterCache::MakeRoom).
-constexpr float kBudgetScreens = 6.0f;
+constexpr float kBudgetScreens = 5.5f;
 constexpr size_t kMinRasterBudget = size_t{4} << 20;
 // Text textures beyond this many bytes go early, least recently drawn first: a text in the world
 // is rendered anew at every size a gliding camera passes through.
@@ -89,13 +89,14 @@ constexpr size_t kTextBudget = size_t{1} << 20;
 constexpr size_t kMaxDamageRects = 24;
 constexpr double kWholeRedrawShare = 0.6;
 
-// Rasters and the software renderer's scratch surfaces come and go by the megabyte. Under glibc's
-// sliding threshold (it rises to the largest block freed so far) they are carved out of the heap,
-// where a freed one stays resident behind a live neighbour; a fixed threshold maps each block on
-// its own, so freeing it hands its pages back at once. Set once, before the first raster.
+// Rasters come and go by the megabyte. Under glibc's sliding mmap threshold (it rises to the
+// largest block freed so far) they end up carved out of the heap, where a freed one stays resident
+// behind a live neighbour; a fixed threshold maps each large block on its own, so freeing it hands
+// its pages back at once. Not lower than this: the software renderer's per-frame scratch (a few
+// hundred kilobytes) would then be mapped and faulted in anew every frame. Set once, early.
 void TuneAllocator() {
 #if defined(__GLIBC__)
-  static const bool tuned = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+  static const bool tuned = mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024) == 1;
   (void)tuned;
 #endif
 }
@@ -596,14 +597,13 @@ struct Renderer::Impl {
     if (crop) {
       // The visible part grown by the margin, snapped to the grid in raster pixels.
       const float toRaster = scale * nw / std::max(pxW, 1.0f);  // screen pixels to raster pixels
-      const float marginX = kCropMargin * screenW * toRaster,
-                  marginY = kCropMargin * screenH * toRaster;
+      const float margin = kCropMargin * std::min(screenW, screenH) * toRaster;
       const auto snapDown = [](float v) { return std::floor(v / kCropGrid) * kCropGrid; };
       const auto snapUp = [](float v) { return std::ceil(v / kCropGrid) * kCropGrid; };
-      const float x0 = std::max(0.0f, snapDown(visible.x * scale - marginX));
-      const float y0 = std::max(0.0f, snapDown(visible.y * scale - marginY));
-      const float x1 = std::min(fullW, snapUp((visible.x + visible.width) * scale + marginX));
-      const float y1 = std::min(fullH, snapUp((visible.y + visible.height) * scale + marginY));
+      const float x0 = std::max(0.0f, snapDown(visible.x * scale - margin));
+      const float y0 = std::max(0.0f, snapDown(visible.y * scale - margin));
+      const float x1 = std::min(fullW, snapUp((visible.x + visible.width) * scale + margin));
+      const float y1 = std::min(fullH, snapUp((visible.y + visible.height) * scale + margin));
       boxW = std::max(1, static_cast<int>(x1 - x0));
       boxH = std::max(1, static_cast<int>(y1 - y0));
       part = {x0 / scale, y0 / scale, static_cast<float>(boxW) / scale,

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -65,16 +66,23 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kMaxRaster = 4096;  // largest SVG raster side; bigger sprites are stretched
-// A raster of more than this many screens is cut to the part on screen plus a margin (a fraction
-// of the screen's longer side), so panning a little reuses it.
+// A raster of more than this many screens is cut to the part on screen plus a margin on each side
+// (a fraction of the screen's longer side), so panning a little reuses it. Every full-screen
+// layer of a close-up costs its crop, so the margin is what the budget pays per layer.
 constexpr float kWholeRasterScreens = 2.0f;
 constexpr float kCropMargin = 0.125f;
-constexpr int kCropGrid = 16;        // crop edges snap to this many raster pixels
+constexpr int kCropGrid = 16;  // crop edges snap to this many raster pixels
+// A raster of more bytes than this is made band by band, each band of about this size.
+constexpr size_t kBandBytes = size_t{1} << 20;
+constexpr size_t kMinBandRows = 16;
 constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
-// Unless set, the rasters may hold this many screenfuls of pixels: a close-up of the farm needs
-// about five, and a budget in screens keeps large displays from re-rasterising every frame.
-constexpr float kBudgetScreens = 6.0f;
+// Unless set, the rasters may hold this many screenfuls of pixels of the output: a close-up of the
+// farm draws about six (sky, hills and the cow each a screen and their margins, the
+// buckets, udders and buttons) at any output size, since its pictures are cropped to the screen. A
+// budget in screens keeps large displays from re-rasterising every frame; a frame that needs more
+// still keeps all it draws and frees the rest (RasterCache::MakeRoom).
+constexpr float kBudgetScreens = 5.5f;
 constexpr size_t kMinRasterBudget = size_t{4} << 20;
 // Text textures beyond this many bytes go early, least recently drawn first: a text in the world
 // is rendered anew at every size a gliding camera passes through.
@@ -83,6 +91,18 @@ constexpr size_t kTextBudget = size_t{1} << 20;
 // frame is drawn: past that, finding what each area needs costs more than it saves.
 constexpr size_t kMaxDamageRects = 24;
 constexpr double kWholeRedrawShare = 0.6;
+
+// Rasters come and go by the megabyte. Under glibc's sliding mmap threshold (it rises to the
+// largest block freed so far) they end up carved out of the heap, where a freed one stays resident
+// behind a live neighbour; a fixed threshold maps each large block on its own, so freeing it hands
+// its pages back at once. Not lower than this: the software renderer's per-frame scratch (a few
+// hundred kilobytes) would then be mapped and faulted in anew every frame. Set once, early.
+void TuneAllocator() {
+#if defined(__GLIBC__)
+  static const bool tuned = mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024) == 1;
+  (void)tuned;
+#endif
+}
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -586,10 +606,8 @@ struct Renderer::Impl {
     // One the worker is making is waited for rather than made twice.
     if (const RasterCache::Raster* r = AdoptPending(path, bucket, visible, user)) return r;
     const RasterPlan plan = PlanRaster(s, pxW, pxH, visible);
-    const std::string& doc = plan.whole() ? s.bytes : plan.cropped;
     const RasterCache::Raster* made = rasters.Add(
-        path, bucket, plan.expected,
-        [&]() { return RasterFromSurface(Rasterise(doc, plan.boxW, plan.boxH), plan); }, user);
+        path, bucket, plan.expected, [&]() { return MakeRaster(s, plan); }, user);
     if (!made) {
       Log::Warning("sprite '" + path + "' cannot be rasterised");
       s.failed = true;
@@ -613,8 +631,8 @@ struct Renderer::Impl {
     std::string cropped;
     if (crop) {
       // The visible part grown by the margin, snapped to the grid in raster pixels.
-      const float margin =
-          kCropMargin * std::max(screenW, screenH) * scale * nw / std::max(pxW, 1.0f);
+      const float toRaster = scale * nw / std::max(pxW, 1.0f);  // screen pixels to raster pixels
+      const float margin = kCropMargin * std::max(screenW, screenH) * toRaster;
       const auto snapDown = [](float v) { return std::floor(v / kCropGrid) * kCropGrid; };
       const auto snapUp = [](float v) { return std::ceil(v / kCropGrid) * kCropGrid; };
       const float x0 = std::max(0.0f, snapDown(visible.x * scale - margin));
@@ -776,6 +794,91 @@ struct Renderer::Impl {
     const SDL_FRect at = Snapped(dst, texW, texH);
     return {static_cast<int>(at.x), static_cast<int>(at.y), std::max(1, static_cast<int>(at.w)),
             std::max(1, static_cast<int>(at.h))};
+  }
+
+  // A texture for a raster in the target's byte order, set up the way every sprite texture is
+  // drawn (tagged by the caller once its pixels are known).
+  SDL_Texture* RasterTexture(int w, int h) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
+  }
+
+  // Makes `plan`'s raster on this thread. One over a band's bytes is made in bands straight into
+  // its texture, so a full-size surface never sits beside it.
+  std::optional<RasterCache::Raster> MakeRaster(const SpriteSource& s, const RasterPlan& plan) {
+    if (plan.whole()) return RasteriseWhole(s, plan);
+    const size_t bytes = static_cast<size_t>(plan.boxW) * static_cast<size_t>(plan.boxH) * 4;
+    if (bytes <= kBandBytes || !s.info)
+      return RasterFromSurface(Rasterise(plan.cropped, plan.boxW, plan.boxH), plan);
+    return RasteriseBands(s, plan.part, plan.boxW, plan.boxH);
+  }
+
+  // The whole picture fitted into the plan's square box, as the rasteriser sizes it itself.
+  std::optional<RasterCache::Raster> RasteriseWhole(const SpriteSource& s, const RasterPlan& plan) {
+    const int box = plan.boxW;
+    if (!s.info || !s.info->CanCrop()) return RasterFromSurface(Rasterise(s.bytes, box, box), plan);
+    // The rasteriser's own arithmetic, so the bands add up to the surface it would have made.
+    const float scale =
+        std::min(static_cast<float>(box) / s.info->width, static_cast<float>(box) / s.info->height);
+    const int w = static_cast<int>(std::ceil(s.info->width * scale));
+    const int h = static_cast<int>(std::ceil(s.info->height * scale));
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) * 4 <= kBandBytes)
+      return RasterFromSurface(Rasterise(s.bytes, box, box), plan);
+    std::optional<RasterCache::Raster> r = RasteriseBands(
+        s, {0, 0, static_cast<float>(w) / scale, static_cast<float>(h) / scale}, w, h);
+    if (r) r->part = plan.part;
+    return r;
+  }
+
+  // `part` of the picture (natural pixels) as `w` x `h` texels, in bands of rows: each is cut out
+  // of the document, rasterised and copied into the texture before the next, so the texture is
+  // the only full-size copy that ever exists and what is rasterised on the side is one band.
+  std::optional<RasterCache::Raster> RasteriseBands(const SpriteSource& s, const SvgRect& part,
+                                                    int w, int h) {
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    const int bandRows = static_cast<int>(std::max<size_t>(kMinBandRows, kBandBytes / rowBytes));
+    SDL_Texture* tex = RasterTexture(w, h);
+    if (!tex) return std::nullopt;
+    bool opaque = true;
+    const float perRow = part.height / static_cast<float>(h);
+    for (int y = 0; y < h; y += bandRows) {
+      const int rows = std::min(bandRows, h - y);
+      const SvgRect band{part.x, part.y + static_cast<float>(y) * perRow, part.width,
+                         static_cast<float>(rows) * perRow};
+      const std::optional<std::string> doc = s.info->Crop(s.bytes, band);
+      SDL_Surface* img = doc ? Rasterise(*doc, w, rows) : nullptr;
+      if (img && !img->userdata) {
+        // Not in the rasteriser's usual format, so not turned into ours: convert it.
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(img);
+        img = argb;
+        opaque = false;
+      } else if (img) {
+        opaque = opaque && reinterpret_cast<uintptr_t>(img->userdata) == kOpaqueMark;
+      }
+      if (!img) {
+        SDL_DestroyTexture(tex);
+        return std::nullopt;
+      }
+      // A band may come out a pixel larger than asked (rounding up); that pixel is not the
+      // raster's.
+      const SDL_Rect at{0, y, std::min(img->w, w), std::min(img->h, rows)};
+      SDL_UpdateTexture(tex, &at, img->pixels, img->pitch);
+      SDL_FreeSurface(img);
+    }
+    Tag(tex, opaque);
+    ++stats->svgRasterisations;
+    RasterCache::Raster r;
+    r.texture = tex;
+    r.part = part;
+    r.width = w;
+    r.height = h;
+    r.bytes = rowBytes * static_cast<size_t>(h);
+    return r;
   }
 
   // `texW` x `texH` texels of `tex` onto `dst`, turned by `angle` degrees about `centre`.
@@ -1637,6 +1740,7 @@ bool StartTtf() {
 
 std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
   std::unique_ptr<Renderer> r(new Renderer());
+  TuneAllocator();
   r->m_impl->ttfStarted = StartTtf();
   r->m_impl->direct = DirectSetting();
   r->m_impl->keepsPixels = true;  // its own surface, which nothing else draws into
@@ -1647,6 +1751,7 @@ std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
 
 std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsync) {
   std::unique_ptr<Renderer> r(new Renderer());
+  TuneAllocator();
   r->m_impl->ttfStarted = StartTtf();
   r->m_impl->window = window;
   Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;

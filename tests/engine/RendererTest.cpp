@@ -1,4 +1,6 @@
 // Renderer behaviour beyond single pictures: SVG raster reuse, sort order, viewports, video.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Rendering.h"
+#include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/SceneObject.h"
 #include "engine/Video.h"
@@ -67,6 +70,77 @@ TEST_F(RendererTest, SvgIsRasterisedAgainOnlyWhenItsSizeChangesNotably) {
 
 // A world text under a gliding camera is drawn at a new pixel size nearly every frame; what it
 // leaves behind stays bounded, and a text drawn every frame is never made again meanwhile.
+// Large rasters are made a band of rows at a time straight into their texture; drawn pixel for
+// pixel, they must show exactly what the rasteriser makes of the whole picture in one piece: a band
+// a row out of place, a seam or a missing band would show at the circle's and the corners' edges.
+TEST_F(RendererTest, ARasterMadeInBandsShowsWhatTheWholePictureRasterisedAtOnceShows) {
+  constexpr int kScreen = 1000;  // 20 pixels a unit; the picture is 40 pixels a unit of scale
+  struct Case {
+    const char* name;
+    float scale;
+    int tolerance;  // a crop moves the picture's origin by a fraction in floats: edges round anew
+  };
+  const Case cases[] = {
+      {"whole picture, 800 pixels (2.5 MB, several bands)", 20, 3},
+      {"cropped to the screen, 1600 pixels across", 40, 12},
+  };
+  std::string doc;
+  {
+    SDL_RWops* rw = SDL_RWFromFile(Resources::Path("common/demo-shape.svg").c_str(), "rb");
+    ASSERT_NE(rw, nullptr);
+    size_t size = 0;
+    void* bytes = SDL_LoadFile_RW(rw, &size, 1);
+    ASSERT_NE(bytes, nullptr);
+    doc.assign(static_cast<const char*>(bytes), size);
+    SDL_free(bytes);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int side = static_cast<int>(40 * c.scale), at = (kScreen - side) / 2;
+    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+    SDL_Surface* whole = IMG_LoadSizedSVG_RW(rw, side, side);
+    SDL_RWclose(rw);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->format->format, SDL_PIXELFORMAT_RGBA32);
+    rt.SetScreen(kScreen, kScreen, 96);
+    cam->halfHeight = static_cast<float>(kScreen) / 40;
+    Sprite* s = Picture("Big", {0, 0, 0}, Color::White(), 0);
+    s->transform()->localScale = {c.scale, c.scale, 1};
+    auto r = Renderer::CreateOffscreen(kScreen, kScreen);
+    rt.RunFrame([&] { r->RenderFrame(); });
+    const PixelImage frame = r->ReadPixels();
+    ASSERT_EQ(r->stats().sprites, 1);
+    // Pixels that differ from the one-piece raster blended onto the blue background.
+    auto mismatches = [&](int dx, int dy) {
+      int bad = 0;
+      for (int y = 0; y < kScreen; ++y)
+        for (int x = 0; x < kScreen; ++x) {
+          const int u = x - at + dx, v = y - at + dy;
+          int expect[3] = {0, 0, 255};
+          if (u >= 0 && v >= 0 && u < whole->w && v < whole->h) {
+            const auto* p = static_cast<const uint8_t*>(whole->pixels) +
+                            static_cast<ptrdiff_t>(v) * whole->pitch +
+                            static_cast<ptrdiff_t>(u) * 4;
+            for (int k = 0; k < 3; ++k) expect[k] = (p[k] * p[3] + expect[k] * (255 - p[3])) / 255;
+          }
+          const auto got = frame.At(x, y);
+          for (int k = 0; k < 3; ++k)
+            if (std::abs(got[k] - expect[k]) > c.tolerance) {
+              ++bad;
+              break;
+            }
+        }
+      return bad;
+    };
+    EXPECT_EQ(mismatches(0, 0), 0);
+    // The comparison does see the picture a single row out of place.
+    EXPECT_GT(mismatches(0, 1), 100);
+    SDL_FreeSurface(whole);
+    SceneObject::Destroy(s->object());
+    rt.RunFrame();
+  }
+}
+
 TEST_F(RendererTest, ATextChangingSizeEveryFrameKeepsFacesAndTexturesBounded) {
   auto text = [](const char* s, float size, Vector3 at) {
     SceneObject* o = SceneObject::Create(s);

@@ -59,11 +59,48 @@ function(pailtap_library target)
   endif()
 endfunction()
 
+# A build that runs only some suites (the TSan build runs the threaded tests) names them in
+# PAILTAP_TEST_SUITES_FILE, one CTest name pattern a line as in tools/threaded-tests.txt; its test
+# programs are then built from the sources that define one of those suites, plus the helper sources
+# that define no test. The patterns still pick the tests, so a suite is never lost here: its file
+# is always among the sources.
+set(PAILTAP_TEST_SUITES_FILE "" CACHE FILEPATH "Build the test programs from only the sources of the suites this file names")
+set(_suites "")
+if(PAILTAP_TEST_SUITES_FILE)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PAILTAP_TEST_SUITES_FILE})
+  file(STRINGS ${PAILTAP_TEST_SUITES_FILE} _lines REGEX "^[A-Za-z_]")
+  foreach(_line ${_lines})
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" _suite "${_line}")
+    list(APPEND _suites ${_suite})
+  endforeach()
+  list(REMOVE_DUPLICATES _suites)
+  list(JOIN _suites "|" _suites)
+endif()
+set(PAILTAP_TEST_SUITES_REGEX "${_suites}")
+
+# pailtap_test_sources(<var> <sources...>): the sources the suites filter keeps.
+function(pailtap_test_sources var)
+  if(NOT PAILTAP_TEST_SUITES_REGEX)
+    set(${var} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(_kept "")
+  foreach(_file ${ARGN})
+    file(STRINGS ${_file} _tests REGEX "^ *(TYPED_)?TEST(_F|_P)?\\(")
+    file(STRINGS ${_file} _wanted REGEX "^ *(TYPED_)?TEST(_F|_P)?\\( *(${PAILTAP_TEST_SUITES_REGEX}) *,")
+    if(_wanted OR NOT _tests)
+      list(APPEND _kept ${_file})
+    endif()
+  endforeach()
+  set(${var} ${_kept} PARENT_SCOPE)
+endfunction()
+
 # pailtap_test(<target> DIR <folder> DEPS <targets...>): one GoogleTest program per
 # test folder, each test case its own CTest entry so `ctest -j` spreads them.
 function(pailtap_test target)
   cmake_parse_arguments(PT "" "DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${PT_DIR}/*.cpp)
+  pailtap_test_sources(_src ${_src})
   if(NOT _src)
     return()
   endif()

@@ -9,7 +9,10 @@ JOBS ?= $(shell nproc)
 WERROR ?=
 # DEBUG_INFO=OFF builds without debug information (CI does, to keep a 2-core run short).
 DEBUG_INFO ?=
-CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR)) $(if $(filter OFF,$(DEBUG_INFO)),-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -g0" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -g0")
+# TEST_OPT=-O0 compiles the test programs' own sources unoptimised (CI does; the code they test
+# keeps the build type's flags); left empty, the build directory keeps its setting.
+TEST_OPT ?=
+CMAKE_ARGS := $(if $(WERROR),-DPAILTAP_WERROR=$(WERROR)) $(if $(TEST_OPT),-DPAILTAP_TEST_OPTIMIZATION=$(TEST_OPT)) $(if $(filter OFF,$(DEBUG_INFO)),-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -g0" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG -g0")
 
 .PHONY: run test build configure deps bench tidy fuzz clean portal
 

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -77,17 +81,57 @@ inline uint32_t Tinted(uint32_t p, uint32_t r, uint32_t g, uint32_t b, uint32_t 
          Div255((p >> 8 & 0xffu) * g) << 8 | Div255((p & 0xffu) * b);
 }
 
-// Straight-alpha "over": the texel's colour by its alpha, what is there by the rest.
+// (x / 255) rounded in both halves of a word, each up to 255 * 255.
+inline uint32_t Div255Pair(uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+// Straight-alpha "over": the texel's colour by its alpha, what is there by the rest; two
+// channels at a time, alpha riding with green against a full source alpha.
 inline uint32_t Over(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24;
   if (a == 0) return d;
   if (a == 255) return s;
   const uint32_t k = 255 - a;
-  const auto channel = [&](int shift) {
-    return Div255((s >> shift & 0xffu) * a) + Div255((d >> shift & 0xffu) * k);
-  };
-  return (a + Div255((d >> 24) * k)) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+  const uint32_t rb = Div255Pair((s & 0x00ff00ffu) * a + (d & 0x00ff00ffu) * k);
+  const uint32_t ag =
+      Div255Pair((((s >> 8) & 0xffu) | 0x00ff0000u) * a + ((d >> 8) & 0x00ff00ffu) * k);
+  return rb | ag << 8;
 }
+
+#if defined(__SSE2__)
+// Two pixels at a time, a channel in each 16-bit lane; the same sums, truncations and roundings
+// as the one-pixel forms above, so either gives the same bytes.
+inline __m128i Widen(uint32_t a, uint32_t b) {
+  return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)),
+                           _mm_setzero_si128());
+}
+inline __m128i Weights(uint32_t wa, uint32_t wb) {
+  const auto a = static_cast<int16_t>(wa), b = static_cast<int16_t>(wb);
+  return _mm_set_epi16(b, b, b, b, a, a, a, a);
+}
+inline __m128i MixV(__m128i a, __m128i b, __m128i wb) {
+  const __m128i wa = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(kOne)), wb);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 7);
+}
+inline __m128i Div255V(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+inline __m128i OverV(__m128i s, __m128i d) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i full = _mm_or_si128(s, alphaLanes);  // the source's alpha lane as 255
+  const __m128i s255 = _mm_and_si128(full, _mm_set1_epi16(255));
+  const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return Div255V(_mm_add_epi16(_mm_mullo_epi16(s255, a), _mm_mullo_epi16(d, k)));
+}
+inline void Store2(uint32_t* out, __m128i p) {
+  const __m128i packed = _mm_packus_epi16(p, p);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+}
+#endif
 
 const uint32_t* Row(const Blit::Source& s, int y) {
   return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s.pixels) +
@@ -120,38 +164,83 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
   const bool tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;
   const bool straight = sx1 - sx0 == d.w && !copy.flipX;  // each row a run of texels
   const int n = x1 - x0;
+  // The source columns this copy reads; mixing rows over them first pays unless the copy shrinks
+  // a lot (then most of them are never read).
+  int span0 = columns[0].i0, span1 = columns[0].i1 + 1;
+  for (const Tap& t : columns) span0 = std::min(span0, t.i0), span1 = std::max(span1, t.i1 + 1);
+  const bool spanOk = span1 - span0 <= 2 * n;
+  thread_local std::vector<uint32_t> mixed;
+  if (spanOk) mixed.resize(static_cast<size_t>(span1 - span0));
+
+  // The last steps of every pixel: tinted, then blended over what is there or put in its place.
+  const auto put = [&](uint32_t* out, uint32_t p) {
+    if (tint) p = Tinted(p, copy.r, copy.g, copy.b, copy.a);
+    *out = copy.blend ? Over(p, *out) : p;
+  };
+#if defined(__SSE2__)
+  const __m128i tintV =
+      _mm_set_epi16(copy.a, copy.r, copy.g, copy.b, copy.a, copy.r, copy.g, copy.b);
+  const auto put2 = [&](uint32_t* out, __m128i p) {
+    if (tint) p = Div255V(_mm_mullo_epi16(p, tintV));
+    if (copy.blend) {
+      uint32_t d[2];
+      std::memcpy(d, out, sizeof d);
+      p = OverV(p, Widen(d[0], d[1]));
+    }
+    Store2(out, p);
+  };
+#endif
 
   for (int y = y0; y < y1; ++y) {
     const Tap& ty = rows[static_cast<size_t>(y - y0)];
     const uint32_t* s0 = Row(source, ty.i0);
     const uint32_t* s1 = Row(source, ty.i1);
     uint32_t* out = Row(target, y) + x0;
+    int i = 0;
     if (straight && ty.w == 0) {
       // Texel for texel along the row: no sampling at all.
       const uint32_t* in = s0 + columns[0].i0;
       if (!tint && !copy.blend) {
         std::memcpy(out, in, static_cast<size_t>(n) * 4);
-      } else if (!tint) {
-        for (int i = 0; i < n; ++i) out[i] = Over(in[i], out[i]);
-      } else {
-        for (int i = 0; i < n; ++i) {
-          const uint32_t p = Tinted(in[i], copy.r, copy.g, copy.b, copy.a);
-          out[i] = copy.blend ? Over(p, out[i]) : p;
-        }
+        continue;
       }
+#if defined(__SSE2__)
+      for (; i + 2 <= n; i += 2) put2(out + i, Widen(in[i], in[i + 1]));
+#endif
+      for (; i < n; ++i) put(out + i, in[i]);
       continue;
     }
-    for (int i = 0; i < n; ++i) {
-      const Tap& tx = columns[static_cast<size_t>(i)];
-      uint32_t p;
-      if (tx.w == 0 && ty.w == 0) {
-        p = s0[tx.i0];
-      } else {
-        p = Mix(Mix(s0[tx.i0], s1[tx.i0], ty.w), Mix(s0[tx.i1], s1[tx.i1], ty.w), tx.w);
-      }
-      if (tint) p = Tinted(p, copy.r, copy.g, copy.b, copy.a);
-      out[i] = copy.blend ? Over(p, out[i]) : p;
+    const Tap* tx = columns.data();
+    int base = 0;  // the source column s0[0] stands for
+    if (ty.w != 0 && spanOk) {
+      // Both source rows mixed once over the columns this row reads, then across: the same
+      // sums in the same order as mixing each pixel's four texels.
+      int c = span0;
+#if defined(__SSE2__)
+      const __m128i w = Weights(ty.w, ty.w);
+      for (; c + 2 <= span1; c += 2)
+        Store2(mixed.data() + (c - span0),
+               MixV(Widen(s0[c], s0[c + 1]), Widen(s1[c], s1[c + 1]), w));
+#endif
+      for (; c < span1; ++c) mixed[static_cast<size_t>(c - span0)] = Mix(s0[c], s1[c], ty.w);
+      s0 = mixed.data();
+      base = span0;
+    } else if (ty.w != 0) {
+      for (; i < n; ++i)
+        put(out + i, Mix(Mix(s0[tx[i].i0], s1[tx[i].i0], ty.w),
+                         Mix(s0[tx[i].i1], s1[tx[i].i1], ty.w), tx[i].w));
+      continue;
     }
+    // One source row (or one mixed from two) sampled across.
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2) {
+      const Tap& a = tx[i];
+      const Tap& b = tx[i + 1];
+      put2(out + i, MixV(Widen(s0[a.i0 - base], s0[b.i0 - base]),
+                         Widen(s0[a.i1 - base], s0[b.i1 - base]), Weights(a.w, b.w)));
+    }
+#endif
+    for (; i < n; ++i) put(out + i, Mix(s0[tx[i].i0 - base], s0[tx[i].i1 - base], tx[i].w));
   }
 }
 

@@ -180,9 +180,12 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
 #if defined(__SSE2__)
   const __m128i tintV =
       _mm_set_epi16(copy.a, copy.r, copy.g, copy.b, copy.a, copy.r, copy.g, copy.b);
-  const auto put2 = [&](uint32_t* out, __m128i p) {
+  // `alphas`: the texels' alphas anded and ored; all see-through leaves the pixels as they are,
+  // all solid replaces them (the mix of solid texels is solid).
+  const auto put2 = [&](uint32_t* out, __m128i p, uint32_t allAlpha, uint32_t anyAlpha) {
+    if (copy.blend && anyAlpha == 0) return;
     if (tint) p = Div255V(_mm_mullo_epi16(p, tintV));
-    if (copy.blend) {
+    if (copy.blend && !(allAlpha == 255 && copy.a == 255)) {
       uint32_t d[2];
       std::memcpy(d, out, sizeof d);
       p = OverV(p, Widen(d[0], d[1]));
@@ -205,7 +208,9 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
         continue;
       }
 #if defined(__SSE2__)
-      for (; i + 2 <= n; i += 2) put2(out + i, Widen(in[i], in[i + 1]));
+      for (; i + 2 <= n; i += 2)
+        put2(out + i, Widen(in[i], in[i + 1]), (in[i] & in[i + 1]) >> 24,
+             (in[i] | in[i + 1]) >> 24);
 #endif
       for (; i < n; ++i) put(out + i, in[i]);
       continue;
@@ -236,8 +241,12 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
     for (; i + 2 <= n; i += 2) {
       const Tap& a = tx[i];
       const Tap& b = tx[i + 1];
-      put2(out + i, MixV(Widen(s0[a.i0 - base], s0[b.i0 - base]),
-                         Widen(s0[a.i1 - base], s0[b.i1 - base]), Weights(a.w, b.w)));
+      const uint32_t p0 = s0[a.i0 - base], p1 = s0[b.i0 - base];
+      const uint32_t q0 = s0[a.i1 - base], q1 = s0[b.i1 - base];
+      const uint32_t any = (p0 | p1 | q0 | q1) >> 24;
+      if (copy.blend && any == 0) continue;
+      put2(out + i, MixV(Widen(p0, p1), Widen(q0, q1), Weights(a.w, b.w)),
+           (p0 & p1 & q0 & q1) >> 24, any);
     }
 #endif
     for (; i < n; ++i) put(out + i, Mix(s0[tx[i].i0 - base], s0[tx[i].i1 - base], tx[i].w));

@@ -1428,7 +1428,13 @@ struct Renderer::Impl {
     const Vector3 scale = t->WorldScale();
     const float pxSize = tm.lineHeight * ppu * std::fabs(scale.y);
     if (pxSize < 1) return;
-    const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
+    int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
+    // Under a camera gliding to a framing it announced, the text is made at the size step above
+    // the one on screen (the pictures' steps of 12.5 %) and scaled down, not rendered anew at
+    // every size the glide passes through.
+    if (cam.glideEnd && cam.orthographic)
+      px = std::clamp(static_cast<int>(std::ceil(std::pow(1.125f, Bucket(pxSize)))), 4,
+                      kMaxFontPixels);
     const float k = pxSize / static_cast<float>(px);
     const int h = HAlign(tm.anchor), v = VAlign(tm.anchor);
     Texture* tex = TextTexture(tm.text, tm.font, tm.bold, px, 0, TtfAlign(h));

@@ -231,6 +231,22 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
       s0 = mixed.data();
       base = span0;
     } else if (ty.w != 0) {
+      // A copy shrunk to well under half: each pixel mixes its own four texels.
+#if defined(__SSE2__)
+      const __m128i wy = Weights(ty.w, ty.w);
+      for (; i + 2 <= n; i += 2) {
+        const Tap& a = tx[i];
+        const Tap& b = tx[i + 1];
+        const uint32_t t0 = s0[a.i0], t1 = s0[b.i0], t2 = s0[a.i1], t3 = s0[b.i1];
+        const uint32_t u0 = s1[a.i0], u1 = s1[b.i0], u2 = s1[a.i1], u3 = s1[b.i1];
+        const uint32_t any = (t0 | t1 | t2 | t3 | u0 | u1 | u2 | u3) >> 24;
+        if (copy.blend && any == 0) continue;
+        const __m128i left = MixV(Widen(t0, t1), Widen(u0, u1), wy);
+        const __m128i right = MixV(Widen(t2, t3), Widen(u2, u3), wy);
+        put2(out + i, MixV(left, right, Weights(a.w, b.w)),
+             (t0 & t1 & t2 & t3 & u0 & u1 & u2 & u3) >> 24, any);
+      }
+#endif
       for (; i < n; ++i)
         put(out + i, Mix(Mix(s0[tx[i].i0], s1[tx[i].i0], ty.w),
                          Mix(s0[tx[i].i1], s1[tx[i].i1], ty.w), tx[i].w));

@@ -38,6 +38,7 @@
 
 #include "BuildSettings.h"
 #include "engine/AtomicFile.h"
+#include "engine/Blit.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Popup.h"
@@ -283,6 +284,12 @@ struct Renderer::Impl {
   bool changed = true;       // the last frame differs from the one before
   int lastW = 0, lastH = 0;  // the size the target's pixels were drawn at
   std::vector<SDL_Rect> damage;
+  // Copies are made by our own blitter straight into the target's pixels where both the target
+  // and the texture's pixels can be reached (software drawing): SDL's software renderer makes,
+  // clears and frees a temporary surface for every scaled copy. Elsewhere SDL copies.
+  bool softwareTarget = false;  // textures are made so their pixels can be read back
+  Blit::Target target;          // this frame's target pixels; none: SDL draws every copy
+  bool sdlQueued = false;       // SDL may hold drawing not yet in the target's pixels
 
   // Every texture's pixels get a tag of their own, so a key can tell new pixels at an old address.
   // Its lowest bit says that every texel is opaque, so a copy at full alpha needs no blending.
@@ -455,6 +462,71 @@ struct Renderer::Impl {
       damage.assign(1, screen);
   }
 
+  // A texture of the surface's pixels. For software drawing it holds them in the target's byte
+  // order and is made streaming, the one kind whose pixels SDL lets us read (in place, there).
+  SDL_Texture* TextureFrom(SDL_Surface* s) {
+    if (!softwareTarget || !s) return SDL_CreateTextureFromSurface(renderer, s);
+    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Texture* t = argb ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h)
+                          : nullptr;
+    if (t && SDL_UpdateTexture(t, nullptr, argb->pixels, argb->pitch) != 0) {
+      SDL_DestroyTexture(t);
+      t = nullptr;
+    }
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    if (argb != s) SDL_FreeSurface(argb);
+    return t ? t : SDL_CreateTextureFromSurface(renderer, s);
+  }
+
+  // The target's pixels for this frame, when our blitter may draw into them.
+  void FindTarget() {
+    target = {};
+    SDL_Surface* t = surface;
+    if (!t && window && keepsPixels) t = SDL_GetWindowSurface(window);
+    if (!t || !softwareTarget || SDL_MUSTLOCK(t)) return;
+    const Uint32 f = t->format->format;
+    // The window's own surface may carry no alpha; its colour bytes sit where ours do.
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return;
+    target = {t->pixels, t->w, t->h, t->pitch};
+  }
+
+  // A copy drawn by our blitter, clipped to `cut`; false leaves it to SDL (turned copies, or
+  // pixels out of reach).
+  bool DirectCopy(const Op& op, const SDL_Rect& cut) {
+    if (!target.pixels || (op.ex && std::fabs(op.angle) >= 0.01)) return false;
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (SDL_QueryTexture(op.tex, &format, &access, &w, &h) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
+      return false;
+    if (sdlQueued) {
+      SDL_RenderFlush(renderer);
+      sdlQueued = false;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(op.tex, nullptr, &pixels, &pitch) != 0) return false;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    SDL_GetTextureScaleMode(op.tex, &scale);
+    Blit::Copy c;
+    c.src = {op.src.x, op.src.y, op.src.w, op.src.h};
+    // Where SDL puts a copy: its corner and size each cut to whole pixels.
+    c.dst = op.intDst ? Blit::Rect{op.dstI.x, op.dstI.y, op.dstI.w, op.dstI.h}
+                      : Blit::Rect{static_cast<int>(op.dstF.x), static_cast<int>(op.dstF.y),
+                                   static_cast<int>(op.dstF.w), static_cast<int>(op.dstF.h)};
+    c.flipX = (op.flip & SDL_FLIP_HORIZONTAL) != 0;
+    c.flipY = (op.flip & SDL_FLIP_VERTICAL) != 0;
+    c.r = op.color.r, c.g = op.color.g, c.b = op.color.b, c.a = op.color.a;
+    c.blend = !((TagOf(op.tex) & 1) && op.color.a == 255);
+    c.filter = scale == SDL_ScaleModeNearest ? Blit::Filter::Nearest : Blit::Filter::Bilinear;
+    Blit::Draw({pixels, w, h, pitch}, target, c, {cut.x, cut.y, cut.w, cut.h});
+    SDL_UnlockTexture(op.tex);
+    return true;
+  }
+
   // Draws the operations that reach into the damaged areas, clipped to them.
   void Replay() {
     for (const SDL_Rect& area : damage) {
@@ -466,11 +538,15 @@ struct Renderer::Impl {
         // bounds are a pixel generous, and the blitters must cut the same edges every frame.
         SDL_Rect cut = area;
         if (op.hasClip) SDL_IntersectRect(&cut, &op.clip, &cut);
+        if (op.kind == Op::Copy && DirectCopy(op, cut)) continue;
         SDL_RenderSetClipRect(renderer, &cut);
         Run(op);
+        sdlQueued = true;
       }
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+    if (sdlQueued && target.pixels) SDL_RenderFlush(renderer);
+    sdlQueued = false;
   }
 
   void Run(const Op& op) {
@@ -560,7 +636,7 @@ struct Renderer::Impl {
       }
       s.w = img->w;
       s.h = img->h;
-      s.png.tex = SDL_CreateTextureFromSurface(renderer, img);
+      s.png.tex = TextureFrom(img);
       s.png.w = img->w;
       s.png.h = img->h;
       SDL_FreeSurface(img);
@@ -702,10 +778,10 @@ struct Renderer::Impl {
       // The same pixels, read in the byte order Rasterise left them in.
       SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(img->pixels, img->w, img->h, 32,
                                                              img->pitch, SDL_PIXELFORMAT_ARGB8888);
-      if (argb) tex = SDL_CreateTextureFromSurface(renderer, argb);
+      if (argb) tex = TextureFrom(argb);
       SDL_FreeSurface(argb);
     } else {
-      tex = SDL_CreateTextureFromSurface(renderer, img);
+      tex = TextureFrom(img);
     }
     // A cropped raster may come out a pixel larger than asked (rounding up); the extra
     // column or row lies outside `part` and is never sampled.
@@ -993,7 +1069,7 @@ struct Renderer::Impl {
       SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(
           f, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(std::max(0, wrap)));
       if (s) {
-        t.tex = SDL_CreateTextureFromSurface(renderer, s);
+        t.tex = TextureFrom(s);
         t.w = s->w;
         t.h = s->h;
         t.bytes = t.tex ? static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4 : 0;
@@ -1162,7 +1238,8 @@ struct Renderer::Impl {
       }
     }
     const auto [w, h, fx8, fy8, w8, h8, r8] = key;
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    // White in either byte order; the target's own lets the copies read it directly.
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surf) return nullptr;
     const float hx = w8 / 16.0f, hy = h8 / 16.0f;  // half the shape's size
     const float cx = fx8 / 8.0f + hx, cy = fy8 / 8.0f + hy;
@@ -1180,7 +1257,7 @@ struct Renderer::Impl {
         px[3] = ToByte(0.5f - d);
       }
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
+    SDL_Texture* tex = TextureFrom(surf);
     SDL_FreeSurface(surf);
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -1454,7 +1531,13 @@ struct Renderer::Impl {
     const Vector3 scale = t->WorldScale();
     const float pxSize = tm.lineHeight * ppu * std::fabs(scale.y);
     if (pxSize < 1) return;
-    const int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
+    int px = std::clamp(static_cast<int>(std::lround(pxSize)), 4, kMaxFontPixels);
+    // Under a camera gliding to a framing it announced, the text is made at the size step above
+    // the one on screen (the pictures' steps of 12.5 %) and scaled down, not rendered anew at
+    // every size the glide passes through.
+    if (cam.glideEnd && cam.orthographic)
+      px = std::clamp(static_cast<int>(std::ceil(std::pow(1.125f, Bucket(pxSize)))), 4,
+                      kMaxFontPixels);
     const float k = pxSize / static_cast<float>(px);
     const int h = HAlign(tm.anchor), v = VAlign(tm.anchor);
     Texture* tex = TextTexture(tm.text, tm.font, tm.bold, px, 0, TtfAlign(h));
@@ -1744,6 +1827,7 @@ std::unique_ptr<Renderer> Renderer::CreateOffscreen(int width, int height) {
   r->m_impl->ttfStarted = StartTtf();
   r->m_impl->direct = DirectSetting();
   r->m_impl->keepsPixels = true;  // its own surface, which nothing else draws into
+  r->m_impl->softwareTarget = true;
   r->Resize(std::max(1, width), std::max(1, height));
   if (!r->m_impl->renderer) return nullptr;
   return r;
@@ -1785,6 +1869,7 @@ std::unique_ptr<Renderer> Renderer::CreateForWindow(SDL_Window* window, bool vsy
   SDL_RendererInfo info{};
   r->m_impl->keepsPixels = SDL_GetRendererInfo(r->m_impl->renderer, &info) == 0 && info.name &&
                            std::string(info.name) == "software";
+  r->m_impl->softwareTarget = r->m_impl->keepsPixels;
   return r;
 }
 
@@ -1864,6 +1949,7 @@ void Renderer::RenderFrame() {
   m.DrawPopup();
   m.FindDamage();
   if (!m.damage.empty() && !m.keepsPixels) m.damage.assign(1, SDL_Rect{0, 0, m.lastW, m.lastH});
+  m.FindTarget();
   m.Replay();
   m.changed = !m.damage.empty();
   m.wholeNext = false;

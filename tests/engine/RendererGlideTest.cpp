@@ -101,6 +101,27 @@ TEST_F(RendererGlideTest, AGlideRasterisesEachPictureOnceForItsEndAndNothingOnAr
   EXPECT_EQ(r->stats().svgRasterisations, arrived) << "the end rasters are the close-up's own";
 }
 
+// A world text on the way is made once per size step of the glide, not at each of its sizes.
+TEST_F(RendererGlideTest, AGlidingTextIsMadeOncePerSizeStepNotEveryFrame) {
+  SceneObject* o = SceneObject::Create("T");
+  o->transform()->localPosition = {1.5f, -1.0f, 0};
+  auto* text = o->AddComponent<WorldText>();
+  text->text = "tap to start";
+  text->lineHeight = 3;  // 15 pixels high at the start, 60 at the end
+  auto r = Renderer::CreateOffscreen(kSize, kSize);
+  Draw(*r);
+  const int before = r->stats().textRenders;
+  cam->glideEnd = kEnd;
+  for (int i = 1; i <= kGlideFrames; ++i) {
+    Place(Along(static_cast<float>(i) / kGlideFrames));
+    Draw(*r);
+    ASSERT_EQ(r->stats().texts, 1) << "frame " << i;
+  }
+  // Four times larger at the end: twelve steps of 12.5 %, and one more for a step's rounding.
+  EXPECT_LE(r->stats().textRenders - before, 13);
+  EXPECT_GE(r->stats().textRenders - before, 6) << "the text does grow on the way";
+}
+
 // Each frame of the way, beside a renderer that has only ever seen a still camera there: a band
 // of the large picture left out or drawn from the wrong part shows as a large patch.
 TEST_F(RendererGlideTest, EveryGlideFrameShowsWhatAStillCameraThereShows) {

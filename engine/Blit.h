@@ -1,0 +1,46 @@
+// Copies of 32-bit pixels into a target held in memory, scaled or not: bilinear or nearest,
+// blended by straight alpha or copied, tinted, mirrored, clipped to a rectangle. It samples the
+// way the software renderer's own stretch does (texel centres, the edge texels repeated), so a
+// frame drawn with it shows the same picture, without a temporary surface for every copy.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+/// Scaled and plain copies between pixel buffers; pure arithmetic, safe on any thread.
+class Blit {
+ public:
+  /// A rectangle of whole pixels, origin top-left.
+  struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  /// Read-only pixels: 32 bits each, alpha in the top byte, rows `pitch` bytes apart.
+  struct Source {
+    const void* pixels = nullptr;
+    int width = 0, height = 0, pitch = 0;
+  };
+  /// Pixels drawn into, in the same byte order as the sources.
+  struct Target {
+    void* pixels = nullptr;
+    int width = 0, height = 0, pitch = 0;
+  };
+  /// How texels are picked between texel centres.
+  enum class Filter : uint8_t { Nearest, Bilinear };
+  /// One copy: texels `src` stretched onto `dst`.
+  struct Copy {
+    Rect src;                           ///< texels copied (kept within the source)
+    Rect dst;                           ///< where they land, stretched to fill it
+    bool flipX = false;                 ///< mirrored left to right
+    bool flipY = false;                 ///< mirrored top to bottom
+    uint8_t r = 255, g = 255, b = 255;  ///< tint, multiplying each colour channel
+    uint8_t a = 255;                    ///< multiplies each texel's alpha
+    bool blend = true;                  ///< false: texels replace what is there, alpha included
+    Filter filter = Filter::Bilinear;
+  };
+
+  /// Draws `copy` of `source` into `target`, touching only pixels inside `clip` (and the
+  /// target). Nothing happens for an empty source or destination.
+  static void Draw(const Source& source, const Target& target, const Copy& copy, const Rect& clip);
+};
+
+}  // namespace engine

@@ -1,0 +1,322 @@
+// Our blitter held against SDL's software renderer drawing the same copies (scaled up and down,
+// mirrored, tinted, blended or copied), and on its own where SDL's answer is not the point:
+// clipping at every edge, alpha at its ends, one-pixel sources and targets.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "engine/Blit.h"
+
+namespace engine {
+namespace {
+
+// A picture of `w` x `h` pixels in memory, alpha in the top byte.
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  Image(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(w) * h, fill) {}
+  uint32_t& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+  uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+  Blit::Source source() const { return {px.data(), w, h, w * 4}; }
+  Blit::Target target() { return {px.data(), w, h, w * 4}; }
+};
+
+// Colours and alphas that vary in every direction, with see-through and solid texels among them.
+Image Pattern(int w, int h) {
+  Image img(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = (x + y) % 5 == 0       ? 0
+                         : (x * 3 + y) % 4 == 0 ? 255
+                                                : 40 + (x * 37 + y * 11) % 200;
+      img.at(x, y) = a << 24 | uint32_t(x * 29 % 256) << 16 | uint32_t(y * 53 % 256) << 8 |
+                     uint32_t((x + y) * 17 % 256);
+    }
+  return img;
+}
+
+int Channel(uint32_t p, int c) { return static_cast<int>(p >> (8 * c) & 0xffu); }
+int Gap(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(Channel(a, c) - Channel(b, c)));
+  return worst;
+}
+
+struct Case {
+  const char* name;
+  int srcW, srcH;
+  Blit::Rect src, dst;
+  bool flipX, flipY, blend;
+  uint8_t r, g, b, a;
+};
+std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.name; }
+
+// What SDL's software renderer draws for the same copy onto the same background.
+Image SdlDraws(const Case& c, const Image& texels, const Image& background) {
+  Image out = background;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(out.px.data(), out.w, out.h, 32,
+                                                            out.w * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     texels.w, texels.h);
+  SDL_UpdateTexture(t, nullptr, texels.px.data(), texels.w * 4);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(t, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(t, c.a);
+  const SDL_Rect src{c.src.x, c.src.y, c.src.w, c.src.h}, dst{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+  const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
+  if (flip)
+    SDL_RenderCopyEx(r, t, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  else
+    SDL_RenderCopy(r, t, &src, &dst);
+  SDL_RenderFlush(r);
+  SDL_DestroyTexture(t);
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(surface);
+  return out;
+}
+
+Blit::Copy CopyOf(const Case& c) {
+  Blit::Copy copy;
+  copy.src = c.src;
+  copy.dst = c.dst;
+  copy.flipX = c.flipX, copy.flipY = c.flipY, copy.blend = c.blend;
+  copy.r = c.r, copy.g = c.g, copy.b = c.b, copy.a = c.a;
+  return copy;
+}
+
+class BlitTest : public ::testing::TestWithParam<Case> {};
+
+// The renderer's reference pictures were drawn by SDL: its blenders truncate where ours round, a
+// few levels at most; a shifted texel or a wrong weight is off by twenty or more in this pattern.
+TEST_P(BlitTest, DrawsWhatTheSoftwareRendererDraws) {
+  const Case& c = GetParam();
+  const Image texels = Pattern(c.srcW, c.srcH);
+  Image background(64, 48);
+  for (int y = 0; y < background.h; ++y)
+    for (int x = 0; x < background.w; ++x)
+      background.at(x, y) = 0xff000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x60u;
+  const Image sdl = SdlDraws(c, texels, background);
+  Image ours = background;
+  Blit::Draw(texels.source(), ours.target(), CopyOf(c), {0, 0, ours.w, ours.h});
+  int worst = 0, wx = 0, wy = 0;
+  for (int y = 0; y < ours.h; ++y)
+    for (int x = 0; x < ours.w; ++x)
+      if (const int g = Gap(ours.at(x, y), sdl.at(x, y)); g > worst) worst = g, wx = x, wy = y;
+  EXPECT_LE(worst, 4) << "at " << wx << "," << wy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, BlitTest,
+                         ::testing::Values(Case{"same_size",
+                                                20,
+                                                16,
+                                                {0, 0, 20, 16},
+                                                {5, 7, 20, 16},
+                                                false,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"up_2x",
+                                                12,
+                                                10,
+                                                {0, 0, 12, 10},
+                                                {3, 2, 24, 20},
+                                                false,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"up_uneven",
+                                                9,
+                                                7,
+                                                {0, 0, 9, 7},
+                                                {1, 4, 50, 31},
+                                                false,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"down_uneven",
+                                                80,
+                                                60,
+                                                {0, 0, 80, 60},
+                                                {2, 3, 37, 29},
+                                                false,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"part_of_source",
+                                                40,
+                                                30,
+                                                {7, 5, 21, 13},
+                                                {4, 4, 30, 19},
+                                                false,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"stretched_one_way",
+                                                30,
+                                                20,
+                                                {0, 0, 30, 20},
+                                                {0, 0, 30, 41},
+                                                false,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"copied_not_blended",
+                                                15,
+                                                15,
+                                                {0, 0, 15, 15},
+                                                {6, 6, 33, 27},
+                                                false,
+                                                false,
+                                                false,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"tinted_and_faded",
+                                                16,
+                                                12,
+                                                {0, 0, 16, 12},
+                                                {8, 3, 40, 30},
+                                                false,
+                                                false,
+                                                true,
+                                                200,
+                                                90,
+                                                30,
+                                                128},
+                                           Case{"mirrored_same_size",
+                                                20,
+                                                16,
+                                                {0, 0, 20, 16},
+                                                {10, 5, 20, 16},
+                                                true,
+                                                false,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255},
+                                           Case{"mirrored_scaled",
+                                                14,
+                                                11,
+                                                {0, 0, 14, 11},
+                                                {2, 2, 45, 36},
+                                                true,
+                                                true,
+                                                true,
+                                                255,
+                                                255,
+                                                255,
+                                                255}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A clipped copy draws exactly the pixels of the whole copy that lie in the clip, and nothing
+// outside it, at each edge and corner of the copy (and past the target's own edges).
+TEST(BlitClipTest, AClippedCopyIsTheWholeCopyCutToTheClip) {
+  const Image texels = Pattern(13, 9);
+  Blit::Copy copy;
+  copy.src = {0, 0, 13, 9};
+  copy.dst = {-6, -5, 44, 31};  // sticks out past the target's top-left corner
+  constexpr uint32_t kBack = 0xff204060u;
+  Image whole(30, 24, kBack);
+  Blit::Draw(texels.source(), whole.target(), copy, {0, 0, 30, 24});
+  const Blit::Rect clips[] = {{0, 0, 30, 24}, {0, 0, 7, 24}, {23, 0, 7, 24},     {0, 0, 30, 5},
+                              {0, 19, 30, 5}, {3, 4, 9, 6},  {-10, -10, 15, 15}, {25, 20, 40, 40},
+                              {12, 12, 1, 1}, {5, 5, 0, 8}};
+  for (const Blit::Rect& clip : clips) {
+    SCOPED_TRACE(::testing::Message() << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h);
+    Image cut(30, 24, kBack);
+    Blit::Draw(texels.source(), cut.target(), copy, clip);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const bool inside =
+            x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+        wrong += cut.at(x, y) != (inside ? whole.at(x, y) : kBack);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Alpha at its ends and between, blended over and copied over a known pixel; a source or target
+// of one pixel is scaled from and into like any other.
+TEST(BlitPixelTest, AlphaEndsAndSinglePixels) {
+  struct PixelCase {
+    const char* name;
+    uint32_t texel;
+    bool blend;
+    uint8_t alphaMod;
+    int targetW, targetH;
+    uint32_t expected;
+  };
+  constexpr uint32_t kBack = 0xff102030u;
+  const PixelCase cases[] = {
+      {"transparent_leaves_it", 0x00ffffffu, true, 255, 3, 3, kBack},
+      {"opaque_replaces_it", 0xffc08040u, true, 255, 3, 3, 0xffc08040u},
+      {"half_mixes", 0x80ffffffu, true, 255, 3, 3, 0xff889098u},
+      {"faded_opaque_mixes", 0xffffffffu, true, 128, 3, 3, 0xff889098u},
+      {"copy_takes_alpha_too", 0x40a0b0c0u, false, 255, 3, 3, 0x40a0b0c0u},
+      {"one_pixel_target", 0xff336699u, true, 255, 1, 1, 0xff336699u},
+  };
+  for (const PixelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image texel(1, 1, c.texel);  // one texel stretched over the whole target
+    Image out(c.targetW, c.targetH, kBack);
+    Blit::Copy copy;
+    copy.src = {0, 0, 1, 1};
+    copy.dst = {0, 0, c.targetW, c.targetH};
+    copy.blend = c.blend;
+    copy.a = c.alphaMod;
+    Blit::Draw(texel.source(), out.target(), copy, {0, 0, c.targetW, c.targetH});
+    for (uint32_t p : out.px) EXPECT_LE(Gap(p, c.expected), 1) << std::hex << p;
+    EXPECT_EQ(out.px[0] >> 24, c.expected >> 24);
+  }
+  // A large picture shrunk into one pixel, by either filter, samples only texels of it.
+  const Image big(50, 40, 0xff336699u);
+  for (Blit::Filter filter : {Blit::Filter::Bilinear, Blit::Filter::Nearest}) {
+    Image one(1, 1, kBack);
+    Blit::Copy shrink;
+    shrink.src = {0, 0, 50, 40};
+    shrink.dst = {0, 0, 1, 1};
+    shrink.filter = filter;
+    Blit::Draw(big.source(), one.target(), shrink, {0, 0, 1, 1});
+    EXPECT_EQ(one.px[0], 0xff336699u);
+  }
+  // An empty source or destination draws nothing.
+  Image untouched(4, 4, kBack);
+  Blit::Copy empty;
+  empty.src = {0, 0, 0, 5};
+  empty.dst = {0, 0, 4, 4};
+  Blit::Draw(big.source(), untouched.target(), empty, {0, 0, 4, 4});
+  empty.src = {0, 0, 5, 5};
+  empty.dst = {0, 0, 4, 0};
+  Blit::Draw(big.source(), untouched.target(), empty, {0, 0, 4, 4});
+  EXPECT_EQ(std::count(untouched.px.begin(), untouched.px.end(), kBack), 16);
+}
+
+}  // namespace
+}  // namespace engine

@@ -875,8 +875,10 @@ struct Renderer::Impl {
   // A texture for a raster in the target's byte order, set up the way every sprite texture is
   // drawn (tagged by the caller once its pixels are known).
   SDL_Texture* RasterTexture(int w, int h) {
-    SDL_Texture* tex =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    // Streaming on software targets, as TextureFrom makes them, so our blitter can read them.
+    SDL_Texture* tex = SDL_CreateTexture(
+        renderer, SDL_PIXELFORMAT_ARGB8888,
+        softwareTarget ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);

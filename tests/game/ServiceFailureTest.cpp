@@ -285,8 +285,8 @@ void HighScoresPortalPage(ServiceFailureTest& t, const Failure& f) {
   t.Press("ButtonHighScores");
   const std::string rows = "HighScoresPanel/HighscoreEntryContainer/";
   auto fetching = [&] { return t.Shown("HighScoresPanel/Card/ProgressPage"); };
-  EXPECT_TRUE(fetching());
   if (f.hangs) {
+    EXPECT_TRUE(fetching());  // a quick failure may be over within the press's frames
     // The player may leave the waiting page for the local tab; the late failure must not undo it.
     EXPECT_TRUE(t.FramesGoOnWhileTheCallIsOut(fetching, [&](auto frames) {
       frames();
@@ -338,9 +338,9 @@ void HighScoresNextPage(ServiceFailureTest& t, const Failure& f) {
 
   t.Fail(f);
   t.Press("HighScoresPanel/Card/NextPageButton");
-  EXPECT_TRUE(fetching());
   EXPECT_EQ(t.At(rows + "HighscoreEntry1"), nullptr) << "the first page's rows went at once";
   if (f.hangs) {
+    EXPECT_TRUE(fetching());  // a quick failure may be over within the press's frames
     EXPECT_TRUE(t.FramesGoOnWhileTheCallIsOut(fetching, [&](auto frames) { frames(); }))
         << "the call was never seen out";
   }
@@ -368,8 +368,10 @@ void SettingsAccountConnection(ServiceFailureTest& t, const Failure& f) {
   table->_appKestronePasswordInputField->SetText("secret");
   t.Press("SettingsPanel/Card/ConnectButton");
   auto checking = [&] { return t.Shown("SettingsPanel/Card/ProgressPage"); };
-  EXPECT_TRUE(checking());
   if (f.hangs) {
+    // Only a call that cannot end yet pins the progress page; a quick refusal may already have
+    // taken it down within the press's two frames.
+    EXPECT_TRUE(checking());
     // The progress page takes the presses meant for the card: no second attempt starts.
     EXPECT_TRUE(t.FramesGoOnWhileTheCallIsOut(checking, [&](auto frames) {
       t.run->Press(t.At("SettingsPanel/Card/ConnectButton"));  // two frames

@@ -79,11 +79,12 @@ constexpr size_t kMinBandRows = 16;
 constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
 // Unless set, the rasters may hold this many screenfuls of pixels of the output: a close-up of the
-// farm draws about six (sky, hills and the cow each a screen and their margins, the
-// buckets, udders and buttons) at any output size, since its pictures are cropped to the screen. A
-// budget in screens keeps large displays from re-rasterising every frame; a frame that needs more
-// still keeps all it draws and frees the rest (RasterCache::MakeRoom).
-constexpr float kBudgetScreens = 5.5f;
+// farm draws about 5.3 (sky, hills and the cow each a screen and their margins, the buckets,
+// udders and buttons) at any output size, since its pictures are cropped to the screen; a budget
+// that close to it made the small screen re-rasterise every stroke. A budget in screens keeps
+// large displays from re-rasterising every frame; a frame that needs more still keeps all it
+// draws and frees the rest (RasterCache::MakeRoom).
+constexpr float kBudgetScreens = 6.5f;
 constexpr size_t kMinRasterBudget = size_t{4} << 20;
 // Text textures beyond this many bytes go early, least recently drawn first: a text in the world
 // is rendered anew at every size a gliding camera passes through.

@@ -74,7 +74,7 @@ class Renderer {
   /// Lets the renderer show the pressed look of the control under the pointer.
   void SetEventSystem(const UiEventPass* events) { m_events = events; }
   /// Bytes the SVG rasters may hold before those no sprite still draws are freed, least recently
-  /// drawn first (five and a half screenfuls of the output unless set; 0 goes back to that).
+  /// drawn first (six and a half screenfuls of the output unless set; 0 goes back to that).
   void SetRasterBudget(size_t bytes);
   /// Counters of the last frame.
   const RenderStats& stats() const { return m_stats; }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/Rendering.h"
 #include "support/ScopedEnv.h"
@@ -132,5 +133,29 @@ INSTANTIATE_TEST_SUITE_P(Screens, RenderReferenceTest,
                                            Screen{"mid_glide", MidGlide},
                                            Screen{"high_scores_panel", HighScoresPanel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Strokes in the close-up draw from rasters already made: the raster budget must hold all the
+// close-up draws at any screen size, or each stroke would rasterise its art again (a budget
+// just under the close-up's need did that on the small screen).
+TEST(CloseUpRasterTest, StrokesInTheCloseUpDoNotRasteriseTheirArtAgain) {
+  // The budget is counted in screenfuls, so two sizes show it; the larger is the slow one to draw.
+  const std::pair<int, int> sizes[] = {{540, 960}, {1080, 1920}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    SceneRun run("GameScene", w, h, true);
+    run.drawFrames = true;
+    CloseUpStroke(run);
+    run.Frame(60);  // whatever the glide asked for has been taken in
+    const float x = run.udder(1)->transform()->WorldPosition().x;
+    const int made = run.renderer()->stats().svgRasterisations;
+    for (int i = 0; i < 24; ++i) {
+      run.Move(0, run.ToScreen({x, i % 2 ? -3.9f : -4.3f, 0}));
+      run.Frame();
+    }
+    // The milk rising in the bucket may cross a size step once; a budget too small for the
+    // close-up rasterises on every stroke.
+    EXPECT_LE(run.renderer()->stats().svgRasterisations - made, 2);
+  }
+}
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace engine {
 namespace {
 
 // A picture of `w` x `h` pixels in memory, alpha in the top byte.
-struct Image {
+struct Pixmap {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
-  Image(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(w) * h, fill) {}
+  Pixmap(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(w) * h, fill) {}
   uint32_t& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
   uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
   Blit::Source source() const { return {px.data(), w, h, w * 4}; }
@@ -26,8 +26,8 @@ struct Image {
 };
 
 // Colours and alphas that vary in every direction, with see-through and solid texels among them.
-Image Pattern(int w, int h) {
-  Image img(w, h);
+Pixmap Pattern(int w, int h) {
+  Pixmap img(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint32_t a = (x + y) % 5 == 0       ? 0
@@ -56,8 +56,8 @@ struct Case {
 std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.name; }
 
 // What SDL's software renderer draws for the same copy onto the same background.
-Image SdlDraws(const Case& c, const Image& texels, const Image& background) {
-  Image out = background;
+Pixmap SdlDraws(const Case& c, const Pixmap& texels, const Pixmap& background) {
+  Pixmap out = background;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(out.px.data(), out.w, out.h, 32,
                                                             out.w * 4, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
@@ -96,13 +96,13 @@ class BlitTest : public ::testing::TestWithParam<Case> {};
 // few levels at most; a shifted texel or a wrong weight is off by twenty or more in this pattern.
 TEST_P(BlitTest, DrawsWhatTheSoftwareRendererDraws) {
   const Case& c = GetParam();
-  const Image texels = Pattern(c.srcW, c.srcH);
-  Image background(64, 48);
+  const Pixmap texels = Pattern(c.srcW, c.srcH);
+  Pixmap background(64, 48);
   for (int y = 0; y < background.h; ++y)
     for (int x = 0; x < background.w; ++x)
       background.at(x, y) = 0xff000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x60u;
-  const Image sdl = SdlDraws(c, texels, background);
-  Image ours = background;
+  const Pixmap sdl = SdlDraws(c, texels, background);
+  Pixmap ours = background;
   Blit::Draw(texels.source(), ours.target(), CopyOf(c), {0, 0, ours.w, ours.h});
   int worst = 0, wx = 0, wy = 0;
   for (int y = 0; y < ours.h; ++y)
@@ -237,19 +237,19 @@ INSTANTIATE_TEST_SUITE_P(Copies, BlitTest,
 // A clipped copy draws exactly the pixels of the whole copy that lie in the clip, and nothing
 // outside it, at each edge and corner of the copy (and past the target's own edges).
 TEST(BlitClipTest, AClippedCopyIsTheWholeCopyCutToTheClip) {
-  const Image texels = Pattern(13, 9);
+  const Pixmap texels = Pattern(13, 9);
   Blit::Copy copy;
   copy.src = {0, 0, 13, 9};
   copy.dst = {-6, -5, 44, 31};  // sticks out past the target's top-left corner
   constexpr uint32_t kBack = 0xff204060u;
-  Image whole(30, 24, kBack);
+  Pixmap whole(30, 24, kBack);
   Blit::Draw(texels.source(), whole.target(), copy, {0, 0, 30, 24});
   const Blit::Rect clips[] = {{0, 0, 30, 24}, {0, 0, 7, 24}, {23, 0, 7, 24},     {0, 0, 30, 5},
                               {0, 19, 30, 5}, {3, 4, 9, 6},  {-10, -10, 15, 15}, {25, 20, 40, 40},
                               {12, 12, 1, 1}, {5, 5, 0, 8}};
   for (const Blit::Rect& clip : clips) {
     SCOPED_TRACE(::testing::Message() << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h);
-    Image cut(30, 24, kBack);
+    Pixmap cut(30, 24, kBack);
     Blit::Draw(texels.source(), cut.target(), copy, clip);
     int wrong = 0;
     for (int y = 0; y < 24; ++y)
@@ -284,8 +284,8 @@ TEST(BlitPixelTest, AlphaEndsAndSinglePixels) {
   };
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Image texel(1, 1, c.texel);  // one texel stretched over the whole target
-    Image out(c.targetW, c.targetH, kBack);
+    const Pixmap texel(1, 1, c.texel);  // one texel stretched over the whole target
+    Pixmap out(c.targetW, c.targetH, kBack);
     Blit::Copy copy;
     copy.src = {0, 0, 1, 1};
     copy.dst = {0, 0, c.targetW, c.targetH};
@@ -296,9 +296,9 @@ TEST(BlitPixelTest, AlphaEndsAndSinglePixels) {
     EXPECT_EQ(out.px[0] >> 24, c.expected >> 24);
   }
   // A large picture shrunk into one pixel, by either filter, samples only texels of it.
-  const Image big(50, 40, 0xff336699u);
+  const Pixmap big(50, 40, 0xff336699u);
   for (Blit::Filter filter : {Blit::Filter::Bilinear, Blit::Filter::Nearest}) {
-    Image one(1, 1, kBack);
+    Pixmap one(1, 1, kBack);
     Blit::Copy shrink;
     shrink.src = {0, 0, 50, 40};
     shrink.dst = {0, 0, 1, 1};
@@ -307,7 +307,7 @@ TEST(BlitPixelTest, AlphaEndsAndSinglePixels) {
     EXPECT_EQ(one.px[0], 0xff336699u);
   }
   // An empty source or destination draws nothing.
-  Image untouched(4, 4, kBack);
+  Pixmap untouched(4, 4, kBack);
   Blit::Copy empty;
   empty.src = {0, 0, 0, 5};
   empty.dst = {0, 0, 4, 4};

@@ -120,14 +120,18 @@ std::string_view RecordReader::Text(pugi::xml_node element) {
 }
 
 void RecordReader::Collect(pugi::xml_node element) {
+  // Fields are stored one by one straight into the vector: a Child built on the stack and copied
+  // in reads its two flag bytes back as part of a wide load, which stalls on every child.
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    if (!child.first_attribute()) {
-      m_children.push_back({child, m_scope.NameOf(child), false, false});
-      continue;
-    }
-    ScopedElement entered(m_scope, child);
-    m_children.push_back({child, m_scope.NameOf(child), true, false});
+    const bool hasAttributes = static_cast<bool>(child.first_attribute());
+    const ScopedElement entered(m_scope, child, hasAttributes);
+    const ExpandedName name = m_scope.NameOf(child);
+    Child& c = m_children.emplace_back();
+    c.node = child;
+    c.name = name;
+    c.hasAttributes = hasAttributes;
+    c.used = false;
   }
 }
 

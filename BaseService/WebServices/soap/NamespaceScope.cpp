@@ -48,8 +48,15 @@ std::size_t NamespaceScope::Enter(pugi::xml_node element) {
 }
 
 const std::string_view* NamespaceScope::Lookup(std::string_view prefix) const {
+  // Prefixes are a letter or two: settle most bindings on length and first letter before any
+  // memcmp call.
   for (std::size_t i = m_bindings.size(); i-- > 0;) {
-    if (m_bindings[i].prefix == prefix) return &m_bindings[i].uri;
+    const std::string_view bound = m_bindings[i].prefix;
+    if (bound.size() != prefix.size()) continue;
+    if (prefix.empty() ||
+        (bound.front() == prefix.front() &&
+         std::memcmp(bound.data() + 1, prefix.data() + 1, prefix.size() - 1) == 0))
+      return &m_bindings[i].uri;
   }
   return nullptr;
 }

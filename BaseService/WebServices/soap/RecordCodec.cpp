@@ -33,6 +33,19 @@ std::string Quote(std::string_view text) {
   return q;
 }
 
+// parse_ws_pcdata_single keeps a text made only of blanks when it is an element's whole content
+// ("<Cid> </Cid>"). parse_embed_pcdata keeps an element's leading text in the element itself
+// rather than in a child node of its own: a page answer is mostly one-text elements, and a node
+// fewer each is a good part of both the parse and the walk.
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+bool IsXmlSpaceOnly(const char* s) {
+  for (; *s != '\0'; ++s)
+    if (!IsXmlSpace(*s)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string_view TrimXmlSpace(std::string_view text) {
@@ -66,18 +79,14 @@ void ThrowUnknownEnum(std::string_view typeName, std::string_view text) {
 void ThrowTooDeep() { throw SoapError("unreadable answer: records nested too deeply"); }
 
 void ParseDocument(pugi::xml_document& doc, std::string_view xml) {
-  // parse_ws_pcdata_single keeps a text made only of blanks when it is an element's whole content
-  // ("<Cid> </Cid>").
   const pugi::xml_parse_result result =
-      doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                      pugi::encoding_auto);
+      doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
   if (!result) throw SoapError(std::string("malformed XML: ") + result.description());
 }
 
 void ParseDocumentInPlace(pugi::xml_document& doc, std::string& xml) {
-  const pugi::xml_parse_result result = doc.load_buffer_inplace(
-      xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-      pugi::encoding_auto);
+  const pugi::xml_parse_result result =
+      doc.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
   if (!result) throw SoapError(std::string("malformed XML: ") + result.description());
 }
 
@@ -90,27 +99,39 @@ pugi::xml_node RootElement(const pugi::xml_document& doc) {
 }  // namespace detail
 
 std::string_view RecordReader::Text(pugi::xml_node element) {
+  // The leading text sits in the element (see kParseOptions); further pieces follow as children.
+  const char* embedded = element.value();
   const pugi::xml_node first = element.first_child();
-  if (!first) return {};
+  if (!first) return {embedded, std::strlen(embedded)};
   const auto isText = [](pugi::xml_node n) {
     return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
   };
-  if (!first.next_sibling() && isText(first)) return {first.value(), std::strlen(first.value())};
-  m_text.clear();
-  for (pugi::xml_node n = first; n; n = n.next_sibling())
-    if (isText(n)) m_text.append(n.value());
+  m_text.assign(embedded);
+  for (pugi::xml_node n = first; n; n = n.next_sibling()) {
+    if (!isText(n)) continue;
+    // Blanks are kept only as an element's whole content; after embedded text ("a<!--c--> ")
+    // the parser sees no child yet and keeps them, so drop them here as for any later blanks.
+    if (n == first && *embedded != '\0' && n.type() == pugi::node_pcdata &&
+        detail::IsXmlSpaceOnly(n.value()))
+      continue;
+    m_text.append(n.value());
+  }
   return m_text;
 }
 
 void RecordReader::Collect(pugi::xml_node element) {
+  // Fields are stored one by one straight into the vector: a Child built on the stack and copied
+  // in reads its two flag bytes back as part of a wide load, which stalls on every child.
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    if (!child.first_attribute()) {
-      m_children.push_back({child, m_scope.NameOf(child), false, false});
-      continue;
-    }
-    ScopedElement entered(m_scope, child);
-    m_children.push_back({child, m_scope.NameOf(child), true, false});
+    const bool hasAttributes = static_cast<bool>(child.first_attribute());
+    const ScopedElement entered(m_scope, child, hasAttributes);
+    const ExpandedName name = m_scope.NameOf(child);
+    Child& c = m_children.emplace_back();
+    c.node = child;
+    c.name = name;
+    c.hasAttributes = hasAttributes;
+    c.used = false;
   }
 }
 

@@ -318,6 +318,30 @@ TEST_F(ScoreAnswerTest, TextOfBlanksOnlyIsKeptByTheProxyAndByFromXml) {
   EXPECT_EQ(read.NickName, "\n\t ");
 }
 
+// Text around comments, CDATA and child elements: the pieces join in order, and blanks count only
+// as an element's whole content, also when they follow other text.
+TEST(RecordValueTest, TextInPiecesJoinsInOrderAndBlanksCountOnlyAsWholeContent) {
+  const struct {
+    const char* content;
+    const char* text;
+  } cases[] = {
+      {"a<!--c-->b", "ab"},     {"a<![CDATA[<b>]]>c", "a<b>c"},
+      {"<![CDATA[x]]>y", "xy"}, {"<![CDATA[x]]> ", "x"},
+      {"a<!--c--> ", "a"},      {"a<!--c--> <!--d-->b", "ab"},
+      {" <!--c-->a", "a"},      {"a<!--c--> b", "a b"},
+      {"a<x/> ", "a"},          {"<x/> ", ""},
+      {"<!--c-->", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const auto read = FromXml<ProductResultExport>(
+        Fixture(std::string(R"(<ProductResultExport xmlns="{ROW}"><Cid>)") + c.content +
+                    "</Cid></ProductResultExport>",
+                ""));
+    EXPECT_EQ(read.Cid, c.text);
+  }
+}
+
 TEST(RecordValueTest, IntegersAndBooleansReadInEveryXmlSchemaLexicalForm) {
   const std::string open = Fixture(R"(<ProductResultExport xmlns="{ROW}"><RowNum>)", "");
   const auto rowNum = [&](const std::string& text) {

@@ -137,6 +137,17 @@ void SettingsStorage::SetInfoAboutDevice() {
 
 void SettingsStorage::SetDefaultAll() {
   SetInfoAboutDevice();
+  {
+    // A first start writes a dozen entries: as one transaction they cost one sync to the disk
+    // (slow on a phone's flash), not one each.
+    EncryptedPrefs::Batch batch;
+    WriteDefaults();
+    batch.Commit();
+  }
+  ReadBack();
+}
+
+void SettingsStorage::WriteDefaults() {
   const auto& info = CurrentConfig().GameInfo;
   if (info.ResetSettings) EncryptedPrefs::DeleteAll();
 
@@ -160,7 +171,9 @@ void SettingsStorage::SetDefaultAll() {
   setIntIfAbsent("useServer", static_cast<int32_t>(info.HighScoresType));
   setIntIfAbsent("PlayCountsForReward", 0);
   setStringIfAbsent("lastGameDate", "");
+}
 
+void SettingsStorage::ReadBack() {
   globalSound.store(EncryptedPrefs::GetInt("GlobalSound") != 0, std::memory_order_release);
   nickName.Store(EncryptedPrefs::GetString("Nickname"));
   cid.Store(EncryptedPrefs::GetString("Cid"));

@@ -89,6 +89,8 @@ class SettingsStorage : public engine::ComponentT<SettingsStorage> {
 
  private:
   void SetDefaultAll();
+  void WriteDefaults();
+  void ReadBack();
   void SetInfoAboutDevice();
   static bool IsTablet();
 

@@ -2,7 +2,8 @@
 # Installs every Debian package that building, testing and playing Pailtap needs.
 # Idempotent: packages already present are skipped, so `make` can call this each time.
 # Usage: tools/install-deps.sh [GROUP...]; the optional group "fuzz" adds clang and libFuzzer for
-# `make fuzz` (CI does not fuzz, so `make test` never asks for it).
+# `make fuzz` (CI does not fuzz, so `make test` never asks for it), "display" a virtual display
+# for measuring the windowed game on a machine without one.
 set -euo pipefail
 
 PACKAGES=(
@@ -26,6 +27,11 @@ PACKAGES=(
   python3-zeep postgresql
 )
 
+DISPLAY_PACKAGES=(
+  # the windowed game's idle cost, measured under a virtual display
+  xvfb xauth
+)
+
 FUZZ_PACKAGES=(
   # make fuzz: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
@@ -34,8 +40,9 @@ FUZZ_PACKAGES=(
 for group in "$@"; do
   case "$group" in
     fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+    display) PACKAGES+=("${DISPLAY_PACKAGES[@]}") ;;
     *)
-      echo "install-deps: unknown group '$group' (known: fuzz)" >&2
+      echo "install-deps: unknown group '$group' (known: fuzz, display)" >&2
       exit 2
       ;;
   esac

@@ -40,6 +40,7 @@ struct RenderStats {
   int fontFaces = 0;     ///< font faces open after the frame
   int drawOps = 0;       ///< drawing operations the frame is made of
   int64_t redrawnPixels = 0;  ///< pixels drawn again because something in them changed
+  int64_t hiddenPixels = 0;   ///< of those, pixels operations left out as later ones paint over
 };
 
 /// The engine's renderer.

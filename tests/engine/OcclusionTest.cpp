@@ -1,0 +1,298 @@
+// What later drawing hides, held against the blitter itself: a copy drawn over two unlike
+// backgrounds gives the same bytes at every pixel said to be hidden, and close to every pixel
+// where it does is said to be hidden. Then how hidden runs build up and what is left to draw.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "engine/Blit.h"
+#include "engine/Occlusion.h"
+
+namespace engine {
+namespace {
+
+using Span = Occlusion::Span;
+
+struct Pixmap {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  Pixmap(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(w) * h, fill) {}
+  uint32_t& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+  uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+  Blit::Source source() const { return {px.data(), w, h, w * 4}; }
+  Blit::Target target() { return {px.data(), w, h, w * 4}; }
+};
+
+// A picture solid in one run a row, the run's ends wandering from row to row (some rows have
+// none), and outside it alphas from none to one short of full.
+Pixmap Shape(int w, int h, std::vector<Span>& solid) {
+  Pixmap img(w, h);
+  solid.assign(static_cast<size_t>(h), Span{});
+  for (int y = 0; y < h; ++y) {
+    Span s{(y * 7) % std::max(1, w / 3), w - (y * 5) % std::max(1, w / 4)};
+    if (y % 11 == 4) s = {};  // a see-through row
+    if (h > 2 && (y == 0 || y == h - 1)) s = {};
+    for (int x = 0; x < w; ++x) {
+      const bool in = x >= s.from && x < s.to;
+      const uint32_t a = in ? 255u : static_cast<uint32_t>((x * 31 + y * 17) % 255);
+      img.at(x, y) = a << 24 | uint32_t(x * 29 % 256) << 16 | uint32_t(y * 53 % 256) << 8 |
+                     uint32_t((x + y) * 17 % 256);
+    }
+    solid[static_cast<size_t>(y)] = Occlusion::LongestSolid(&img.at(0, y), w);
+  }
+  return img;
+}
+
+// Backgrounds that differ in every channel of every pixel.
+Pixmap Background(int w, int h, uint32_t seed) {
+  Pixmap img(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.at(x, y) = (seed * 2654435761u) ^ (static_cast<uint32_t>(x * 97 + y * 31) * 0x01010101u);
+  return img;
+}
+
+struct CopyCase {
+  const char* name;
+  int texW, texH;
+  Blit::Rect src, dst, clip;
+  bool flipX = false, flipY = false;
+  Blit::Filter filter = Blit::Filter::Bilinear;
+};
+std::ostream& operator<<(std::ostream& os, const CopyCase& c) { return os << c.name; }
+
+constexpr int kW = 160, kH = 120;  // the target
+const Blit::Rect kAll{0, 0, kW, kH};
+
+// Whether each pixel of `r` is hidden, asked a row at a time so that bands blur nothing.
+std::vector<bool> HiddenPixels(const Occlusion& hidden, const Blit::Rect& r) {
+  std::vector<bool> out(static_cast<size_t>(r.w * r.h), true);
+  std::vector<Blit::Rect> shown;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    shown.clear();
+    hidden.Visible({r.x, y, r.w, 1}, shown);
+    for (const Blit::Rect& s : shown)
+      for (int x = s.x; x < s.x + s.w; ++x)
+        out[static_cast<size_t>((y - r.y) * r.w + (x - r.x))] = false;
+  }
+  return out;
+}
+
+class OcclusionCopyTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMissed) {
+  const CopyCase& c = GetParam();
+  std::vector<Span> solid;
+  const Pixmap tex = Shape(c.texW, c.texH, solid);
+  Blit::Copy copy;
+  copy.src = c.src;
+  copy.dst = c.dst;
+  copy.flipX = c.flipX;
+  copy.flipY = c.flipY;
+  copy.filter = c.filter;
+  copy.r = 200, copy.g = 90;  // a tint leaves alpha alone
+  Pixmap a = Background(kW, kH, 1), b = Background(kW, kH, 2);
+  Blit::Draw(tex.source(), a.target(), copy, c.clip);
+  Blit::Draw(tex.source(), b.target(), copy, c.clip);
+
+  Occlusion hidden;
+  const Blit::Rect area{3, 2, kW - 7, kH - 5};
+  hidden.Reset(area);
+  hidden.HideCopy(copy, tex.w, tex.h, solid.data(), c.clip);
+  const std::vector<bool> isHidden = HiddenPixels(hidden, area);
+  int claimed = 0, same = 0, wrong = 0;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      const bool h = isHidden[static_cast<size_t>((y - area.y) * area.w + (x - area.x))];
+      const bool independent = a.at(x, y) == b.at(x, y);
+      claimed += h;
+      same += independent;
+      wrong += h && !independent;
+    }
+  EXPECT_EQ(wrong, 0) << "pixels said hidden that depend on what is under them";
+  EXPECT_GT(claimed, 0);
+  // Only a pixel at either end of a run, or a row at either end of a column, is given away to
+  // texels read at no weight.
+  EXPECT_GE(claimed, same - 2 * (c.dst.h + c.dst.w)) << "of " << same;
+}
+
+// Each case's area is probed a row at a time above, so bands of rows blur nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Copies, OcclusionCopyTest,
+    ::testing::Values(
+        CopyCase{"magnified", 37, 23, {0, 0, 37, 23}, {5, 4, 150, 101}, kAll},
+        CopyCase{"shrunk", 90, 70, {0, 0, 90, 70}, {20, 30, 41, 33}, kAll},
+        CopyCase{"shrunk_far", 200, 160, {0, 0, 200, 160}, {10, 10, 23, 17}, kAll},
+        CopyCase{"same_size", 40, 30, {0, 0, 40, 30}, {60, 50, 40, 30}, kAll},
+        CopyCase{"mirrored_both_ways", 33, 29, {0, 0, 33, 29}, {30, 7, 97, 88}, kAll, true, true},
+        CopyCase{"mirrored_across", 50, 44, {0, 0, 50, 44}, {0, 0, 131, 97}, kAll, true, false},
+        CopyCase{"nearest",
+                 20,
+                 20,
+                 {0, 0, 20, 20},
+                 {9, 11, 77, 61},
+                 kAll,
+                 false,
+                 false,
+                 Blit::Filter::Nearest},
+        CopyCase{"part_of_the_texture", 40, 36, {5, 3, 25, 20}, {4, 6, 110, 90}, {20, 15, 70, 80}},
+        CopyCase{"past_the_target", 30, 30, {0, 0, 30, 30}, {-40, -25, 120, 100}, kAll},
+        CopyCase{"one_texel_wide", 1, 40, {0, 0, 1, 40}, {50, 5, 30, 80}, kAll},
+        CopyCase{"source_past_the_texture", 30, 20, {10, -4, 40, 30}, {15, 15, 90, 80}, kAll}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What is hidden beyond the solid texels: a copy that replaces what is there hides its whole
+// destination within the clip; one at less than full alpha, or of unknown texels, hides nothing.
+TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
+  std::vector<Span> solid;
+  const Pixmap tex = Shape(30, 30, solid);
+  const Blit::Rect clip{10, 10, 50, 40};
+  struct Case {
+    const char* name;
+    bool blend;
+    uint8_t alpha;
+    bool known;
+    int hidden;
+  };
+  const Case cases[] = {
+      {"replaces", false, 255, true, 50 * 40},
+      {"replaces even faded", false, 128, false, 50 * 40},
+      {"faded", true, 254, true, 0},
+      {"texels unknown", true, 255, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Blit::Copy copy;
+    copy.src = {0, 0, 30, 30};
+    copy.dst = {0, 0, 90, 90};
+    copy.blend = c.blend;
+    copy.a = c.alpha;
+    Occlusion hidden;
+    hidden.Reset(kAll);
+    hidden.HideCopy(copy, tex.w, tex.h, c.known ? solid.data() : nullptr, clip);
+    const std::vector<bool> isHidden = HiddenPixels(hidden, kAll);
+    int inClip = 0, count = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool h = isHidden[static_cast<size_t>(y * kW + x)];
+        count += h;
+        inClip += h && x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+      }
+    EXPECT_EQ(count, c.hidden);
+    EXPECT_EQ(inClip, c.hidden);
+  }
+}
+
+TEST(OcclusionTest, LongestSolidRunOfARow) {
+  constexpr uint32_t S = 0xff102030u, T = 0xfe102030u, N = 0;
+  struct Case {
+    std::vector<uint32_t> row;
+    Span want;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{N, T, N}, {}},
+      {{S}, {0, 1}},
+      {{S, S, T, S, S, S, N}, {3, 6}},
+      {{S, S, S, N, S, S}, {0, 3}},
+      {{N, S, S, T, S, S, S}, {4, 7}},
+      {{S, S, N, S, S}, {0, 2}},  // of two as long, the first
+  };
+  for (const Case& c : cases) {
+    const Span s = Occlusion::LongestSolid(c.row.data(), static_cast<int>(c.row.size()));
+    EXPECT_EQ(s.empty(), c.want.empty());
+    if (!c.want.empty()) {
+      EXPECT_TRUE(s == c.want) << s.from << ".." << s.to;
+    }
+  }
+}
+
+// A row keeps one hidden run: runs that meet are joined, else the longer one stays; runs are cut
+// to the area, and the area is full once every row is hidden edge to edge.
+TEST(OcclusionTest, EachRowKeepsOneRunJoinedOrTheLonger) {
+  struct Case {
+    const char* name;
+    std::vector<Span> runs;
+    Span want;
+  };
+  const Case cases[] = {
+      {"one", {{12, 30}}, {12, 30}},
+      {"overlapping", {{12, 30}, {25, 40}}, {12, 40}},
+      {"touching", {{12, 30}, {30, 35}}, {12, 35}},
+      {"apart, the later longer", {{12, 20}, {30, 50}}, {30, 50}},
+      {"apart, the earlier longer", {{12, 40}, {45, 50}}, {12, 40}},
+      {"inside", {{12, 40}, {20, 25}}, {12, 40}},
+      {"cut to the area", {{-5, 200}}, {10, 110}},
+      {"outside the area", {{0, 10}, {110, 150}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Occlusion hidden;
+    hidden.Reset({10, 5, 100, 3});
+    for (const Span& r : c.runs) hidden.Hide(6, r.from, r.to);
+    std::vector<Blit::Rect> shown;
+    hidden.Visible({10, 6, 100, 1}, shown);
+    int covered = 100;
+    for (const Blit::Rect& r : shown) covered -= r.w;
+    EXPECT_EQ(covered, c.want.to - c.want.from);
+    for (const Blit::Rect& r : shown)
+      EXPECT_TRUE(r.x + r.w <= c.want.from || r.x >= c.want.to || c.want.empty());
+  }
+  Occlusion hidden;
+  hidden.Reset({10, 5, 100, 3});
+  hidden.HideRect({0, 5, 200, 2});
+  EXPECT_FALSE(hidden.Full());
+  hidden.Hide(7, 10, 60);
+  EXPECT_FALSE(hidden.Full());
+  hidden.Hide(7, 60, 110);
+  EXPECT_TRUE(hidden.Full());
+}
+
+// What is left to draw of a rectangle: disjoint parts inside it that leave out only hidden
+// pixels, with a band counted hidden only where all its rows are, so a ragged edge costs a few
+// rectangles per band rather than one per row.
+TEST(OcclusionTest, VisiblePartsCoverAllButHiddenPixelsInFewRectangles) {
+  const Blit::Rect area{0, 0, 300, 200};
+  Occlusion hidden;
+  hidden.Reset(area);
+  for (int y = 40; y < 200; ++y) hidden.Hide(y, 150 - (y - 40) * 3 / 4, 150 + (y - 40));  // a peak
+  hidden.HideRect({0, 180, 300, 20});                                                     // ground
+  const Blit::Rect probes[] = {area, {100, 30, 150, 100}, {0, 150, 40, 50}, {140, 185, 20, 10}};
+  for (const Blit::Rect& r : probes) {
+    SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
+    std::vector<Blit::Rect> shown;
+    hidden.Visible(r, shown);
+    std::vector<int> drawn(static_cast<size_t>(area.w * area.h), 0);
+    for (const Blit::Rect& s : shown) {
+      EXPECT_GE(s.x, r.x);
+      EXPECT_GE(s.y, r.y);
+      EXPECT_LE(s.x + s.w, r.x + r.w);
+      EXPECT_LE(s.y + s.h, r.y + r.h);
+      for (int y = s.y; y < s.y + s.h; ++y)
+        for (int x = s.x; x < s.x + s.w; ++x) ++drawn[static_cast<size_t>(y * area.w + x)];
+    }
+    int missing = 0, twice = 0, hiddenLeft = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const int n = drawn[static_cast<size_t>(y * area.w + x)];
+        const bool isHidden =
+            y >= 180 || (y >= 40 && x >= 150 - (y - 40) * 3 / 4 && x < 150 + (y - 40));
+        missing += n == 0 && !isHidden;
+        twice += n > 1;
+        hiddenLeft += n == 0;
+      }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(twice, 0);
+    const int bands = (r.h + Occlusion::kBand - 1) / Occlusion::kBand + 1;
+    EXPECT_LE(shown.size(), static_cast<size_t>(2 * bands));
+    if (r.y + r.h > 180) {
+      EXPECT_GT(hiddenLeft, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -24,6 +24,13 @@ Occlusion::Span Occlusion::LongestSolid(const uint32_t* row, int n) {
   return best;
 }
 
+Occlusion::Span Occlusion::Inked(const uint32_t* row, int n) {
+  int from = 0, to = n;
+  while (from < n && row[from] < 0x01000000u) ++from;
+  while (to > from && row[to - 1] < 0x01000000u) --to;
+  return from < to ? Span{from, to} : Span{};
+}
+
 void Occlusion::Reset(const Blit::Rect& area) {
   m_area = area;
   m_rows.assign(static_cast<size_t>(std::max(0, area.h)), Span{});
@@ -132,7 +139,53 @@ void Occlusion::HideCopy(const Blit::Copy& copy, int texW, int texH, const Span*
   }
 }
 
-void Occlusion::Visible(const Blit::Rect& r, std::vector<Blit::Rect>& out) const {
+void Occlusion::Reach(const Blit::Copy& copy, int texW, int texH, const Span* inked,
+                      const Blit::Rect& clip, std::vector<Span>& out) {
+  out.assign(static_cast<size_t>(m_area.h), Span{});
+  const int sx0 = std::max(0, copy.src.x), sy0 = std::max(0, copy.src.y);
+  const int sx1 = std::min(texW, copy.src.x + copy.src.w);
+  const int sy1 = std::min(texH, copy.src.y + copy.src.h);
+  const Blit::Rect& d = copy.dst;
+  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return;
+  const int x0 = std::max({d.x, clip.x, m_area.x, 0});
+  const int y0 = std::max({d.y, clip.y, m_area.y, 0});
+  const int x1 = std::min({d.x + d.w, clip.x + clip.w, m_area.x + m_area.w});
+  const int y1 = std::min({d.y + d.h, clip.y + clip.h, m_area.y + m_area.h});
+  if (x1 <= x0 || y1 <= y0) return;
+  if (!copy.blend || !inked) {
+    for (int y = y0; y < y1; ++y) out[static_cast<size_t>(y - m_area.y)] = {x0, x1};
+    return;
+  }
+  Reads(m_cols, sx0, sx1 - sx0, d.w, copy.filter);
+  Reads(m_rowReads, sy0, sy1 - sy0, d.h, copy.filter);
+  Span texels{-1, -1}, pixels;
+  for (int y = y0; y < y1; ++y) {
+    const int k = y - d.y;
+    const Read& r = m_rowReads[static_cast<size_t>(copy.flipY ? d.h - 1 - k : k)];
+    const Span& a = inked[r.lo];
+    const Span& b = inked[r.hi];
+    // Texels of either row any pixel may read, and so the pixels reading any of them.
+    Span t = a.empty() ? b : b.empty() ? a : Span{std::min(a.from, b.from), std::max(a.to, b.to)};
+    t = {std::max(t.from, sx0), std::min(t.to, sx1)};
+    if (t.empty()) continue;
+    if (!(t == texels)) {
+      texels = t;
+      const auto first = std::partition_point(m_cols.begin(), m_cols.end(),
+                                              [&](const Read& c) { return c.hi < t.from; });
+      const auto last =
+          std::partition_point(first, m_cols.end(), [&](const Read& c) { return c.lo < t.to; });
+      const Span j{static_cast<int>(first - m_cols.begin()),
+                   static_cast<int>(last - m_cols.begin())};
+      pixels =
+          copy.flipX ? Span{d.x + d.w - j.to, d.x + d.w - j.from} : Span{d.x + j.from, d.x + j.to};
+      pixels = {std::max(pixels.from, x0), std::min(pixels.to, x1)};
+    }
+    if (!pixels.empty()) out[static_cast<size_t>(y - m_area.y)] = pixels;
+  }
+}
+
+void Occlusion::Visible(const Blit::Rect& r, std::vector<Blit::Rect>& out,
+                        const std::vector<Span>* reach) const {
   const int rx0 = std::max(r.x, m_area.x), rx1 = std::min(r.x + r.w, m_area.x + m_area.w);
   const int ry0 = std::max(r.y, m_area.y), ry1 = std::min(r.y + r.h, m_area.y + m_area.h);
   if (rx1 <= rx0 || ry1 <= ry0) return;
@@ -148,19 +201,31 @@ void Occlusion::Visible(const Blit::Rect& r, std::vector<Blit::Rect>& out) const
   };
   for (int y = ry0; y < ry1;) {
     const int bandEnd = std::min(ry1, m_area.y + ((y - m_area.y) / kBand + 1) * kBand);
-    int h0 = rx0, h1 = rx1;  // what every row of the band hides
+    const int rows = bandEnd - y;
+    int bx0 = rx0, bx1 = rx1;  // what any row of the band reaches
+    if (reach) {
+      bx0 = rx1, bx1 = rx0;
+      for (int row = y; row < bandEnd; ++row) {
+        const Span& s = (*reach)[static_cast<size_t>(row - m_area.y)];
+        if (!s.empty()) bx0 = std::min(bx0, s.from), bx1 = std::max(bx1, s.to);
+      }
+      bx0 = std::max(bx0, rx0), bx1 = std::min(bx1, rx1);
+    }
+    int h0 = bx0, h1 = bx1;  // what every row of the band hides
     for (int row = y; row < bandEnd && h0 < h1; ++row) {
       const Span& s = m_rows[static_cast<size_t>(row - m_area.y)];
       h0 = std::max(h0, s.from);
       h1 = std::min(h1, s.to);
     }
-    const int rows = bandEnd - y;
-    if (h1 <= h0) {
-      extend(left, rx0, rx1, y, rows);
+    if (bx1 <= bx0) {
+      extend(left, 0, 0, y, rows);
+      extend(right, 0, 0, y, rows);
+    } else if (h1 <= h0) {
+      extend(left, bx0, bx1, y, rows);
       extend(right, 0, 0, y, rows);
     } else {
-      extend(left, rx0, h0, y, rows);
-      extend(right, h1, rx1, y, rows);
+      extend(left, bx0, h0, y, rows);
+      extend(right, h1, bx1, y, rows);
     }
     y = bandEnd;
   }

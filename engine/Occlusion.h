@@ -22,6 +22,8 @@ class Occlusion {
 
   /// The longest run of pixels of full alpha among `n` 32-bit pixels (alpha in the top byte).
   static Span LongestSolid(const uint32_t* row, int n);
+  /// From the first to the last pixel that is not wholly see-through.
+  static Span Inked(const uint32_t* row, int n);
 
   /// Starts over with nothing hidden in `area`.
   void Reset(const Blit::Rect& area);
@@ -36,10 +38,17 @@ class Occlusion {
   /// hides anything).
   void HideCopy(const Blit::Copy& copy, int texW, int texH, const Span* solid,
                 const Blit::Rect& clip);
-  /// The parts of `r` that are not hidden, as rectangles added to `out`. Rows are judged in bands
-  /// of `kBand` (from the area's top): a band counts as hidden only where all its rows are, so a
-  /// ragged edge gives a few rectangles rather than one a row.
-  void Visible(const Blit::Rect& r, std::vector<Blit::Rect>& out) const;
+  /// The pixels `copy` may change within `clip`, per row of the area into `out`: a blended copy
+  /// leaves pixels whose texels are all wholly see-through as they are. `inked` holds per texture
+  /// row the run from its first to its last texel that is not (null: not known).
+  void Reach(const Blit::Copy& copy, int texW, int texH, const Span* inked, const Blit::Rect& clip,
+             std::vector<Span>& out);
+  /// The parts of `r` that are not hidden, as rectangles added to `out`; with `reach` (per row of
+  /// the area), only of what lies within it. Rows are judged in bands of `kBand` (from the
+  /// area's top): a band counts as hidden only where all its rows are, and reached where any of
+  /// them is, so a ragged edge gives a few rectangles rather than one a row.
+  void Visible(const Blit::Rect& r, std::vector<Blit::Rect>& out,
+               const std::vector<Span>* reach = nullptr) const;
   /// Whether the whole area is hidden.
   bool Full() const { return m_full == m_area.h && m_area.h > 0; }
 

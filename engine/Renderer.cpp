@@ -208,11 +208,12 @@ struct Renderer::Impl {
   float screenH = 0, screenW = 0;
 
   std::unordered_map<std::string, SpriteSource> sprites;
-  // Where a raster texture's texels are at full alpha: per texture row, its longest such run.
-  // Kept with the tag the texture had when they were found, so changed pixels never use them.
+  // Where a raster texture's texels are at full alpha (per texture row, its longest such run) and
+  // where they are not wholly see-through (from the first such texel to the last). Kept with the
+  // tag the texture had when they were found, so changed pixels never use them.
   struct SolidTexels {
     uint64_t tag = 0;
-    std::vector<Occlusion::Span> rows;
+    std::vector<Occlusion::Span> rows, inked;
   };
   std::unordered_map<const SDL_Texture*, SolidTexels> solidTexels;
   RasterCache rasters{[this](RasterCache::Handle t) {
@@ -544,13 +545,14 @@ struct Renderer::Impl {
     return true;
   }
 
-  // The solid texels of a texture whose pixels are still those they were found in.
-  const Occlusion::Span* SolidOf(SDL_Texture* tex, int texH) const {
+  // What is known of a texture's texels while they are still those it was found in.
+  const SolidTexels* SolidOf(SDL_Texture* tex, int texH) const {
     auto it = solidTexels.find(tex);
     if (it == solidTexels.end() || it->second.tag != TagOf(tex) ||
-        it->second.rows.size() != static_cast<size_t>(texH))
+        it->second.rows.size() != static_cast<size_t>(texH) ||
+        it->second.inked.size() != static_cast<size_t>(texH))
       return nullptr;
-    return it->second.rows.data();
+    return &it->second;
   }
 
   // One operation as a damaged area draws it: where, and by whom.
@@ -564,6 +566,7 @@ struct Renderer::Impl {
   };
   std::vector<Planned> planned;
   std::vector<Blit::Rect> pieces;
+  std::vector<Occlusion::Span> reach;
   Occlusion hidden;
 
   // Draws the operations that reach into the damaged areas, clipped to them. Where our blitter
@@ -613,21 +616,24 @@ struct Renderer::Impl {
       p.op = n;
       p.cut = area;
       if (op.hasClip) SDL_IntersectRect(&p.cut, &op.clip, &p.cut);
+      p.blit = op.kind == Op::Copy && AsBlit(op, p.copy, p.texW, p.texH);
+      const SolidTexels* texels = p.blit ? SolidOf(op.tex, p.texH) : nullptr;
+      const Blit::Rect cut{p.cut.x, p.cut.y, p.cut.w, p.cut.h};
+      // A copy is drawn only where its texels are not all see-through, and not where hidden.
+      if (texels) hidden.Reach(p.copy, p.texW, p.texH, texels->inked.data(), cut, reach);
       p.first = pieces.size();
-      hidden.Visible({c.x, c.y, c.w, c.h}, pieces);
+      hidden.Visible({c.x, c.y, c.w, c.h}, pieces, texels ? &reach : nullptr);
       p.count = pieces.size() - p.first;
       int64_t shown = 0;
       for (size_t i = p.first; i < pieces.size(); ++i)
         shown += static_cast<int64_t>(pieces[i].w) * pieces[i].h;
       if (p.count == 0) {
-        stats->hiddenPixels += static_cast<int64_t>(c.w) * c.h;
+        stats->skippedPixels += static_cast<int64_t>(c.w) * c.h;
         continue;
       }
-      p.blit = op.kind == Op::Copy && AsBlit(op, p.copy, p.texW, p.texH);
       // SDL draws a fill the same in parts as whole; its other drawing is left whole.
       if (p.blit || op.kind == Op::Fill)
-        stats->hiddenPixels += static_cast<int64_t>(c.w) * c.h - shown;
-      const Blit::Rect cut{p.cut.x, p.cut.y, p.cut.w, p.cut.h};
+        stats->skippedPixels += static_cast<int64_t>(c.w) * c.h - shown;
       if (op.kind == Op::Fill && op.opaque) {
         // SDL fills from the corner and size each cut to whole pixels; a pixel in from every
         // edge lies inside whichever way they were cut.
@@ -639,7 +645,7 @@ struct Renderer::Impl {
         const int cx1 = std::min(x1, cut.x + cut.w), cy1 = std::min(y1, cut.y + cut.h);
         if (cx1 > cx0 && cy1 > cy0) hidden.HideRect({cx0, cy0, cx1 - cx0, cy1 - cy0});
       } else if (p.blit) {
-        hidden.HideCopy(p.copy, p.texW, p.texH, SolidOf(op.tex, p.texH), cut);
+        hidden.HideCopy(p.copy, p.texW, p.texH, texels ? texels->rows.data() : nullptr, cut);
       }
       planned.push_back(p);
     }
@@ -863,7 +869,7 @@ struct Renderer::Impl {
   // copies drawn over others later know what they hide.
   struct Pixels {
     SDL_Surface* img = nullptr;
-    std::vector<Occlusion::Span> solid;  // per row; empty when not known
+    std::vector<Occlusion::Span> solid, inked;  // per row; empty when not known
     Pixels() = default;
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;
@@ -877,6 +883,7 @@ struct Renderer::Impl {
     out->img = img;
     if (!img || img->format->format != SDL_PIXELFORMAT_ABGR8888) return out;
     out->solid.resize(static_cast<size_t>(img->h));
+    out->inked.resize(static_cast<size_t>(img->h));
     uint32_t all = 0xff000000u;
     for (int y = 0; y < img->h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) +
@@ -887,6 +894,7 @@ struct Renderer::Impl {
         row[x] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
       }
       out->solid[static_cast<size_t>(y)] = Occlusion::LongestSolid(row, img->w);
+      out->inked[static_cast<size_t>(y)] = Occlusion::Inked(row, img->w);
     }
     img->userdata = reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
         static_cast<uintptr_t>((all & 0xff000000u) == 0xff000000u ? kOpaqueMark : kArgbMark));
@@ -921,7 +929,8 @@ struct Renderer::Impl {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     Tag(tex, mark == kOpaqueMark);
-    if (mark && !px->solid.empty()) solidTexels[tex] = {TagOf(tex), std::move(px->solid)};
+    if (mark && !px->solid.empty())
+      solidTexels[tex] = {TagOf(tex), std::move(px->solid), std::move(px->inked)};
     r.texture = tex;
     ++stats->svgRasterisations;
     return r;
@@ -1052,7 +1061,7 @@ struct Renderer::Impl {
     SDL_Texture* tex = RasterTexture(w, h);
     if (!tex) return std::nullopt;
     bool opaque = true;
-    std::vector<Occlusion::Span> solid(static_cast<size_t>(h));
+    std::vector<Occlusion::Span> solid(static_cast<size_t>(h)), inked(static_cast<size_t>(h));
     const float perRow = part.height / static_cast<float>(h);
     for (int y = 0; y < h; y += bandRows) {
       const int rows = std::min(bandRows, h - y);
@@ -1078,12 +1087,18 @@ struct Renderer::Impl {
       // raster's.
       const SDL_Rect at{0, y, std::min(img->w, w), std::min(img->h, rows)};
       SDL_UpdateTexture(tex, &at, img->pixels, img->pitch);
-      for (size_t k = 0; k < px->solid.size() && static_cast<int>(k) < at.h; ++k)
-        solid[static_cast<size_t>(y) + k] = {std::min(px->solid[k].from, w),
-                                             std::min(px->solid[k].to, w)};
+      // Rows of unknown texels count as inked from edge to edge.
+      for (int k = 0; k < at.h; ++k) {
+        const auto cut = [&](Occlusion::Span s) {
+          return Occlusion::Span{std::min(s.from, w), std::min(s.to, w)};
+        };
+        const bool known = static_cast<size_t>(k) < px->solid.size();
+        solid[static_cast<size_t>(y + k)] = known ? cut(px->solid[k]) : Occlusion::Span{};
+        inked[static_cast<size_t>(y + k)] = known ? cut(px->inked[k]) : Occlusion::Span{0, w};
+      }
     }
     Tag(tex, opaque);
-    solidTexels[tex] = {TagOf(tex), std::move(solid)};
+    solidTexels[tex] = {TagOf(tex), std::move(solid), std::move(inked)};
     ++stats->svgRasterisations;
     RasterCache::Raster r;
     r.texture = tex;

@@ -27,21 +27,27 @@ struct Pixmap {
 };
 
 // A picture solid in one run a row, the run's ends wandering from row to row (some rows have
-// none), and outside it alphas from none to one short of full.
-Pixmap Shape(int w, int h, std::vector<Span>& solid) {
+// none), a fringe of alphas from one to one short of full about it, wholly see-through beyond.
+Pixmap Shape(int w, int h, std::vector<Span>& solid, std::vector<Span>& inked) {
   Pixmap img(w, h);
   solid.assign(static_cast<size_t>(h), Span{});
+  inked.assign(static_cast<size_t>(h), Span{});
   for (int y = 0; y < h; ++y) {
     Span s{(y * 7) % std::max(1, w / 3), w - (y * 5) % std::max(1, w / 4)};
-    if (y % 11 == 4) s = {};  // a see-through row
+    Span ink{std::max(0, s.from - 3), std::min(w, s.to + 4)};
+    if (y % 11 == 4) s = ink = {};  // a see-through row
     if (h > 2 && (y == 0 || y == h - 1)) s = {};
     for (int x = 0; x < w; ++x) {
       const bool in = x >= s.from && x < s.to;
-      const uint32_t a = in ? 255u : static_cast<uint32_t>((x * 31 + y * 17) % 255);
+      const bool fringe = x >= ink.from && x < ink.to;
+      const uint32_t a = in       ? 255u
+                         : fringe ? 1 + static_cast<uint32_t>((x * 31 + y * 17) % 254)
+                                  : 0;
       img.at(x, y) = a << 24 | uint32_t(x * 29 % 256) << 16 | uint32_t(y * 53 % 256) << 8 |
                      uint32_t((x + y) * 17 % 256);
     }
     solid[static_cast<size_t>(y)] = Occlusion::LongestSolid(&img.at(0, y), w);
+    inked[static_cast<size_t>(y)] = Occlusion::Inked(&img.at(0, y), w);
   }
   return img;
 }
@@ -85,8 +91,8 @@ class OcclusionCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMissed) {
   const CopyCase& c = GetParam();
-  std::vector<Span> solid;
-  const Pixmap tex = Shape(c.texW, c.texH, solid);
+  std::vector<Span> solid, inked;
+  const Pixmap tex = Shape(c.texW, c.texH, solid, inked);
   Blit::Copy copy;
   copy.src = c.src;
   copy.dst = c.dst;
@@ -95,6 +101,7 @@ TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMi
   copy.filter = c.filter;
   copy.r = 200, copy.g = 90;  // a tint leaves alpha alone
   Pixmap a = Background(kW, kH, 1), b = Background(kW, kH, 2);
+  const Pixmap a0 = a, b0 = b;
   Blit::Draw(tex.source(), a.target(), copy, c.clip);
   Blit::Draw(tex.source(), b.target(), copy, c.clip);
 
@@ -117,6 +124,31 @@ TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMi
   // Only a pixel at either end of a run, or a row at either end of a column, is given away to
   // texels read at no weight.
   EXPECT_GE(claimed, same - 2 * (c.dst.h + c.dst.w)) << "of " << same;
+
+  // Every pixel the copy changes lies within its reach, and little else does.
+  std::vector<Span> reach;
+  hidden.Reach(copy, tex.w, tex.h, inked.data(), c.clip, reach);
+  int reached = 0, inCopy = 0, missed = 0, changed = 0;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const Span& r = reach[static_cast<size_t>(y - area.y)];
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      const bool in = x >= r.from && x < r.to;
+      reached += in;
+      inCopy += x >= std::max(c.dst.x, c.clip.x) &&
+                x < std::min(c.dst.x + c.dst.w, c.clip.x + c.clip.w) &&
+                y >= std::max(c.dst.y, c.clip.y) &&
+                y < std::min(c.dst.y + c.dst.h, c.clip.y + c.clip.h);
+      const bool ch = a.at(x, y) != a0.at(x, y) || b.at(x, y) != b0.at(x, y);
+      missed += !in && ch;
+      changed += ch;
+    }
+  }
+  EXPECT_EQ(missed, 0) << "pixels changed out of reach";
+  EXPECT_LE(reached, inCopy);
+  // Pixels that read see-through texels at no weight, or so faint they round away, are all the
+  // reach may hold in vain: one or two at the ends of a run.
+  EXPECT_GT(changed, 0);
+  EXPECT_LE(reached, changed + 2 * (c.dst.h + c.dst.w)) << "of " << changed;
 }
 
 // Each case's area is probed a row at a time above, so bands of rows blur nothing.
@@ -147,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
 // What is hidden beyond the solid texels: a copy that replaces what is there hides its whole
 // destination within the clip; one at less than full alpha, or of unknown texels, hides nothing.
 TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
-  std::vector<Span> solid;
-  const Pixmap tex = Shape(30, 30, solid);
+  std::vector<Span> solid, inked;
+  const Pixmap tex = Shape(30, 30, solid, inked);
   const Blit::Rect clip{10, 10, 50, 40};
   struct Case {
     const char* name;
@@ -183,6 +215,12 @@ TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
       }
     EXPECT_EQ(count, c.hidden);
     EXPECT_EQ(inClip, c.hidden);
+    // A copy that replaces what is there reaches its whole destination within the clip.
+    std::vector<Span> reach;
+    hidden.Reach(copy, tex.w, tex.h, c.known ? inked.data() : nullptr, clip, reach);
+    int reached = 0;
+    for (const Span& r : reach) reached += r.to - r.from;
+    EXPECT_EQ(reached == 50 * 40, !c.blend || !c.known);
   }
 }
 
@@ -222,6 +260,7 @@ TEST(OcclusionTest, EachRowKeepsOneRunJoinedOrTheLonger) {
       {"one", {{12, 30}}, {12, 30}},
       {"overlapping", {{12, 30}, {25, 40}}, {12, 40}},
       {"touching", {{12, 30}, {30, 35}}, {12, 35}},
+      {"touching from the right", {{30, 35}, {12, 30}}, {12, 35}},
       {"apart, the later longer", {{12, 20}, {30, 50}}, {30, 50}},
       {"apart, the earlier longer", {{12, 40}, {45, 50}}, {12, 40}},
       {"inside", {{12, 40}, {20, 25}}, {12, 40}},
@@ -252,46 +291,65 @@ TEST(OcclusionTest, EachRowKeepsOneRunJoinedOrTheLonger) {
 }
 
 // What is left to draw of a rectangle: disjoint parts inside it that leave out only hidden
-// pixels, with a band counted hidden only where all its rows are, so a ragged edge costs a few
-// rectangles per band rather than one per row.
+// pixels (or, given a reach, pixels out of it), with a band counted hidden only where all its rows
+// are and reached where any of them is, so a ragged edge costs a few rectangles per band rather
+// than one per row.
 TEST(OcclusionTest, VisiblePartsCoverAllButHiddenPixelsInFewRectangles) {
   const Blit::Rect area{0, 0, 300, 200};
   Occlusion hidden;
   hidden.Reset(area);
   for (int y = 40; y < 200; ++y) hidden.Hide(y, 150 - (y - 40) * 3 / 4, 150 + (y - 40));  // a peak
   hidden.HideRect({0, 180, 300, 20});                                                     // ground
+  const auto isHidden = [](int x, int y) {
+    return y >= 180 || (y >= 40 && x >= 150 - (y - 40) * 3 / 4 && x < 150 + (y - 40));
+  };
+  // A slanting reach with gaps of whole rows.
+  std::vector<Span> reach(static_cast<size_t>(area.h));
+  for (int y = 0; y < area.h; ++y)
+    if (y % 50 < 40) reach[static_cast<size_t>(y)] = {y / 2, y / 2 + 120};
+  const auto inBand = [&](int x, int y) {
+    for (int row = y / Occlusion::kBand * Occlusion::kBand;
+         row < std::min(area.h, (y / Occlusion::kBand + 1) * Occlusion::kBand); ++row)
+      if (x >= reach[static_cast<size_t>(row)].from && x < reach[static_cast<size_t>(row)].to)
+        return true;
+    return false;
+  };
   const Blit::Rect probes[] = {area, {100, 30, 150, 100}, {0, 150, 40, 50}, {140, 185, 20, 10}};
-  for (const Blit::Rect& r : probes) {
-    SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
-    std::vector<Blit::Rect> shown;
-    hidden.Visible(r, shown);
-    std::vector<int> drawn(static_cast<size_t>(area.w * area.h), 0);
-    for (const Blit::Rect& s : shown) {
-      EXPECT_GE(s.x, r.x);
-      EXPECT_GE(s.y, r.y);
-      EXPECT_LE(s.x + s.w, r.x + r.w);
-      EXPECT_LE(s.y + s.h, r.y + r.h);
-      for (int y = s.y; y < s.y + s.h; ++y)
-        for (int x = s.x; x < s.x + s.w; ++x) ++drawn[static_cast<size_t>(y * area.w + x)];
-    }
-    int missing = 0, twice = 0, hiddenLeft = 0;
-    for (int y = r.y; y < r.y + r.h; ++y)
-      for (int x = r.x; x < r.x + r.w; ++x) {
-        const int n = drawn[static_cast<size_t>(y * area.w + x)];
-        const bool isHidden =
-            y >= 180 || (y >= 40 && x >= 150 - (y - 40) * 3 / 4 && x < 150 + (y - 40));
-        missing += n == 0 && !isHidden;
-        twice += n > 1;
-        hiddenLeft += n == 0;
+  for (const bool withReach : {false, true})
+    for (const Blit::Rect& r : probes) {
+      SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h
+                                      << (withReach ? " with reach" : ""));
+      std::vector<Blit::Rect> shown;
+      hidden.Visible(r, shown, withReach ? &reach : nullptr);
+      std::vector<int> drawn(static_cast<size_t>(area.w * area.h), 0);
+      for (const Blit::Rect& s : shown) {
+        EXPECT_GE(s.x, r.x);
+        EXPECT_GE(s.y, r.y);
+        EXPECT_LE(s.x + s.w, r.x + r.w);
+        EXPECT_LE(s.y + s.h, r.y + r.h);
+        for (int y = s.y; y < s.y + s.h; ++y)
+          for (int x = s.x; x < s.x + s.w; ++x) ++drawn[static_cast<size_t>(y * area.w + x)];
       }
-    EXPECT_EQ(missing, 0);
-    EXPECT_EQ(twice, 0);
-    const int bands = (r.h + Occlusion::kBand - 1) / Occlusion::kBand + 1;
-    EXPECT_LE(shown.size(), static_cast<size_t>(2 * bands));
-    if (r.y + r.h > 180) {
-      EXPECT_GT(hiddenLeft, 0);
+      int missing = 0, twice = 0, hiddenLeft = 0, beyondReach = 0;
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          const int n = drawn[static_cast<size_t>(y * area.w + x)];
+          const Span& inReach = reach[static_cast<size_t>(y)];
+          const bool reached = !withReach || (x >= inReach.from && x < inReach.to);
+          missing += n == 0 && reached && !isHidden(x, y);
+          twice += n > 1;
+          hiddenLeft += n == 0 && isHidden(x, y);
+          beyondReach += n > 0 && withReach && !inBand(x, y);
+        }
+      EXPECT_EQ(missing, 0);
+      EXPECT_EQ(twice, 0);
+      EXPECT_EQ(beyondReach, 0);
+      const int bands = (r.h + Occlusion::kBand - 1) / Occlusion::kBand + 1;
+      EXPECT_LE(shown.size(), static_cast<size_t>(2 * bands));
+      if (r.y + r.h > 180) {
+        EXPECT_GT(hiddenLeft, 0);
+      }
     }
-  }
 }
 
 }  // namespace

@@ -24,11 +24,31 @@ Occlusion::Span Occlusion::LongestSolid(const uint32_t* row, int n) {
   return best;
 }
 
-Occlusion::Span Occlusion::Inked(const uint32_t* row, int n) {
-  int from = 0, to = n;
-  while (from < n && row[from] < 0x01000000u) ++from;
-  while (to > from && row[to - 1] < 0x01000000u) --to;
-  return from < to ? Span{from, to} : Span{};
+void Occlusion::Inked(const uint32_t* row, int n, Runs& out) {
+  const size_t first = out.spans.size();
+  int x = 0;
+  for (;;) {
+    while (x < n && row[x] < 0x01000000u) ++x;
+    if (x == n) break;
+    const int from = x;
+    while (x < n && row[x] >= 0x01000000u) ++x;
+    if (out.spans.size() > first && from - out.spans.back().to < kInkGap)
+      out.spans.back().to = x;
+    else
+      out.spans.push_back({from, x});
+  }
+  // Too many runs: bridge ever wider gaps until few enough are left.
+  for (int gap = 2 * kInkGap; out.spans.size() - first > static_cast<size_t>(kInkRuns); gap *= 2) {
+    size_t kept = first;
+    for (size_t i = first + 1; i < out.spans.size(); ++i) {
+      if (out.spans[i].from - out.spans[kept].to < gap)
+        out.spans[kept].to = out.spans[i].to;
+      else
+        out.spans[++kept] = out.spans[i];
+    }
+    out.spans.resize(kept + 1);
+  }
+  out.EndRow();
 }
 
 void Occlusion::Reset(const Blit::Rect& area) {
@@ -139,98 +159,129 @@ void Occlusion::HideCopy(const Blit::Copy& copy, int texW, int texH, const Span*
   }
 }
 
-void Occlusion::Reach(const Blit::Copy& copy, int texW, int texH, const Span* inked,
-                      const Blit::Rect& clip, std::vector<Span>& out) {
-  out.assign(static_cast<size_t>(m_area.h), Span{});
+void Occlusion::Reach(const Blit::Copy& copy, int texW, int texH, const Runs* inked,
+                      const Blit::Rect& clip, Runs& out) {
+  out.clear();
+  const int bands = (m_area.h + kBand - 1) / kBand;
   const int sx0 = std::max(0, copy.src.x), sy0 = std::max(0, copy.src.y);
   const int sx1 = std::min(texW, copy.src.x + copy.src.w);
   const int sy1 = std::min(texH, copy.src.y + copy.src.h);
   const Blit::Rect& d = copy.dst;
-  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return;
   const int x0 = std::max({d.x, clip.x, m_area.x, 0});
   const int y0 = std::max({d.y, clip.y, m_area.y, 0});
   const int x1 = std::min({d.x + d.w, clip.x + clip.w, m_area.x + m_area.w});
   const int y1 = std::min({d.y + d.h, clip.y + clip.h, m_area.y + m_area.h});
-  if (x1 <= x0 || y1 <= y0) return;
-  if (!copy.blend || !inked) {
-    for (int y = y0; y < y1; ++y) out[static_cast<size_t>(y - m_area.y)] = {x0, x1};
-    return;
+  const bool any = sx1 > sx0 && sy1 > sy0 && d.w > 0 && d.h > 0 && x1 > x0 && y1 > y0;
+  const bool all = !copy.blend || !inked || inked->rows() != texH;
+  if (any && !all) {
+    Reads(m_cols, sx0, sx1 - sx0, d.w, copy.filter);
+    Reads(m_rowReads, sy0, sy1 - sy0, d.h, copy.filter);
   }
-  Reads(m_cols, sx0, sx1 - sx0, d.w, copy.filter);
-  Reads(m_rowReads, sy0, sy1 - sy0, d.h, copy.filter);
-  Span texels{-1, -1}, pixels;
-  for (int y = y0; y < y1; ++y) {
-    const int k = y - d.y;
-    const Read& r = m_rowReads[static_cast<size_t>(copy.flipY ? d.h - 1 - k : k)];
-    const Span& a = inked[r.lo];
-    const Span& b = inked[r.hi];
-    // Texels of either row any pixel may read, and so the pixels reading any of them.
-    Span t = a.empty() ? b : b.empty() ? a : Span{std::min(a.from, b.from), std::max(a.to, b.to)};
-    t = {std::max(t.from, sx0), std::min(t.to, sx1)};
-    if (t.empty()) continue;
-    if (!(t == texels)) {
-      texels = t;
-      const auto first = std::partition_point(m_cols.begin(), m_cols.end(),
-                                              [&](const Read& c) { return c.hi < t.from; });
-      const auto last =
-          std::partition_point(first, m_cols.end(), [&](const Read& c) { return c.lo < t.to; });
-      const Span j{static_cast<int>(first - m_cols.begin()),
-                   static_cast<int>(last - m_cols.begin())};
-      pixels =
-          copy.flipX ? Span{d.x + d.w - j.to, d.x + d.w - j.from} : Span{d.x + j.from, d.x + j.to};
-      pixels = {std::max(pixels.from, x0), std::min(pixels.to, x1)};
+  for (int b = 0; b < bands; ++b) {
+    const int by0 = std::max(y0, m_area.y + b * kBand);
+    const int by1 = std::min(y1, m_area.y + (b + 1) * kBand);
+    if (!any || by1 <= by0) {
+      out.EndRow();
+      continue;
     }
-    if (!pixels.empty()) out[static_cast<size_t>(y - m_area.y)] = pixels;
+    if (all) {
+      out.spans.push_back({x0, x1});
+      out.EndRow();
+      continue;
+    }
+    // The texture rows any pixel of the band reads (the reads of rows only grow down the
+    // destination, or only shrink when it is mirrored).
+    const auto rowRead = [&](int y) -> const Read& {
+      const int k = y - d.y;
+      return m_rowReads[static_cast<size_t>(copy.flipY ? d.h - 1 - k : k)];
+    };
+    const int t0 = std::min(rowRead(by0).lo, rowRead(by1 - 1).lo);
+    const int t1 = std::max(rowRead(by0).hi, rowRead(by1 - 1).hi);
+    m_scratch.clear();
+    for (int t = t0; t <= t1; ++t)
+      for (const Span* s = inked->begin(t); s != inked->end(t); ++s) {
+        const Span c{std::max(s->from, sx0), std::min(s->to, sx1)};
+        if (!c.empty()) m_scratch.push_back(c);
+      }
+    std::sort(m_scratch.begin(), m_scratch.end(),
+              [](const Span& a, const Span& b) { return a.from < b.from; });
+    const size_t first = out.spans.size();
+    for (const Span& t : m_scratch) {
+      // The pixels that read any texel of the run.
+      const auto lo = std::partition_point(m_cols.begin(), m_cols.end(),
+                                           [&](const Read& c) { return c.hi < t.from; });
+      const auto hi =
+          std::partition_point(lo, m_cols.end(), [&](const Read& c) { return c.lo < t.to; });
+      const int j0 = static_cast<int>(lo - m_cols.begin()),
+                j1 = static_cast<int>(hi - m_cols.begin());
+      Span px = copy.flipX ? Span{d.x + d.w - j1, d.x + d.w - j0} : Span{d.x + j0, d.x + j1};
+      px = {std::max(px.from, x0), std::min(px.to, x1)};
+      if (px.empty()) continue;
+      out.spans.push_back(px);
+    }
+    // Mirrored, the runs came out right to left; either way they are merged in order.
+    std::sort(out.spans.begin() + static_cast<std::ptrdiff_t>(first), out.spans.end(),
+              [](const Span& a, const Span& b) { return a.from < b.from; });
+    if (out.spans.size() > first) {
+      size_t kept = first;
+      for (size_t i = first + 1; i < out.spans.size(); ++i) {
+        if (out.spans[i].from - out.spans[kept].to < kInkGap)
+          out.spans[kept].to = std::max(out.spans[kept].to, out.spans[i].to);
+        else
+          out.spans[++kept] = out.spans[i];
+      }
+      out.spans.resize(kept + 1);
+    }
+    out.EndRow();
   }
 }
 
 void Occlusion::Visible(const Blit::Rect& r, std::vector<Blit::Rect>& out,
-                        const std::vector<Span>* reach) const {
+                        const Runs* reach) const {
   const int rx0 = std::max(r.x, m_area.x), rx1 = std::min(r.x + r.w, m_area.x + m_area.w);
   const int ry0 = std::max(r.y, m_area.y), ry1 = std::min(r.y + r.h, m_area.y + m_area.h);
   if (rx1 <= rx0 || ry1 <= ry0) return;
-  // The rectangles still growing downwards: one left of the hidden run, one right of it.
-  Blit::Rect left, right;
-  const auto extend = [&](Blit::Rect& open, int x0, int x1, int y, int rows) {
-    if (open.h > 0 && open.x == x0 && open.w == x1 - x0 && open.y + open.h == y) {
-      open.h += rows;
-      return;
-    }
-    if (open.h > 0) out.push_back(open);
-    open = x1 > x0 ? Blit::Rect{x0, y, x1 - x0, rows} : Blit::Rect{};
-  };
+  // The rectangles still growing downwards, and those the band being looked at grows or starts.
+  std::vector<Blit::Rect> open, next;
   for (int y = ry0; y < ry1;) {
-    const int bandEnd = std::min(ry1, m_area.y + ((y - m_area.y) / kBand + 1) * kBand);
+    const int band = (y - m_area.y) / kBand;
+    const int bandEnd = std::min(ry1, m_area.y + (band + 1) * kBand);
     const int rows = bandEnd - y;
-    int bx0 = rx0, bx1 = rx1;  // what any row of the band reaches
-    if (reach) {
-      bx0 = rx1, bx1 = rx0;
-      for (int row = y; row < bandEnd; ++row) {
-        const Span& s = (*reach)[static_cast<size_t>(row - m_area.y)];
-        if (!s.empty()) bx0 = std::min(bx0, s.from), bx1 = std::max(bx1, s.to);
-      }
-      bx0 = std::max(bx0, rx0), bx1 = std::min(bx1, rx1);
-    }
-    int h0 = bx0, h1 = bx1;  // what every row of the band hides
+    int h0 = rx0, h1 = rx1;  // what every row of the band hides
     for (int row = y; row < bandEnd && h0 < h1; ++row) {
       const Span& s = m_rows[static_cast<size_t>(row - m_area.y)];
       h0 = std::max(h0, s.from);
       h1 = std::min(h1, s.to);
     }
-    if (bx1 <= bx0) {
-      extend(left, 0, 0, y, rows);
-      extend(right, 0, 0, y, rows);
-    } else if (h1 <= h0) {
-      extend(left, bx0, bx1, y, rows);
-      extend(right, 0, 0, y, rows);
-    } else {
-      extend(left, bx0, h0, y, rows);
-      extend(right, h1, bx1, y, rows);
+    next.clear();
+    const auto add = [&](int x0, int x1) {
+      if (x1 <= x0) return;
+      for (Blit::Rect& o : open)
+        if (o.h > 0 && o.x == x0 && o.w == x1 - x0) {
+          next.push_back({o.x, o.y, o.w, o.h + rows});
+          o.h = 0;
+          return;
+        }
+      next.push_back({x0, y, x1 - x0, rows});
+    };
+    const Span whole{rx0, rx1};
+    const Span* from = reach ? reach->begin(band) : &whole;
+    const Span* to = reach ? reach->end(band) : &whole + 1;
+    for (const Span* s = from; s != to; ++s) {
+      const int x0 = std::max(s->from, rx0), x1 = std::min(s->to, rx1);
+      if (h1 > h0) {
+        add(x0, std::min(x1, h0));
+        add(std::max(x0, h1), x1);
+      } else {
+        add(x0, x1);
+      }
     }
+    for (const Blit::Rect& o : open)
+      if (o.h > 0) out.push_back(o);
+    open.swap(next);
     y = bandEnd;
   }
-  if (left.h > 0) out.push_back(left);
-  if (right.h > 0) out.push_back(right);
+  out.insert(out.end(), open.begin(), open.end());
 }
 
 }  // namespace engine

@@ -213,7 +213,8 @@ struct Renderer::Impl {
   // tag the texture had when they were found, so changed pixels never use them.
   struct SolidTexels {
     uint64_t tag = 0;
-    std::vector<Occlusion::Span> rows, inked;
+    std::vector<Occlusion::Span> rows;
+    Occlusion::Runs inked;
   };
   std::unordered_map<const SDL_Texture*, SolidTexels> solidTexels;
   RasterCache rasters{[this](RasterCache::Handle t) {
@@ -549,8 +550,7 @@ struct Renderer::Impl {
   const SolidTexels* SolidOf(SDL_Texture* tex, int texH) const {
     auto it = solidTexels.find(tex);
     if (it == solidTexels.end() || it->second.tag != TagOf(tex) ||
-        it->second.rows.size() != static_cast<size_t>(texH) ||
-        it->second.inked.size() != static_cast<size_t>(texH))
+        it->second.rows.size() != static_cast<size_t>(texH) || it->second.inked.rows() != texH)
       return nullptr;
     return &it->second;
   }
@@ -566,7 +566,7 @@ struct Renderer::Impl {
   };
   std::vector<Planned> planned;
   std::vector<Blit::Rect> pieces;
-  std::vector<Occlusion::Span> reach;
+  Occlusion::Runs reach;
   Occlusion hidden;
 
   // Draws the operations that reach into the damaged areas, clipped to them. Where our blitter
@@ -620,7 +620,7 @@ struct Renderer::Impl {
       const SolidTexels* texels = p.blit ? SolidOf(op.tex, p.texH) : nullptr;
       const Blit::Rect cut{p.cut.x, p.cut.y, p.cut.w, p.cut.h};
       // A copy is drawn only where its texels are not all see-through, and not where hidden.
-      if (texels) hidden.Reach(p.copy, p.texW, p.texH, texels->inked.data(), cut, reach);
+      if (texels) hidden.Reach(p.copy, p.texW, p.texH, &texels->inked, cut, reach);
       p.first = pieces.size();
       hidden.Visible({c.x, c.y, c.w, c.h}, pieces, texels ? &reach : nullptr);
       p.count = pieces.size() - p.first;
@@ -869,7 +869,8 @@ struct Renderer::Impl {
   // copies drawn over others later know what they hide.
   struct Pixels {
     SDL_Surface* img = nullptr;
-    std::vector<Occlusion::Span> solid, inked;  // per row; empty when not known
+    std::vector<Occlusion::Span> solid;  // per row; empty when not known
+    Occlusion::Runs inked;
     Pixels() = default;
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;
@@ -883,7 +884,6 @@ struct Renderer::Impl {
     out->img = img;
     if (!img || img->format->format != SDL_PIXELFORMAT_ABGR8888) return out;
     out->solid.resize(static_cast<size_t>(img->h));
-    out->inked.resize(static_cast<size_t>(img->h));
     uint32_t all = 0xff000000u;
     for (int y = 0; y < img->h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) +
@@ -894,7 +894,7 @@ struct Renderer::Impl {
         row[x] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
       }
       out->solid[static_cast<size_t>(y)] = Occlusion::LongestSolid(row, img->w);
-      out->inked[static_cast<size_t>(y)] = Occlusion::Inked(row, img->w);
+      Occlusion::Inked(row, img->w, out->inked);
     }
     img->userdata = reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
         static_cast<uintptr_t>((all & 0xff000000u) == 0xff000000u ? kOpaqueMark : kArgbMark));
@@ -929,7 +929,7 @@ struct Renderer::Impl {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     Tag(tex, mark == kOpaqueMark);
-    if (mark && !px->solid.empty())
+    if (mark && px->inked.rows() == img->h)
       solidTexels[tex] = {TagOf(tex), std::move(px->solid), std::move(px->inked)};
     r.texture = tex;
     ++stats->svgRasterisations;
@@ -1061,7 +1061,8 @@ struct Renderer::Impl {
     SDL_Texture* tex = RasterTexture(w, h);
     if (!tex) return std::nullopt;
     bool opaque = true;
-    std::vector<Occlusion::Span> solid(static_cast<size_t>(h)), inked(static_cast<size_t>(h));
+    std::vector<Occlusion::Span> solid(static_cast<size_t>(h));
+    Occlusion::Runs inked;
     const float perRow = part.height / static_cast<float>(h);
     for (int y = 0; y < h; y += bandRows) {
       const int rows = std::min(bandRows, h - y);
@@ -1088,13 +1089,18 @@ struct Renderer::Impl {
       const SDL_Rect at{0, y, std::min(img->w, w), std::min(img->h, rows)};
       SDL_UpdateTexture(tex, &at, img->pixels, img->pitch);
       // Rows of unknown texels count as inked from edge to edge.
+      const auto cut = [&](Occlusion::Span s) {
+        return Occlusion::Span{std::min(s.from, w), std::min(s.to, w)};
+      };
       for (int k = 0; k < at.h; ++k) {
-        const auto cut = [&](Occlusion::Span s) {
-          return Occlusion::Span{std::min(s.from, w), std::min(s.to, w)};
-        };
-        const bool known = static_cast<size_t>(k) < px->solid.size();
-        solid[static_cast<size_t>(y + k)] = known ? cut(px->solid[k]) : Occlusion::Span{};
-        inked[static_cast<size_t>(y + k)] = known ? cut(px->inked[k]) : Occlusion::Span{0, w};
+        const bool known = k < px->inked.rows();
+        solid[static_cast<size_t>(y + k)] =
+            known ? cut(px->solid[static_cast<size_t>(k)]) : Occlusion::Span{};
+        if (known)
+          for (const Occlusion::Span* s = px->inked.begin(k); s != px->inked.end(k); ++s)
+            if (!cut(*s).empty()) inked.spans.push_back(cut(*s));
+        if (!known) inked.spans.push_back({0, w});
+        inked.EndRow();
       }
     }
     Tag(tex, opaque);

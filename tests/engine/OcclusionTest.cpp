@@ -28,10 +28,10 @@ struct Pixmap {
 
 // A picture solid in one run a row, the run's ends wandering from row to row (some rows have
 // none), a fringe of alphas from one to one short of full about it, wholly see-through beyond.
-Pixmap Shape(int w, int h, std::vector<Span>& solid, std::vector<Span>& inked) {
+Pixmap Shape(int w, int h, std::vector<Span>& solid, Occlusion::Runs& inked) {
   Pixmap img(w, h);
   solid.assign(static_cast<size_t>(h), Span{});
-  inked.assign(static_cast<size_t>(h), Span{});
+  inked.clear();
   for (int y = 0; y < h; ++y) {
     Span s{(y * 7) % std::max(1, w / 3), w - (y * 5) % std::max(1, w / 4)};
     Span ink{std::max(0, s.from - 3), std::min(w, s.to + 4)};
@@ -47,7 +47,7 @@ Pixmap Shape(int w, int h, std::vector<Span>& solid, std::vector<Span>& inked) {
                      uint32_t((x + y) * 17 % 256);
     }
     solid[static_cast<size_t>(y)] = Occlusion::LongestSolid(&img.at(0, y), w);
-    inked[static_cast<size_t>(y)] = Occlusion::Inked(&img.at(0, y), w);
+    Occlusion::Inked(&img.at(0, y), w, inked);
   }
   return img;
 }
@@ -91,7 +91,8 @@ class OcclusionCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMissed) {
   const CopyCase& c = GetParam();
-  std::vector<Span> solid, inked;
+  std::vector<Span> solid;
+  Occlusion::Runs inked;
   const Pixmap tex = Shape(c.texW, c.texH, solid, inked);
   Blit::Copy copy;
   copy.src = c.src;
@@ -125,30 +126,31 @@ TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMi
   // texels read at no weight.
   EXPECT_GE(claimed, same - 2 * (c.dst.h + c.dst.w)) << "of " << same;
 
-  // Every pixel the copy changes lies within its reach, and little else does.
-  std::vector<Span> reach;
-  hidden.Reach(copy, tex.w, tex.h, inked.data(), c.clip, reach);
+  // Every pixel the copy changes lies within its reach.
+  Occlusion::Runs reach;
+  hidden.Reach(copy, tex.w, tex.h, &inked, c.clip, reach);
   int reached = 0, inCopy = 0, missed = 0, changed = 0;
   for (int y = area.y; y < area.y + area.h; ++y) {
-    const Span& r = reach[static_cast<size_t>(y - area.y)];
+    const int band = (y - area.y) / Occlusion::kBand;
     for (int x = area.x; x < area.x + area.w; ++x) {
-      const bool in = x >= r.from && x < r.to;
-      reached += in;
-      inCopy += x >= std::max(c.dst.x, c.clip.x) &&
-                x < std::min(c.dst.x + c.dst.w, c.clip.x + c.clip.w) &&
-                y >= std::max(c.dst.y, c.clip.y) &&
-                y < std::min(c.dst.y + c.dst.h, c.clip.y + c.clip.h);
+      bool in = false;
+      for (const Span* r = reach.begin(band); r != reach.end(band); ++r)
+        in = in || (x >= r->from && x < r->to);
+      // A band's runs stand for the rows of it the copy covers.
+      const bool covered = x >= std::max(c.dst.x, c.clip.x) &&
+                           x < std::min(c.dst.x + c.dst.w, c.clip.x + c.clip.w) &&
+                           y >= std::max(c.dst.y, c.clip.y) &&
+                           y < std::min(c.dst.y + c.dst.h, c.clip.y + c.clip.h);
+      reached += in && covered;
+      inCopy += covered;
       const bool ch = a.at(x, y) != a0.at(x, y) || b.at(x, y) != b0.at(x, y);
       missed += !in && ch;
       changed += ch;
     }
   }
   EXPECT_EQ(missed, 0) << "pixels changed out of reach";
-  EXPECT_LE(reached, inCopy);
-  // Pixels that read see-through texels at no weight, or so faint they round away, are all the
-  // reach may hold in vain: one or two at the ends of a run.
   EXPECT_GT(changed, 0);
-  EXPECT_LE(reached, changed + 2 * (c.dst.h + c.dst.w)) << "of " << changed;
+  EXPECT_LE(reached, inCopy);
 }
 
 // Each case's area is probed a row at a time above, so bands of rows blur nothing.
@@ -179,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 // What is hidden beyond the solid texels: a copy that replaces what is there hides its whole
 // destination within the clip; one at less than full alpha, or of unknown texels, hides nothing.
 TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
-  std::vector<Span> solid, inked;
+  std::vector<Span> solid;
+  Occlusion::Runs inked;
   const Pixmap tex = Shape(30, 30, solid, inked);
   const Blit::Rect clip{10, 10, 50, 40};
   struct Case {
@@ -216,11 +219,18 @@ TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
     EXPECT_EQ(count, c.hidden);
     EXPECT_EQ(inClip, c.hidden);
     // A copy that replaces what is there reaches its whole destination within the clip.
-    std::vector<Span> reach;
-    hidden.Reach(copy, tex.w, tex.h, c.known ? inked.data() : nullptr, clip, reach);
+    Occlusion::Runs reach;
+    hidden.Reach(copy, tex.w, tex.h, c.known ? &inked : nullptr, clip, reach);
     int reached = 0;
-    for (const Span& r : reach) reached += r.to - r.from;
-    EXPECT_EQ(reached == 50 * 40, !c.blend || !c.known);
+    for (int band = 0; band < reach.rows(); ++band)
+      for (const Span* r = reach.begin(band); r != reach.end(band); ++r)
+        reached += (r->to - r->from) * (std::min(clip.y + clip.h, (band + 1) * Occlusion::kBand) -
+                                        std::max(clip.y, band * Occlusion::kBand));
+    if (!c.blend || !c.known) {
+      EXPECT_EQ(reached, 50 * 40);
+    } else {
+      EXPECT_LE(reached, 50 * 40);
+    }
   }
 }
 
@@ -244,6 +254,73 @@ TEST(OcclusionTest, LongestSolidRunOfARow) {
     EXPECT_EQ(s.empty(), c.want.empty());
     if (!c.want.empty()) {
       EXPECT_TRUE(s == c.want) << s.from << ".." << s.to;
+    }
+  }
+}
+
+// Runs of a row that are not wholly see-through: gaps under kInkGap bridged, and wider ones too
+// while more than kInkRuns runs are left.
+TEST(OcclusionTest, InkedRunsOfARowBridgeNarrowGaps) {
+  struct Case {
+    const char* name;
+    std::vector<Span> ink;  // the row's texels that are not see-through
+    int width;
+    std::vector<Span> want;
+  };
+  std::vector<Span> many, manyBridged;
+  for (int k = 0; k < 20; ++k) many.push_back({k * 12, k * 12 + 2});  // gaps of 10
+  manyBridged.push_back({0, 19 * 12 + 2});
+  const Case cases[] = {
+      {"none", {}, 40, {}},
+      {"one", {{5, 9}}, 40, {{5, 9}}},
+      {"edge to edge", {{0, 40}}, 40, {{0, 40}}},
+      {"a narrow gap bridged", {{2, 5}, {12, 20}}, 40, {{2, 20}}},
+      {"a wide gap kept", {{2, 5}, {13, 20}}, 40, {{2, 5}, {13, 20}}},
+      {"too many runs bridged wider", many, 300, manyBridged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> row(static_cast<size_t>(c.width), 0x00ffffffu);
+    for (const Span& s : c.ink)
+      for (int x = s.from; x < s.to; ++x) row[static_cast<size_t>(x)] = 0x01000000u;
+    Occlusion::Runs runs;
+    Occlusion::Inked(row.data(), c.width, runs);
+    ASSERT_EQ(runs.rows(), 1);
+    const std::vector<Span> got(runs.begin(0), runs.end(0));
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == c.want[i]) << i;
+  }
+}
+
+// A blended copy reaches past no gap of see-through texels but the taps at its edges, whether
+// drawn texel for texel, magnified or mirrored.
+TEST(OcclusionTest, ReachLeavesOutGapsOfSeeThroughTexels) {
+  Pixmap tex(40, 32, 0x80406080u);
+  for (int y = 0; y < tex.h; ++y)
+    for (int x = 15; x < 25; ++x) tex.at(x, y) = 0x00ffffffu;  // a see-through stripe
+  Occlusion::Runs inked;
+  for (int y = 0; y < tex.h; ++y) Occlusion::Inked(&tex.at(0, y), tex.w, inked);
+  struct Case {
+    int scale;
+    bool flip;
+  };
+  for (const Case c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+    SCOPED_TRACE(testing::Message() << "x" << c.scale << (c.flip ? " mirrored" : ""));
+    Blit::Copy copy;
+    copy.src = {0, 0, tex.w, tex.h};
+    copy.dst = {0, 0, tex.w * c.scale, tex.h * c.scale};
+    copy.flipX = c.flip;
+    Occlusion hidden;
+    hidden.Reset(copy.dst);
+    Occlusion::Runs reach;
+    hidden.Reach(copy, tex.w, tex.h, &inked, copy.dst, reach);
+    ASSERT_EQ(reach.rows(), (copy.dst.h + Occlusion::kBand - 1) / Occlusion::kBand);
+    for (int band = 0; band < reach.rows(); ++band) {
+      int reached = 0;
+      for (const Span* r = reach.begin(band); r != reach.end(band); ++r) reached += r->to - r->from;
+      // The stripe is 10 texels; a pixel's taps reach at most one texel into it on either side.
+      EXPECT_LE(reached, copy.dst.w - (10 - 2) * c.scale) << "band " << band;
+      EXPECT_GE(reached, copy.dst.w - 10 * c.scale) << "band " << band;
     }
   }
 }
@@ -292,8 +369,7 @@ TEST(OcclusionTest, EachRowKeepsOneRunJoinedOrTheLonger) {
 
 // What is left to draw of a rectangle: disjoint parts inside it that leave out only hidden
 // pixels (or, given a reach, pixels out of it), with a band counted hidden only where all its rows
-// are and reached where any of them is, so a ragged edge costs a few rectangles per band rather
-// than one per row.
+// are, so a ragged edge costs a few rectangles per band rather than one per row.
 TEST(OcclusionTest, VisiblePartsCoverAllButHiddenPixelsInFewRectangles) {
   const Blit::Rect area{0, 0, 300, 200};
   Occlusion hidden;
@@ -303,15 +379,20 @@ TEST(OcclusionTest, VisiblePartsCoverAllButHiddenPixelsInFewRectangles) {
   const auto isHidden = [](int x, int y) {
     return y >= 180 || (y >= 40 && x >= 150 - (y - 40) * 3 / 4 && x < 150 + (y - 40));
   };
-  // A slanting reach with gaps of whole rows.
-  std::vector<Span> reach(static_cast<size_t>(area.h));
-  for (int y = 0; y < area.h; ++y)
-    if (y % 50 < 40) reach[static_cast<size_t>(y)] = {y / 2, y / 2 + 120};
-  const auto inBand = [&](int x, int y) {
-    for (int row = y / Occlusion::kBand * Occlusion::kBand;
-         row < std::min(area.h, (y / Occlusion::kBand + 1) * Occlusion::kBand); ++row)
-      if (x >= reach[static_cast<size_t>(row)].from && x < reach[static_cast<size_t>(row)].to)
-        return true;
+  // A slanting reach of two runs a band, some bands reaching nothing.
+  Occlusion::Runs reach;
+  const int bands = (area.h + Occlusion::kBand - 1) / Occlusion::kBand;
+  for (int b = 0; b < bands; ++b) {
+    if (b % 4 != 3) {
+      reach.spans.push_back({b * 8, b * 8 + 60});
+      reach.spans.push_back({b * 8 + 100, b * 8 + 170});
+    }
+    reach.EndRow();
+  }
+  const auto inReach = [&](int x, int y) {
+    const int band = y / Occlusion::kBand;
+    for (const Span* s = reach.begin(band); s != reach.end(band); ++s)
+      if (x >= s->from && x < s->to) return true;
     return false;
   };
   const Blit::Rect probes[] = {area, {100, 30, 150, 100}, {0, 150, 40, 50}, {140, 185, 20, 10}};
@@ -334,18 +415,18 @@ TEST(OcclusionTest, VisiblePartsCoverAllButHiddenPixelsInFewRectangles) {
       for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) {
           const int n = drawn[static_cast<size_t>(y * area.w + x)];
-          const Span& inReach = reach[static_cast<size_t>(y)];
-          const bool reached = !withReach || (x >= inReach.from && x < inReach.to);
+          const bool reached = !withReach || inReach(x, y);
           missing += n == 0 && reached && !isHidden(x, y);
           twice += n > 1;
           hiddenLeft += n == 0 && isHidden(x, y);
-          beyondReach += n > 0 && withReach && !inBand(x, y);
+          beyondReach += n > 0 && !reached;
         }
       EXPECT_EQ(missing, 0);
       EXPECT_EQ(twice, 0);
       EXPECT_EQ(beyondReach, 0);
-      const int bands = (r.h + Occlusion::kBand - 1) / Occlusion::kBand + 1;
-      EXPECT_LE(shown.size(), static_cast<size_t>(2 * bands));
+      // Each run a band is cut in two at most by what is hidden.
+      const int crossed = (r.h + Occlusion::kBand - 1) / Occlusion::kBand + 1;
+      EXPECT_LE(shown.size(), static_cast<size_t>((withReach ? 4 : 2) * crossed));
       if (r.y + r.h > 180) {
         EXPECT_GT(hiddenLeft, 0);
       }

@@ -16,10 +16,10 @@ namespace {
 
 using Span = Occlusion::Span;
 
-struct Pixmap {
+struct Grid {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
-  Pixmap(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(w) * h, fill) {}
+  Grid(int width, int height, uint32_t fill = 0) : w(width), h(height), px(size_t(w) * h, fill) {}
   uint32_t& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
   uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
   Blit::Source source() const { return {px.data(), w, h, w * 4}; }
@@ -28,8 +28,8 @@ struct Pixmap {
 
 // A picture solid in one run a row, the run's ends wandering from row to row (some rows have
 // none), a fringe of alphas from one to one short of full about it, wholly see-through beyond.
-Pixmap Shape(int w, int h, std::vector<Span>& solid, Occlusion::Runs& inked) {
-  Pixmap img(w, h);
+Grid Shape(int w, int h, std::vector<Span>& solid, Occlusion::Runs& inked) {
+  Grid img(w, h);
   solid.assign(static_cast<size_t>(h), Span{});
   inked.clear();
   for (int y = 0; y < h; ++y) {
@@ -53,8 +53,8 @@ Pixmap Shape(int w, int h, std::vector<Span>& solid, Occlusion::Runs& inked) {
 }
 
 // Backgrounds that differ in every channel of every pixel.
-Pixmap Background(int w, int h, uint32_t seed) {
-  Pixmap img(w, h);
+Grid Background(int w, int h, uint32_t seed) {
+  Grid img(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       img.at(x, y) = (seed * 2654435761u) ^ (static_cast<uint32_t>(x * 97 + y * 31) * 0x01010101u);
@@ -93,7 +93,7 @@ TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMi
   const CopyCase& c = GetParam();
   std::vector<Span> solid;
   Occlusion::Runs inked;
-  const Pixmap tex = Shape(c.texW, c.texH, solid, inked);
+  const Grid tex = Shape(c.texW, c.texH, solid, inked);
   Blit::Copy copy;
   copy.src = c.src;
   copy.dst = c.dst;
@@ -101,8 +101,8 @@ TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMi
   copy.flipY = c.flipY;
   copy.filter = c.filter;
   copy.r = 200, copy.g = 90;  // a tint leaves alpha alone
-  Pixmap a = Background(kW, kH, 1), b = Background(kW, kH, 2);
-  const Pixmap a0 = a, b0 = b;
+  Grid a = Background(kW, kH, 1), b = Background(kW, kH, 2);
+  const Grid a0 = a, b0 = b;
   Blit::Draw(tex.source(), a.target(), copy, c.clip);
   Blit::Draw(tex.source(), b.target(), copy, c.clip);
 
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
   std::vector<Span> solid;
   Occlusion::Runs inked;
-  const Pixmap tex = Shape(30, 30, solid, inked);
+  const Grid tex = Shape(30, 30, solid, inked);
   const Blit::Rect clip{10, 10, 50, 40};
   struct Case {
     const char* name;
@@ -295,7 +295,7 @@ TEST(OcclusionTest, InkedRunsOfARowBridgeNarrowGaps) {
 // A blended copy reaches past no gap of see-through texels but the taps at its edges, whether
 // drawn texel for texel, magnified or mirrored.
 TEST(OcclusionTest, ReachLeavesOutGapsOfSeeThroughTexels) {
-  Pixmap tex(40, 32, 0x80406080u);
+  Grid tex(40, 32, 0x80406080u);
   for (int y = 0; y < tex.h; ++y)
     for (int x = 15; x < 25; ++x) tex.at(x, y) = 0x00ffffffu;  // a see-through stripe
   Occlusion::Runs inked;

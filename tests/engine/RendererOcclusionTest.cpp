@@ -19,13 +19,13 @@
 namespace engine {
 namespace {
 
-constexpr int kSize = 240;
+constexpr int kScreen = 240;
 
 class RendererOcclusionTest : public ::testing::Test {
  protected:
   RendererOcclusionTest() {
-    rt.SetScreen(kSize, kSize, 96);
-    renderer = Renderer::CreateOffscreen(kSize, kSize);
+    rt.SetScreen(kScreen, kScreen, 96);
+    renderer = Renderer::CreateOffscreen(kScreen, kScreen);
     SceneObject* c = SceneObject::Create("Cam");
     c->transform()->localPosition = {0, 0, -10};
     cam = c->AddComponent<Camera>();
@@ -51,7 +51,7 @@ class RendererOcclusionTest : public ::testing::Test {
   // The scene as it is now, drawn whole by a renderer that leaves nothing out.
   static PixelImage Whole() {
     pailtap::test::ScopedEnv direct("PAILTAP_RENDER_DIRECT", "1");
-    std::unique_ptr<Renderer> r = Renderer::CreateOffscreen(kSize, kSize);
+    std::unique_ptr<Renderer> r = Renderer::CreateOffscreen(kScreen, kScreen);
     r->RenderFrame();
     EXPECT_EQ(r->stats().skippedPixels, 0);
     return r->ReadPixels();

@@ -31,6 +31,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <tuple>
@@ -41,6 +42,7 @@
 #include "engine/Blit.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
+#include "engine/Occlusion.h"
 #include "engine/Popup.h"
 #include "engine/RasterCache.h"
 #include "engine/RasterJobs.h"
@@ -206,8 +208,19 @@ struct Renderer::Impl {
   float screenH = 0, screenW = 0;
 
   std::unordered_map<std::string, SpriteSource> sprites;
-  RasterCache rasters{[](RasterCache::Handle t) {
-    if (t) SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
+  // Where a raster texture's texels are at full alpha (per texture row, its longest such run) and
+  // where they are not wholly see-through (from the first such texel to the last). Kept with the
+  // tag the texture had when they were found, so changed pixels never use them.
+  struct SolidTexels {
+    uint64_t tag = 0;
+    std::vector<Occlusion::Span> rows;
+    Occlusion::Runs inked;
+  };
+  std::unordered_map<const SDL_Texture*, SolidTexels> solidTexels;
+  RasterCache rasters{[this](RasterCache::Handle t) {
+    if (!t) return;
+    solidTexels.erase(static_cast<const SDL_Texture*>(t));
+    SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
   }};
   SDL_Rect clip{0, 0, 0, 0};  // the viewport being drawn, SDL pixels
   struct FontFace {
@@ -494,25 +507,17 @@ struct Renderer::Impl {
     target = {t->pixels, t->w, t->h, t->pitch};
   }
 
-  // A copy drawn by our blitter, clipped to `cut`; false leaves it to SDL (turned copies, or
-  // pixels out of reach).
-  bool DirectCopy(const Op& op, const SDL_Rect& cut) {
+  // How our blitter would draw a copy; false leaves it to SDL (turned copies, or pixels out of
+  // reach).
+  bool AsBlit(const Op& op, Blit::Copy& c, int& texW, int& texH) const {
     if (!target.pixels || (op.ex && std::fabs(op.angle) >= 0.01)) return false;
     Uint32 format = 0;
-    int access = 0, w = 0, h = 0;
-    if (SDL_QueryTexture(op.tex, &format, &access, &w, &h) != 0 ||
+    int access = 0;
+    if (SDL_QueryTexture(op.tex, &format, &access, &texW, &texH) != 0 ||
         format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
       return false;
-    if (sdlQueued) {
-      SDL_RenderFlush(renderer);
-      sdlQueued = false;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(op.tex, nullptr, &pixels, &pitch) != 0) return false;
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
     SDL_GetTextureScaleMode(op.tex, &scale);
-    Blit::Copy c;
     c.src = {op.src.x, op.src.y, op.src.w, op.src.h};
     // Where SDL puts a copy: its corner and size each cut to whole pixels.
     c.dst = op.intDst ? Blit::Rect{op.dstI.x, op.dstI.y, op.dstI.w, op.dstI.h}
@@ -523,14 +528,57 @@ struct Renderer::Impl {
     c.r = op.color.r, c.g = op.color.g, c.b = op.color.b, c.a = op.color.a;
     c.blend = !((TagOf(op.tex) & 1) && op.color.a == 255);
     c.filter = scale == SDL_ScaleModeNearest ? Blit::Filter::Nearest : Blit::Filter::Bilinear;
-    Blit::Draw({pixels, w, h, pitch}, target, c, {cut.x, cut.y, cut.w, cut.h});
+    return true;
+  }
+
+  // A copy drawn by our blitter into each of `cuts`; false when its pixels cannot be reached.
+  bool DirectCopy(const Op& op, const Blit::Copy& c, int texW, int texH, const Blit::Rect* cuts,
+                  size_t count) {
+    if (sdlQueued) {
+      SDL_RenderFlush(renderer);
+      sdlQueued = false;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(op.tex, nullptr, &pixels, &pitch) != 0) return false;
+    for (size_t i = 0; i < count; ++i) Blit::Draw({pixels, texW, texH, pitch}, target, c, cuts[i]);
     SDL_UnlockTexture(op.tex);
     return true;
   }
 
-  // Draws the operations that reach into the damaged areas, clipped to them.
+  // What is known of a texture's texels while they are still those it was found in.
+  const SolidTexels* SolidOf(SDL_Texture* tex, int texH) const {
+    auto it = solidTexels.find(tex);
+    if (it == solidTexels.end() || it->second.tag != TagOf(tex) ||
+        it->second.rows.size() != static_cast<size_t>(texH) || it->second.inked.rows() != texH)
+      return nullptr;
+    return &it->second;
+  }
+
+  // One operation as a damaged area draws it: where, and by whom.
+  struct Planned {
+    size_t op = 0;
+    SDL_Rect cut{};               // the damaged area within the op's viewport
+    size_t first = 0, count = 0;  // its parts in `pieces` that nothing later hides
+    bool blit = false;            // drawn by our blitter, as `copy` says
+    Blit::Copy copy;
+    int texW = 0, texH = 0;
+  };
+  std::vector<Planned> planned;
+  std::vector<Blit::Rect> pieces;
+  Occlusion::Runs reach;
+  Occlusion hidden;
+
+  // Draws the operations that reach into the damaged areas, clipped to them. Where our blitter
+  // draws, each area is first gone through from the last operation to the first, gathering what
+  // they paint solid; whatever an earlier operation would draw under that is left out.
   void Replay() {
+    const bool cull = target.pixels && !direct;
     for (const SDL_Rect& area : damage) {
+      if (cull) {
+        ReplayCulled(area);
+        continue;
+      }
       for (const Op& op : ops) {
         SDL_Rect c{};
         if (!SDL_IntersectRect(&op.bounds, &area, &c)) continue;
@@ -539,7 +587,12 @@ struct Renderer::Impl {
         // bounds are a pixel generous, and the blitters must cut the same edges every frame.
         SDL_Rect cut = area;
         if (op.hasClip) SDL_IntersectRect(&cut, &op.clip, &cut);
-        if (op.kind == Op::Copy && DirectCopy(op, cut)) continue;
+        if (op.kind == Op::Copy) {
+          Blit::Copy copy;
+          int texW = 0, texH = 0;
+          const Blit::Rect r{cut.x, cut.y, cut.w, cut.h};
+          if (AsBlit(op, copy, texW, texH) && DirectCopy(op, copy, texW, texH, &r, 1)) continue;
+        }
         SDL_RenderSetClipRect(renderer, &cut);
         Run(op);
         sdlQueued = true;
@@ -548,6 +601,71 @@ struct Renderer::Impl {
     SDL_RenderSetClipRect(renderer, nullptr);
     if (sdlQueued && target.pixels) SDL_RenderFlush(renderer);
     sdlQueued = false;
+  }
+
+  void ReplayCulled(const SDL_Rect& area) {
+    hidden.Reset({area.x, area.y, area.w, area.h});
+    planned.clear();
+    pieces.clear();
+    for (size_t n = ops.size(); n-- > 0 && !hidden.Full();) {
+      const Op& op = ops[n];
+      SDL_Rect c{};
+      if (!SDL_IntersectRect(&op.bounds, &area, &c)) continue;
+      if (op.hasClip && !SDL_IntersectRect(&c, &op.clip, &c)) continue;
+      Planned p;
+      p.op = n;
+      p.cut = area;
+      if (op.hasClip) SDL_IntersectRect(&p.cut, &op.clip, &p.cut);
+      p.blit = op.kind == Op::Copy && AsBlit(op, p.copy, p.texW, p.texH);
+      const SolidTexels* texels = p.blit ? SolidOf(op.tex, p.texH) : nullptr;
+      const Blit::Rect cut{p.cut.x, p.cut.y, p.cut.w, p.cut.h};
+      // A copy is drawn only where its texels are not all see-through, and not where hidden.
+      if (texels) hidden.Reach(p.copy, p.texW, p.texH, &texels->inked, cut, reach);
+      p.first = pieces.size();
+      hidden.Visible({c.x, c.y, c.w, c.h}, pieces, texels ? &reach : nullptr);
+      p.count = pieces.size() - p.first;
+      int64_t shown = 0;
+      for (size_t i = p.first; i < pieces.size(); ++i)
+        shown += static_cast<int64_t>(pieces[i].w) * pieces[i].h;
+      if (p.count == 0) {
+        stats->skippedPixels += static_cast<int64_t>(c.w) * c.h;
+        continue;
+      }
+      // SDL draws a fill the same in parts as whole; its other drawing is left whole.
+      if (p.blit || op.kind == Op::Fill)
+        stats->skippedPixels += static_cast<int64_t>(c.w) * c.h - shown;
+      if (op.kind == Op::Fill && op.opaque) {
+        // SDL fills from the corner and size each cut to whole pixels; a pixel in from every
+        // edge lies inside whichever way they were cut.
+        const int x0 = static_cast<int>(std::floor(op.dstF.x)) + 1;
+        const int y0 = static_cast<int>(std::floor(op.dstF.y)) + 1;
+        const int x1 = static_cast<int>(std::floor(op.dstF.x + op.dstF.w)) - 1;
+        const int y1 = static_cast<int>(std::floor(op.dstF.y + op.dstF.h)) - 1;
+        const int cx0 = std::max(x0, cut.x), cy0 = std::max(y0, cut.y);
+        const int cx1 = std::min(x1, cut.x + cut.w), cy1 = std::min(y1, cut.y + cut.h);
+        if (cx1 > cx0 && cy1 > cy0) hidden.HideRect({cx0, cy0, cx1 - cx0, cy1 - cy0});
+      } else if (p.blit) {
+        hidden.HideCopy(p.copy, p.texW, p.texH, texels ? texels->rows.data() : nullptr, cut);
+      }
+      planned.push_back(p);
+    }
+    for (auto it = planned.rbegin(); it != planned.rend(); ++it) {
+      const Op& op = ops[it->op];
+      if (it->blit &&
+          DirectCopy(op, it->copy, it->texW, it->texH, pieces.data() + it->first, it->count))
+        continue;
+      if (op.kind == Op::Fill) {
+        for (size_t i = it->first; i < it->first + it->count; ++i) {
+          const SDL_Rect r{pieces[i].x, pieces[i].y, pieces[i].w, pieces[i].h};
+          SDL_RenderSetClipRect(renderer, &r);
+          Run(op);
+        }
+      } else {
+        SDL_RenderSetClipRect(renderer, &it->cut);
+        Run(op);
+      }
+      sdlQueued = true;
+    }
   }
 
   void Run(const Op& op) {
@@ -747,11 +865,25 @@ struct Renderer::Impl {
   // They are turned into the target's own byte order here, where the blitters copy and blend
   // fastest, and a raster without a single translucent pixel is marked (userdata) to be copied
   // without blending.
-  static SDL_Surface* Rasterise(const std::string& doc, int boxW, int boxH) {
+  // Each row's longest run of solid pixels is found on the way, while the row is at hand, so the
+  // copies drawn over others later know what they hide.
+  struct Pixels {
+    SDL_Surface* img = nullptr;
+    std::vector<Occlusion::Span> solid;  // per row; empty when not known
+    Occlusion::Runs inked;
+    Pixels() = default;
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    ~Pixels() { SDL_FreeSurface(img); }
+  };
+  static std::unique_ptr<Pixels> Rasterise(const std::string& doc, int boxW, int boxH) {
+    auto out = std::make_unique<Pixels>();
     SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
     SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, boxW, boxH);
     SDL_RWclose(rw);
-    if (!img || img->format->format != SDL_PIXELFORMAT_ABGR8888) return img;
+    out->img = img;
+    if (!img || img->format->format != SDL_PIXELFORMAT_ABGR8888) return out;
+    out->solid.resize(static_cast<size_t>(img->h));
     uint32_t all = 0xff000000u;
     for (int y = 0; y < img->h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(img->pixels) +
@@ -761,15 +893,19 @@ struct Renderer::Impl {
         all &= p;
         row[x] = (p & 0xff00ff00u) | (p & 0xffu) << 16 | (p >> 16 & 0xffu);
       }
+      out->solid[static_cast<size_t>(y)] = Occlusion::LongestSolid(row, img->w);
+      Occlusion::Inked(row, img->w, out->inked);
     }
     img->userdata = reinterpret_cast<void*>(  // NOLINT(performance-no-int-to-ptr)
         static_cast<uintptr_t>((all & 0xff000000u) == 0xff000000u ? kOpaqueMark : kArgbMark));
-    return img;
+    return out;
   }
   static constexpr uintptr_t kArgbMark = 1, kOpaqueMark = 3;
 
   // The raster made of rasterised pixels (freed here).
-  std::optional<RasterCache::Raster> RasterFromSurface(SDL_Surface* img, const RasterPlan& plan) {
+  std::optional<RasterCache::Raster> RasterFromSurface(std::unique_ptr<Pixels> px,
+                                                       const RasterPlan& plan) {
+    SDL_Surface* img = px ? px->img : nullptr;
     if (!img) return std::nullopt;
     RasterCache::Raster r;
     r.part = plan.part;
@@ -789,11 +925,12 @@ struct Renderer::Impl {
     r.width = plan.whole() ? img->w : std::min(img->w, plan.boxW);
     r.height = plan.whole() ? img->h : std::min(img->h, plan.boxH);
     r.bytes = static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4;
-    SDL_FreeSurface(img);
     if (!tex) return std::nullopt;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     Tag(tex, mark == kOpaqueMark);
+    if (mark && px->inked.rows() == img->h)
+      solidTexels[tex] = {TagOf(tex), std::move(px->solid), std::move(px->inked)};
     r.texture = tex;
     ++stats->svgRasterisations;
     return r;
@@ -814,7 +951,7 @@ struct Renderer::Impl {
   // first needs it; held from here, the rasters' one is never made on the worker.
   std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> rasterFormat{
       SDL_AllocFormat(SDL_PIXELFORMAT_ABGR8888), SDL_FreeFormat};
-  RasterJobs jobs{[](RasterJobs::Result r) { SDL_FreeSurface(static_cast<SDL_Surface*>(r)); }};
+  RasterJobs jobs{[](RasterJobs::Result r) { delete static_cast<Pixels*>(r); }};
   std::vector<PendingRaster> pending;  // in the order asked for
 
   // The end raster of a glide: in the cache, or asked of the worker (null until it is taken in).
@@ -827,8 +964,9 @@ struct Renderer::Impl {
       if (p.path == path && p.plan.bucket == bucket && RasterCache::Covers(p.plan.part, visible))
         return std::nullopt;
     PendingRaster p{path, PlanRaster(s, pxW, pxH, visible), 0, frame};
-    p.job = jobs.Submit([doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
-                         h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h); });
+    p.job = jobs.Submit(
+        [doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
+         h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); });
     pending.push_back(std::move(p));
     return std::nullopt;
   }
@@ -837,10 +975,10 @@ struct Renderer::Impl {
   const RasterCache::Raster* Adopt(size_t index, const void* user) {
     PendingRaster p = std::move(pending[index]);
     pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(index));
-    auto* img = static_cast<SDL_Surface*>(jobs.Collect(p.job));
+    std::unique_ptr<Pixels> px(static_cast<Pixels*>(jobs.Collect(p.job)));
     return rasters.Add(
-        p.path, p.plan.bucket, p.plan.expected, [&]() { return RasterFromSurface(img, p.plan); },
-        user);
+        p.path, p.plan.bucket, p.plan.expected,
+        [&]() { return RasterFromSurface(std::move(px), p.plan); }, user);
   }
 
   const RasterCache::Raster* AdoptPending(const std::string& path, int bucket,
@@ -923,18 +1061,21 @@ struct Renderer::Impl {
     SDL_Texture* tex = RasterTexture(w, h);
     if (!tex) return std::nullopt;
     bool opaque = true;
+    std::vector<Occlusion::Span> solid(static_cast<size_t>(h));
+    Occlusion::Runs inked;
     const float perRow = part.height / static_cast<float>(h);
     for (int y = 0; y < h; y += bandRows) {
       const int rows = std::min(bandRows, h - y);
       const SvgRect band{part.x, part.y + static_cast<float>(y) * perRow, part.width,
                          static_cast<float>(rows) * perRow};
       const std::optional<std::string> doc = s.info->Crop(s.bytes, band);
-      SDL_Surface* img = doc ? Rasterise(*doc, w, rows) : nullptr;
+      std::unique_ptr<Pixels> px = doc ? Rasterise(*doc, w, rows) : nullptr;
+      SDL_Surface* img = px ? px->img : nullptr;
       if (img && !img->userdata) {
         // Not in the rasteriser's usual format, so not turned into ours: convert it.
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
+        px->img = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(img);
-        img = argb;
+        img = px->img;
         opaque = false;
       } else if (img) {
         opaque = opaque && reinterpret_cast<uintptr_t>(img->userdata) == kOpaqueMark;
@@ -947,9 +1088,23 @@ struct Renderer::Impl {
       // raster's.
       const SDL_Rect at{0, y, std::min(img->w, w), std::min(img->h, rows)};
       SDL_UpdateTexture(tex, &at, img->pixels, img->pitch);
-      SDL_FreeSurface(img);
+      // Rows of unknown texels count as inked from edge to edge.
+      const auto cut = [&](Occlusion::Span s) {
+        return Occlusion::Span{std::min(s.from, w), std::min(s.to, w)};
+      };
+      for (int k = 0; k < at.h; ++k) {
+        const bool known = k < px->inked.rows();
+        solid[static_cast<size_t>(y + k)] =
+            known ? cut(px->solid[static_cast<size_t>(k)]) : Occlusion::Span{};
+        if (known)
+          for (const Occlusion::Span* s = px->inked.begin(k); s != px->inked.end(k); ++s)
+            if (!cut(*s).empty()) inked.spans.push_back(cut(*s));
+        if (!known) inked.spans.push_back({0, w});
+        inked.EndRow();
+      }
     }
     Tag(tex, opaque);
+    solidTexels[tex] = {TagOf(tex), std::move(solid), std::move(inked)};
     ++stats->svgRasterisations;
     RasterCache::Raster r;
     r.texture = tex;
@@ -1884,7 +2039,7 @@ void Renderer::Resize(int width, int height) {
   for (auto& [k, s] : m.sprites) Free(s.png);
   m.sprites.clear();
   m.rasters.Clear();
-  for (auto& p : m.pending) SDL_FreeSurface(static_cast<SDL_Surface*>(m.jobs.Collect(p.job)));
+  for (auto& p : m.pending) delete static_cast<Impl::Pixels*>(m.jobs.Collect(p.job));
   m.pending.clear();
   for (auto& [k, t] : m.texts) Free(t);
   m.texts.clear();

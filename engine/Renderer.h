@@ -40,6 +40,9 @@ struct RenderStats {
   int fontFaces = 0;     ///< font faces open after the frame
   int drawOps = 0;       ///< drawing operations the frame is made of
   int64_t redrawnPixels = 0;  ///< pixels drawn again because something in them changed
+  /// Pixels operations reached but left undrawn: painted over by solid ones after them, or their
+  /// own texels there all see-through.
+  int64_t skippedPixels = 0;
 };
 
 /// The engine's renderer.

@@ -16,14 +16,14 @@
 namespace engine {
 namespace {
 
-using Log = std::vector<std::string>;
+using Calls = std::vector<std::string>;
 
 class Recorder : public ComponentT<Recorder> {
  public:
   static constexpr const char* kTypeName = "Recorder";
   Recorder() = default;
-  Recorder(Log* l, std::string t) : log(l), tag(std::move(t)) {}
-  Log* log = nullptr;
+  Recorder(Calls* l, std::string t) : log(l), tag(std::move(t)) {}
+  Calls* log = nullptr;
   std::string tag;
   void OnCreate() override { Note("OnCreate"); }
   void OnEnable() override { Note("OnEnable"); }
@@ -39,14 +39,14 @@ class Recorder : public ComponentT<Recorder> {
   }
 };
 
-Recorder* Record(SceneObject* o, Log& log, std::string tag) {
+Recorder* Record(SceneObject* o, Calls& log, std::string tag) {
   return o->AddComponent<Recorder>(&log, std::move(tag));
 }
 
 class SceneLifecycleTest : public ::testing::Test {
  protected:
   SceneLifecycleTest() { rt.SetClockMode(ClockMode::FixedStep, 0.1); }
-  Log log;  // outlives the runtime, whose quit still records
+  Calls log;  // outlives the runtime, whose quit still records
   Runtime rt;
 };
 
@@ -59,22 +59,22 @@ TEST_F(SceneLifecycleTest, ActivationGoesParentFirstAndDeactivationChildrenFirst
   EXPECT_TRUE(log.empty()) << "nothing runs while the parent is inactive";
 
   parent->SetActive(true);
-  EXPECT_EQ(log, (Log{"P:OnCreate", "P:OnEnable", "C:OnCreate", "C:OnEnable"}));
+  EXPECT_EQ(log, (Calls{"P:OnCreate", "P:OnEnable", "C:OnCreate", "C:OnEnable"}));
   log.clear();
 
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:OnStart", "C:OnStart", "P:OnFrame", "C:OnFrame"}));
+  EXPECT_EQ(log, (Calls{"P:OnStart", "C:OnStart", "P:OnFrame", "C:OnFrame"}));
   log.clear();
 
   parent->SetActive(false);
-  EXPECT_EQ(log, (Log{"C:OnDisable", "P:OnDisable"}));
+  EXPECT_EQ(log, (Calls{"C:OnDisable", "P:OnDisable"}));
   log.clear();
   rt.RunFrame();
   EXPECT_TRUE(log.empty()) << "inactive objects do not update";
 
   parent->SetActive(true);
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:OnEnable", "C:OnEnable", "P:OnFrame", "C:OnFrame"}))
+  EXPECT_EQ(log, (Calls{"P:OnEnable", "C:OnEnable", "P:OnFrame", "C:OnFrame"}))
       << "OnCreate and OnStart run once only";
 }
 
@@ -86,7 +86,7 @@ TEST_F(SceneLifecycleTest, DisabledComponentAndInactiveChildStayQuietThroughPare
   Recorder* p = Record(parent, log, "P");
   log.clear();
   p->SetEnabled(false);
-  EXPECT_EQ(log, (Log{"P:OnDisable"}));
+  EXPECT_EQ(log, (Calls{"P:OnDisable"}));
   log.clear();
   parent->SetActive(false);
   parent->SetActive(true);
@@ -94,13 +94,13 @@ TEST_F(SceneLifecycleTest, DisabledComponentAndInactiveChildStayQuietThroughPare
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(child->IsActiveInTree());
   child->SetActive(true);
-  EXPECT_EQ(log, (Log{"C:OnCreate", "C:OnEnable"}));
+  EXPECT_EQ(log, (Calls{"C:OnCreate", "C:OnEnable"}));
 }
 
 class Spawner : public ComponentT<Spawner> {
  public:
   static constexpr const char* kTypeName = "Spawner";
-  Log* log = nullptr;
+  Calls* log = nullptr;
   bool done = false;
   void OnFrame() override {
     if (done) return;
@@ -112,10 +112,10 @@ class Spawner : public ComponentT<Spawner> {
 TEST_F(SceneLifecycleTest, ComponentCreatedDuringAFrameStartsInTheNextFrame) {
   SceneObject::Create("Spawner")->AddComponent<Spawner>()->log = &log;
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"S:OnCreate", "S:OnEnable"}));
+  EXPECT_EQ(log, (Calls{"S:OnCreate", "S:OnEnable"}));
   log.clear();
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"S:OnStart", "S:OnFrame"}));
+  EXPECT_EQ(log, (Calls{"S:OnStart", "S:OnFrame"}));
 }
 
 TEST_F(SceneLifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
@@ -130,8 +130,8 @@ TEST_F(SceneLifecycleTest, DestroyTakesEffectAtTheEndOfTheFrameChildrenFirst) {
   SceneObject::Destroy(parent);
   EXPECT_TRUE(parentRef) << "still there until the frame ends";
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"P:OnFrame", "C:OnFrame", "C:OnDisable", "C:OnDestroy", "P:OnDisable",
-                      "P:OnDestroy"}));
+  EXPECT_EQ(log, (Calls{"P:OnFrame", "C:OnFrame", "C:OnDisable", "C:OnDestroy", "P:OnDisable",
+                        "P:OnDestroy"}));
   EXPECT_FALSE(parentRef);
   EXPECT_FALSE(childRef) << "a destroyed object's children go with it";
   EXPECT_EQ(parentRef.get(), nullptr);
@@ -147,7 +147,7 @@ TEST_F(SceneLifecycleTest, DestroyingAComponentLeavesItsObject) {
   log.clear();
   SceneObject::Destroy(r);
   rt.RunFrame();
-  EXPECT_EQ(log, (Log{"R:OnFrame", "R:OnDisable", "R:OnDestroy"}));
+  EXPECT_EQ(log, (Calls{"R:OnFrame", "R:OnDisable", "R:OnDestroy"}));
   EXPECT_FALSE(ref);
   EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
   EXPECT_EQ(SceneObject::Find("O"), o);
@@ -167,7 +167,7 @@ TEST_F(SceneLifecycleTest, TemplateCopyCopiesChildrenComponentsAndLocalState) {
   list->transform()->localPosition = {10, 0, 0};
   SceneObject* copy = SceneObject::CopyTemplate(*tmpl, list->transform());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(log, (Log{"T:OnCreate", "T:OnEnable"}))
+  EXPECT_EQ(log, (Calls{"T:OnCreate", "T:OnEnable"}))
       << "the inactive child copy waits for activation";
   EXPECT_EQ(copy->transform()->parent(), list->transform());
   EXPECT_EQ(copy->transform()->localPosition, (Vector3{1, 2, 0}));
@@ -182,7 +182,7 @@ TEST_F(SceneLifecycleTest, TemplateCopyCopiesChildrenComponentsAndLocalState) {
   EXPECT_EQ(tmpl->transform()->localPosition, (Vector3{1, 2, 0})) << "the copy is independent";
   log.clear();
   labelCopy->object()->SetActive(true);
-  EXPECT_EQ(log, (Log{"L:OnCreate", "L:OnEnable"}));
+  EXPECT_EQ(log, (Calls{"L:OnCreate", "L:OnEnable"}));
 }
 
 Routine Timed(std::vector<double>* times) {
@@ -273,7 +273,7 @@ TEST_F(SceneLifecycleTest, QuitDeliversOnApplicationQuitThenDestroysAndWaitsForW
       {});
   rt.Quit();
   EXPECT_TRUE(finished) << "quit waits for background work";
-  EXPECT_EQ(log, (Log{"A:Quit", "A:OnDisable", "A:OnDestroy"}));
+  EXPECT_EQ(log, (Calls{"A:Quit", "A:OnDisable", "A:OnDestroy"}));
 }
 
 }  // namespace

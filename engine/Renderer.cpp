@@ -217,10 +217,27 @@ struct Renderer::Impl {
     Occlusion::Runs inked;
   };
   std::unordered_map<const SDL_Texture*, SolidTexels> solidTexels;
+  // Rasters whose texels stay in the surface they were rasterised into, behind a one-texel
+  // stand-in texture that gives them a name, a tag and the copy settings: on software targets our
+  // blitter reads them there, so taking a finished raster in costs no copy (a glide's end rasters
+  // are whole screenfuls; making a texture of each and copying it in cost a frame 15-20 ms). SDL
+  // gets a real texture only if it must draw one (a turned copy), made then.
+  struct HeldPixels {
+    SDL_Surface* img = nullptr;   // texels in the target's byte order
+    SDL_Texture* real = nullptr;  // made on first need
+  };
+  std::unordered_map<const SDL_Texture*, HeldPixels> held;
+  void Release(SDL_Texture* t) {
+    solidTexels.erase(t);
+    if (auto it = held.find(t); it != held.end()) {
+      if (it->second.real) SDL_DestroyTexture(it->second.real);
+      SDL_FreeSurface(it->second.img);
+      held.erase(it);
+    }
+    SDL_DestroyTexture(t);
+  }
   RasterCache rasters{[this](RasterCache::Handle t) {
-    if (!t) return;
-    solidTexels.erase(static_cast<const SDL_Texture*>(t));
-    SDL_DestroyTexture(static_cast<SDL_Texture*>(t));
+    if (t) Release(static_cast<SDL_Texture*>(t));
   }};
   SDL_Rect clip{0, 0, 0, 0};  // the viewport being drawn, SDL pixels
   struct FontFace {
@@ -513,9 +530,13 @@ struct Renderer::Impl {
     if (!target.pixels || (op.ex && std::fabs(op.angle) >= 0.01)) return false;
     Uint32 format = 0;
     int access = 0;
-    if (SDL_QueryTexture(op.tex, &format, &access, &texW, &texH) != 0 ||
-        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
+    if (auto it = held.find(op.tex); it != held.end()) {
+      texW = it->second.img->w;
+      texH = it->second.img->h;
+    } else if (SDL_QueryTexture(op.tex, &format, &access, &texW, &texH) != 0 ||
+               format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING) {
       return false;
+    }
     SDL_ScaleMode scale = SDL_ScaleModeNearest;
     SDL_GetTextureScaleMode(op.tex, &scale);
     c.src = {op.src.x, op.src.y, op.src.w, op.src.h};
@@ -537,6 +558,12 @@ struct Renderer::Impl {
     if (sdlQueued) {
       SDL_RenderFlush(renderer);
       sdlQueued = false;
+    }
+    if (auto it = held.find(op.tex); it != held.end()) {
+      const SDL_Surface* img = it->second.img;
+      for (size_t i = 0; i < count; ++i)
+        Blit::Draw({img->pixels, texW, texH, img->pitch}, target, c, cuts[i]);
+      return true;
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -668,6 +695,25 @@ struct Renderer::Impl {
     }
   }
 
+  // The texture SDL draws for `tex`: itself, or the real one behind a stand-in (made now).
+  SDL_Texture* Drawable(SDL_Texture* tex) {
+    auto it = held.find(tex);
+    if (it == held.end()) return tex;
+    HeldPixels& h = it->second;
+    if (!h.real) {
+      SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(
+          h.img->pixels, h.img->w, h.img->h, 32, h.img->pitch, SDL_PIXELFORMAT_ARGB8888);
+      if (argb) h.real = TextureFrom(argb);
+      SDL_FreeSurface(argb);
+      if (!h.real) return nullptr;
+      SDL_ScaleMode scale = SDL_ScaleModeLinear;
+      SDL_GetTextureScaleMode(tex, &scale);
+      SDL_SetTextureScaleMode(h.real, scale);
+      SDL_SetTextureBlendMode(h.real, SDL_BLENDMODE_BLEND);
+    }
+    return h.real;
+  }
+
   void Run(const Op& op) {
     switch (op.kind) {
       case Op::Fill:
@@ -676,29 +722,31 @@ struct Renderer::Impl {
         SDL_RenderFillRectF(renderer, &op.dstF);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         break;
-      case Op::Copy:
-        SDL_SetTextureColorMod(op.tex, op.color.r, op.color.g, op.color.b);
-        SDL_SetTextureAlphaMod(op.tex, op.color.a);
+      case Op::Copy: {
+        SDL_Texture* tex = Drawable(op.tex);
+        if (!tex) break;
+        SDL_SetTextureColorMod(tex, op.color.r, op.color.g, op.color.b);
+        SDL_SetTextureAlphaMod(tex, op.color.a);
         // A turned copy has see-through corners of its own making; it blends.
         if (TagOf(op.tex) & 1)
-          SDL_SetTextureBlendMode(op.tex,
-                                  op.color.a == 255 && !(op.ex && std::fabs(op.angle) >= 0.01)
-                                      ? SDL_BLENDMODE_NONE
-                                      : SDL_BLENDMODE_BLEND);
+          SDL_SetTextureBlendMode(tex, op.color.a == 255 && !(op.ex && std::fabs(op.angle) >= 0.01)
+                                           ? SDL_BLENDMODE_NONE
+                                           : SDL_BLENDMODE_BLEND);
         if (op.intDst) {
           if (op.ex)
-            SDL_RenderCopyEx(renderer, op.tex, &op.src, &op.dstI, 0, nullptr,
+            SDL_RenderCopyEx(renderer, tex, &op.src, &op.dstI, 0, nullptr,
                              static_cast<SDL_RendererFlip>(op.flip));
           else
-            SDL_RenderCopy(renderer, op.tex, &op.src, &op.dstI);
+            SDL_RenderCopy(renderer, tex, &op.src, &op.dstI);
         } else if (op.ex) {
-          SDL_RenderCopyExF(renderer, op.tex, &op.src, &op.dstF, op.angle,
+          SDL_RenderCopyExF(renderer, tex, &op.src, &op.dstF, op.angle,
                             std::fabs(op.angle) >= 0.01 ? &op.centre : nullptr,
                             static_cast<SDL_RendererFlip>(op.flip));
         } else {
-          SDL_RenderCopyF(renderer, op.tex, &op.src, &op.dstF);
+          SDL_RenderCopyF(renderer, tex, &op.src, &op.dstF);
         }
         break;
+      }
       case Op::Geometry:
         SDL_RenderGeometry(renderer, nullptr, opVerts.data() + op.first, static_cast<int>(op.count),
                            nullptr, 0);
@@ -911,7 +959,13 @@ struct Renderer::Impl {
     r.part = plan.part;
     const auto mark = reinterpret_cast<uintptr_t>(img->userdata);
     SDL_Texture* tex = nullptr;
-    if (mark) {
+    bool keep = false;
+    if (mark && softwareTarget) {
+      // The texels stay where they are, behind a stand-in.
+      tex =
+          SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 1, 1);
+      keep = tex != nullptr;
+    } else if (mark) {
       // The same pixels, read in the byte order Rasterise left them in.
       SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(img->pixels, img->w, img->h, 32,
                                                              img->pitch, SDL_PIXELFORMAT_ARGB8888);
@@ -931,6 +985,10 @@ struct Renderer::Impl {
     Tag(tex, mark == kOpaqueMark);
     if (mark && px->inked.rows() == img->h)
       solidTexels[tex] = {TagOf(tex), std::move(px->solid), std::move(px->inked)};
+    if (keep) {
+      held[tex] = {img, nullptr};
+      px->img = nullptr;
+    }
     r.texture = tex;
     ++stats->svgRasterisations;
     return r;

@@ -105,6 +105,23 @@ TEST_F(RendererClipTest, ClippedDrawMatchesTheWholeDrawAtTheVisibleRegion) {
   }
 }
 
+// Our blitter reads a raster where it was rasterised; SDL, which draws the turned copies, needs a
+// texture of it: a half turn must show the same picture as the copy mirrored both ways, which our
+// blitter draws, and not a smear of a single texel.
+TEST_F(RendererClipTest, AHalfTurnShowsWhatTheMirroredCopyShows) {
+  Sprite* s = Picture({0.3f, -0.2f, 0}, 4);
+  s->picture.pivot = {0.5f, 0.5f};  // turned and mirrored about the same point
+  auto r = Renderer::CreateOffscreen(kSmall, kSmall);
+  s->flipX = s->flipY = true;
+  const PixelImage mirrored = Draw(*r, kSmall);
+  s->flipX = s->flipY = false;
+  s->transform()->localRotation = Quaternion::FromZDegrees(180);
+  const PixelImage turned = Draw(*r, kSmall);
+  EXPECT_EQ(Mismatches(turned, mirrored, 0, 0, 64), 0);
+  // The picture has parts of more than one colour where it lies, so a smear would show.
+  EXPECT_GT(Mismatches(turned, mirrored, 5, 4, 64), 50);
+}
+
 TEST_F(RendererClipTest, SpritesFullyOutsideTheViewportAreNotDrawnButCornersInsideAre) {
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   // A long thin sprite turned 45 degrees whose bounding circle reaches the screen but whose

@@ -285,40 +285,126 @@ inline void Put1(uint32_t* out, __m128i s, __m128i tint) {
   *out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
 }
 
-// One row's texels, mixed from two source rows by `w` of 128 (or taken as they are when w is
-// 0), widened to a channel in each 16-bit lane over columns [c0, c1).
-inline void MixRows(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c0, int c1,
-                    uint32_t w) {
-  int c = c0;
-  uint16_t* o = out;
-  if (w == 0) {
-    for (; c + 4 <= c1; c += 4, o += 16) {
-      const __m128i a = Load(s0 + c);
-      Store(o, Lo(a));
-      Store(o + 8, Hi(a));
+// The kinds of row, each from pixel `i` to `n` of the row (a wider path does the bulk and leaves
+// the rest to these).
+struct Rows {
+  // One row's texels, mixed from two source rows by `w` of 128 (or taken as they are when w is
+  // 0), widened to a channel in each 16-bit lane: columns [c, c1) of those from c0.
+  static void Mix(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c, int c0, int c1,
+                  uint32_t w) {
+    uint16_t* o = out + 4 * (c - c0);
+    if (w == 0) {
+      for (; c + 4 <= c1; c += 4, o += 16) {
+        const __m128i a = Load(s0 + c);
+        Store(o, Lo(a));
+        Store(o + 8, Hi(a));
+      }
+      for (; c < c1; ++c, o += 4) _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Lo(Px(s0[c])));
+      return;
     }
-    for (; c < c1; ++c, o += 4) _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Lo(Px(s0[c])));
-    return;
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
+    for (; c + 4 <= c1; c += 4, o += 16) {
+      const __m128i a = Load(s0 + c), b = Load(s1 + c);
+      Store(o, Lerp(Lo(a), Lo(b), wv));
+      Store(o + 8, Lerp(Hi(a), Hi(b), wv));
+    }
+    for (; c < c1; ++c, o += 4)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Lerp(Lo(Px(s0[c])), Lo(Px(s1[c])), wv));
   }
-  const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
-  for (; c + 4 <= c1; c += 4, o += 16) {
-    const __m128i a = Load(s0 + c), b = Load(s1 + c);
-    Store(o, Lerp(Lo(a), Lo(b), wv));
-    Store(o + 8, Lerp(Hi(a), Hi(b), wv));
+
+  // Texel for texel along the row.
+  template <bool kBlend, bool kTint>
+  static void Straight(uint32_t* out, const uint32_t* in, int i, int n, __m128i tint) {
+    for (; i + 4 <= n; i += 4) Put4Packed<kBlend, kTint>(out + i, Load(in + i), tint);
+    for (; i < n; ++i) Put1<kBlend, kTint>(out + i, Lo(Px(in[i])), tint);
   }
-  for (; c < c1; ++c, o += 4)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Lerp(Lo(Px(s0[c])), Lo(Px(s1[c])), wv));
-}
+
+  // A texel picked for each pixel.
+  template <bool kBlend, bool kTint>
+  static void Pick(uint32_t* out, const uint32_t* in, const int32_t* at, int i, int n,
+                   __m128i tint) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i a = _mm_unpacklo_epi32(Px(in[at[i]]), Px(in[at[i + 1]]));
+      const __m128i b = _mm_unpacklo_epi32(Px(in[at[i + 2]]), Px(in[at[i + 3]]));
+      Put4Packed<kBlend, kTint>(out + i, _mm_unpacklo_epi64(a, b), tint);
+    }
+    for (; i < n; ++i) Put1<kBlend, kTint>(out + i, Lo(Px(in[at[i]])), tint);
+  }
+
+  // A copy shrunk to well under half: each pixel mixes its own four texels.
+  template <bool kBlend, bool kTint>
+  static void Shrink(uint32_t* out, const uint32_t* s0, const uint32_t* s1, const Tap* tx,
+                     const uint16_t* wq, uint32_t w, int i, int n, __m128i tint) {
+    const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(w));
+    const auto two = [&](int k) {
+      const Tap& a = tx[k];
+      const Tap& b = tx[k + 1];
+      const __m128i left = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i0]), Px(s0[b.i0]))),
+                                Lo(_mm_unpacklo_epi32(Px(s1[a.i0]), Px(s1[b.i0]))), wy);
+      const __m128i right = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i1]), Px(s0[b.i1]))),
+                                 Lo(_mm_unpacklo_epi32(Px(s1[a.i1]), Px(s1[b.i1]))), wy);
+      return Lerp(left, right, Load(wq + 4 * k));
+    };
+    for (; i + 4 <= n; i += 4) {
+      if (kBlend) {
+        uint32_t any = 0;
+        for (int k = i; k < i + 4; ++k)
+          any |= s0[tx[k].i0] | s0[tx[k].i1] | s1[tx[k].i0] | s1[tx[k].i1];
+        if ((any >> 24) == 0) continue;
+      }
+      Put4<kBlend, kTint>(out + i, two(i), two(i + 2), tint);
+    }
+    for (; i < n; ++i) {
+      const Tap& a = tx[i];
+      const __m128i left = Lerp(Lo(Px(s0[a.i0])), Lo(Px(s1[a.i0])), wy);
+      const __m128i right = Lerp(Lo(Px(s0[a.i1])), Lo(Px(s1[a.i1])), wy);
+      const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
+      Put1<kBlend, kTint>(out + i, Lerp(left, right, wx), tint);
+    }
+  }
+
+  // A row mixed and widened by Mix, sampled across.
+  template <bool kBlend, bool kTint>
+  static void Sample(uint32_t* out, const uint16_t* m, const int32_t* at, const uint16_t* wq, int i,
+                     int n, __m128i tint) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i l0 = Load(m + 4 * at[i]), l1 = Load(m + 4 * at[i + 1]);
+      const __m128i l2 = Load(m + 4 * at[i + 2]), l3 = Load(m + 4 * at[i + 3]);
+      const __m128i s01 =
+          Lerp(_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1), Load(wq + 4 * i));
+      const __m128i s23 =
+          Lerp(_mm_unpacklo_epi64(l2, l3), _mm_unpackhi_epi64(l2, l3), Load(wq + 4 * i + 8));
+      Put4<kBlend, kTint>(out + i, s01, s23, tint);
+    }
+    for (; i < n; ++i) {
+      const __m128i l = Load(m + 4 * at[i]);
+      const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
+      Put1<kBlend, kTint>(out + i, Lerp(l, _mm_srli_si128(l, 8), wx), tint);
+    }
+  }
+};
 
 // Per copy, beside the taps: each column's first texel from the first column read, and its
-// weight in four lanes.
+// weight in four lanes (and a vector's worth more, so whole vectors can be read).
 struct Columns {
   std::vector<int32_t> at;
   std::vector<uint16_t> w;
+  void Make(const Plan& p) {
+    const std::vector<Tap>& taps = *p.columns;
+    at.resize(taps.size());
+    w.resize(taps.size() * 4 + 32);
+    for (size_t i = 0; i < taps.size(); ++i) {
+      at[i] = taps[i].i0 - p.span0;
+      for (size_t k = 0; k < 4; ++k) w[4 * i + k] = static_cast<uint16_t>(taps[i].w);
+    }
+  }
 };
 
-template <bool kBlend, bool kTint>
-void DrawRows(const Plan& p, const Columns& cols) {
+// Every row of a copy, each by the kind of row it is; `K` is the width of vector that draws them.
+template <class K, bool kBlend, bool kTint>
+void DrawRows(const Plan& p) {
+  thread_local Columns cols;
+  cols.Make(p);
   const Blit::Copy& copy = *p.copy;
   const __m128i tint =
       _mm_set_epi16(copy.a, copy.r, copy.g, copy.b, copy.a, copy.r, copy.g, copy.b);
@@ -335,104 +421,183 @@ void DrawRows(const Plan& p, const Columns& cols) {
     const uint32_t* s0 = Row(*p.source, ty.i0);
     const uint32_t* s1 = Row(*p.source, ty.i1);
     uint32_t* out = Row(*p.target, y) + p.x0;
-    int i = 0;
     if (p.straight && ty.w == 0) {
-      const uint32_t* in = s0 + tx[0].i0;
-      if (!kBlend && !kTint) {
-        std::memcpy(out, in, static_cast<size_t>(n) * 4);
-        continue;
-      }
-      for (; i + 4 <= n; i += 4) Put4Packed<kBlend, kTint>(out + i, Load(in + i), tint);
-      for (; i < n; ++i) Put1<kBlend, kTint>(out + i, Lo(Px(in[i])), tint);
-      continue;
-    }
-    if (ty.w == 0 && p.weightless) {
-      // A texel for each pixel, picked.
-      const uint32_t* in = s0 + p.span0;
-      for (; i + 4 <= n; i += 4) {
-        const __m128i a = _mm_unpacklo_epi32(Px(in[at[i]]), Px(in[at[i + 1]]));
-        const __m128i b = _mm_unpacklo_epi32(Px(in[at[i + 2]]), Px(in[at[i + 3]]));
-        Put4Packed<kBlend, kTint>(out + i, _mm_unpacklo_epi64(a, b), tint);
-      }
-      for (; i < n; ++i) Put1<kBlend, kTint>(out + i, Lo(Px(in[at[i]])), tint);
-      continue;
-    }
-    if (!p.spanOk) {
-      // A copy shrunk to well under half: each pixel mixes its own four texels.
-      const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(ty.w));
-      const auto two = [&](int k) {
-        const Tap& a = tx[k];
-        const Tap& b = tx[k + 1];
-        const __m128i left = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i0]), Px(s0[b.i0]))),
-                                  Lo(_mm_unpacklo_epi32(Px(s1[a.i0]), Px(s1[b.i0]))), wy);
-        const __m128i right = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i1]), Px(s0[b.i1]))),
-                                   Lo(_mm_unpacklo_epi32(Px(s1[a.i1]), Px(s1[b.i1]))), wy);
-        return Lerp(left, right, Load(wq + 4 * k));
-      };
-      for (; i + 4 <= n; i += 4) {
-        if (kBlend) {
-          uint32_t any = 0;
-          for (int k = i; k < i + 4; ++k)
-            any |= s0[tx[k].i0] | s0[tx[k].i1] | s1[tx[k].i0] | s1[tx[k].i1];
-          if ((any >> 24) == 0) continue;
-        }
-        Put4<kBlend, kTint>(out + i, two(i), two(i + 2), tint);
-      }
-      for (; i < n; ++i) {
-        const Tap& a = tx[i];
-        const __m128i left = Lerp(Lo(Px(s0[a.i0])), Lo(Px(s1[a.i0])), wy);
-        const __m128i right = Lerp(Lo(Px(s0[a.i1])), Lo(Px(s1[a.i1])), wy);
-        Put1<kBlend, kTint>(
-            out + i,
-            Lerp(left, right, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i))), tint);
-      }
-      continue;
-    }
-    // Both source rows mixed once over the columns read, then across: the same sums in the
-    // same order as mixing each pixel's four texels.
-    MixRows(mixed.data(), s0, s1, p.span0, p.span1, ty.w);
-    const uint16_t* m = mixed.data();
-    for (; i + 4 <= n; i += 4) {
-      const __m128i l0 = Load(m + 4 * at[i]), l1 = Load(m + 4 * at[i + 1]);
-      const __m128i l2 = Load(m + 4 * at[i + 2]), l3 = Load(m + 4 * at[i + 3]);
-      const __m128i s01 =
-          Lerp(_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1), Load(wq + 4 * i));
-      const __m128i s23 =
-          Lerp(_mm_unpacklo_epi64(l2, l3), _mm_unpackhi_epi64(l2, l3), Load(wq + 4 * i + 8));
-      Put4<kBlend, kTint>(out + i, s01, s23, tint);
-    }
-    for (; i < n; ++i) {
-      const __m128i l = Load(m + 4 * at[i]);
-      Put1<kBlend, kTint>(out + i,
-                          Lerp(l, _mm_srli_si128(l, 8),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i))),
-                          tint);
+      if (!kBlend && !kTint)
+        std::memcpy(out, s0 + tx[0].i0, static_cast<size_t>(n) * 4);
+      else
+        K::template Straight<kBlend, kTint>(out, s0 + tx[0].i0, 0, n, tint);
+    } else if (ty.w == 0 && p.weightless) {
+      K::template Pick<kBlend, kTint>(out, s0 + p.span0, at, 0, n, tint);
+    } else if (!p.spanOk) {
+      K::template Shrink<kBlend, kTint>(out, s0, s1, tx, wq, ty.w, 0, n, tint);
+    } else {
+      // Both source rows mixed once over the columns read, then across: the same sums in the
+      // same order as mixing each pixel's four texels.
+      K::Mix(mixed.data(), s0, s1, p.span0, p.span0, p.span1, ty.w);
+      K::template Sample<kBlend, kTint>(out, mixed.data(), at, wq, 0, n, tint);
     }
   }
 }
 
-// The column tables, kept a pixel's worth of lanes longer so a whole vector can be read.
-void MakeColumns(Columns& cols, const Plan& p) {
-  const std::vector<Tap>& taps = *p.columns;
-  cols.at.resize(taps.size());
-  cols.w.resize(taps.size() * 4 + 16);
-  for (size_t i = 0; i < taps.size(); ++i) {
-    cols.at[i] = taps[i].i0 - p.span0;
-    for (size_t k = 0; k < 4; ++k) cols.w[4 * i + k] = static_cast<uint16_t>(taps[i].w);
-  }
-}
-
-void Draw(const Plan& p) {
-  thread_local Columns cols;
-  MakeColumns(cols, p);
+template <class K>
+void DrawWith(const Plan& p) {
   const bool blend = p.copy->blend;
-  if (blend && p.tint) return DrawRows<true, true>(p, cols);
-  if (blend) return DrawRows<true, false>(p, cols);
-  if (p.tint) return DrawRows<false, true>(p, cols);
-  DrawRows<false, false>(p, cols);
+  if (blend && p.tint) return DrawRows<K, true, true>(p);
+  if (blend) return DrawRows<K, true, false>(p);
+  if (p.tint) return DrawRows<K, false, true>(p);
+  DrawRows<K, false, false>(p);
 }
 
 }  // namespace sse2
+#endif
+
+#if defined(BLIT_AVX2)
+// Eight pixels a step, four to a register: each 128-bit half holds two, as the SSE2 forms do, so
+// the same sums run lane for lane; what is left of a row goes to the SSE2 forms.
+#define BLIT_WIDE __attribute__((target("avx2")))
+namespace avx2 {
+
+BLIT_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
+  return _mm256_add_epi16(a, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b, a), w), 7));
+}
+BLIT_WIDE inline __m256i Div255V(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+BLIT_WIDE inline __m256i OverV(__m256i s, __m256i d) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+  const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i s255 = _mm256_and_si256(_mm256_or_si256(s, alphaLanes), _mm256_set1_epi16(255));
+  const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return Div255V(_mm256_add_epi16(_mm256_mullo_epi16(s255, a), _mm256_mullo_epi16(d, k)));
+}
+BLIT_WIDE inline __m256i Load(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+BLIT_WIDE inline void Store(void* p, __m256i v) {
+  _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+// Four pixels as stored, a channel a lane, in order.
+BLIT_WIDE inline __m256i Widen(__m128i v) { return _mm256_cvtepu8_epi16(v); }
+BLIT_WIDE inline __m256i Tint(__m128i tint) { return _mm256_broadcastsi128_si256(tint); }
+// Eight pixels back to bytes, in order.
+BLIT_WIDE inline __m256i Pack(__m256i s0, __m256i s1) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(s0, s1), 0xd8);
+}
+
+// Eight finished pixels, four in each of `s0` and `s1`, drawn as Put4 draws four.
+template <bool kBlend, bool kTint>
+BLIT_WIDE inline void Put8(uint32_t* out, __m256i s0, __m256i s1, __m256i tint) {
+  if (kTint) {
+    s0 = Div255V(_mm256_mullo_epi16(s0, tint));
+    s1 = Div255V(_mm256_mullo_epi16(s1, tint));
+  }
+  const __m256i packed = Pack(s0, s1);
+  if (kBlend) {
+    const __m256i a = _mm256_srli_epi32(packed, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_setzero_si256())) == -1) return;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) != -1) {
+      const __m256i d = Load(out);
+      Store(out, Pack(OverV(s0, Widen(_mm256_castsi256_si128(d))),
+                      OverV(s1, Widen(_mm256_extracti128_si256(d, 1)))));
+      return;
+    }
+  }
+  Store(out, packed);
+}
+template <bool kBlend, bool kTint>
+BLIT_WIDE inline void Put8Packed(uint32_t* out, __m256i packed, __m256i tint) {
+  if (kTint)
+    return Put8<kBlend, true>(out, Widen(_mm256_castsi256_si128(packed)),
+                              Widen(_mm256_extracti128_si256(packed, 1)), tint);
+  if (kBlend) {
+    const __m256i a = _mm256_srli_epi32(packed, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_setzero_si256())) == -1) return;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) != -1) {
+      const __m256i d = Load(out);
+      Store(out,
+            Pack(OverV(Widen(_mm256_castsi256_si128(packed)), Widen(_mm256_castsi256_si128(d))),
+                 OverV(Widen(_mm256_extracti128_si256(packed, 1)),
+                       Widen(_mm256_extracti128_si256(d, 1)))));
+      return;
+    }
+  }
+  Store(out, packed);
+}
+
+// Four texels as stored, widened in order.
+BLIT_WIDE inline __m256i Four(const uint32_t* s) {
+  return Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+// Pixels k and k + 2 of a sampled row side by side, each its two texels: [p q | p q].
+BLIT_WIDE inline __m256i Pair(const uint16_t* m, const int32_t* at, int k) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * at[k]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * at[k + 2])), 1);
+}
+
+struct Rows {
+  BLIT_WIDE static void Mix(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c, int c0,
+                            int c1, uint32_t w) {
+    uint16_t* o = out + 4 * (c - c0);
+
+    if (w == 0) {
+      for (; c + 4 <= c1; c += 4, o += 16) Store(o, Four(s0 + c));
+    } else {
+      const __m256i wv = _mm256_set1_epi16(static_cast<int16_t>(w));
+      for (; c + 8 <= c1; c += 8, o += 32) {
+        Store(o, Lerp(Four(s0 + c), Four(s1 + c), wv));
+        Store(o + 16, Lerp(Four(s0 + c + 4), Four(s1 + c + 4), wv));
+      }
+    }
+    sse2::Rows::Mix(out, s0, s1, c, c0, c1, w);
+  }
+
+  template <bool kBlend, bool kTint>
+  BLIT_WIDE static void Straight(uint32_t* out, const uint32_t* in, int i, int n, __m128i tint) {
+    const __m256i t = Tint(tint);
+    for (; i + 8 <= n; i += 8) Put8Packed<kBlend, kTint>(out + i, Load(in + i), t);
+    sse2::Rows::Straight<kBlend, kTint>(out, in, i, n, tint);
+  }
+
+  template <bool kBlend, bool kTint>
+  BLIT_WIDE static void Pick(uint32_t* out, const uint32_t* in, const int32_t* at, int i, int n,
+                             __m128i tint) {
+    const __m256i t = Tint(tint);
+    for (; i + 8 <= n; i += 8) {
+      const __m256i idx = Load(at + i);
+      Put8Packed<kBlend, kTint>(
+          out + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), idx, 4), t);
+    }
+    sse2::Rows::Pick<kBlend, kTint>(out, in, at, i, n, tint);
+  }
+
+  template <bool kBlend, bool kTint>
+  static void Shrink(uint32_t* out, const uint32_t* s0, const uint32_t* s1, const Tap* tx,
+                     const uint16_t* wq, uint32_t w, int i, int n, __m128i tint) {
+    sse2::Rows::Shrink<kBlend, kTint>(out, s0, s1, tx, wq, w, i, n, tint);
+  }
+
+  template <bool kBlend, bool kTint>
+  BLIT_WIDE static void Sample(uint32_t* out, const uint16_t* m, const int32_t* at,
+                               const uint16_t* wq, int i, int n, __m128i tint) {
+    const __m256i t = Tint(tint);
+
+    for (; i + 8 <= n; i += 8) {
+      const __m256i a = Pair(m, at, i), b = Pair(m, at, i + 1), c = Pair(m, at, i + 4),
+                    d = Pair(m, at, i + 5);
+      const __m256i s0 =
+          Lerp(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b), Load(wq + 4 * i));
+      const __m256i s1 =
+          Lerp(_mm256_unpacklo_epi64(c, d), _mm256_unpackhi_epi64(c, d), Load(wq + 4 * i + 16));
+      Put8<kBlend, kTint>(out + i, s0, s1, t);
+    }
+    sse2::Rows::Sample<kBlend, kTint>(out, m, at, wq, i, n, tint);
+  }
+};
+
+}  // namespace avx2
+#undef BLIT_WIDE
 #endif
 
 }  // namespace
@@ -455,7 +620,11 @@ bool Blit::Has(Path path) {
       return false;
 #endif
     case Path::Avx2:
+#if defined(BLIT_AVX2)
+      return __builtin_cpu_supports("avx2");
+#else
       return false;
+#endif
   }
   return false;
 }
@@ -465,9 +634,13 @@ void Blit::DrawBy(Path path, const Source& source, const Target& target, const C
   Plan plan;
   if (!MakePlan(plan, source, target, copy, clip)) return;
   switch (path) {
+#if defined(BLIT_AVX2)
+    case Path::Avx2:
+      return sse2::DrawWith<avx2::Rows>(plan);
+#endif
 #if defined(__SSE2__)
     case Path::Sse2:
-      return sse2::Draw(plan);
+      return sse2::DrawWith<sse2::Rows>(plan);
 #endif
     default:
       return DrawPortable(plan);

@@ -39,44 +39,62 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-struct Scene {
+struct Layer {
   int srcW, srcH;
   engine::Blit::Rect dst;
+};
+struct Scene {
+  std::vector<Layer> layers;
   bool blend;
   engine::Blit::Filter filter;
 };
 
-// Ours and SDL's, alternately in every iteration, each into its own screen-sized target.
+// Ours and SDL's, alternately in every iteration, each into its own screen-sized target; each
+// layer has its own texels, so a frame of several reads them all as the game does.
 void Compare(benchmark::State& state, const Scene& sc) {
-  std::vector<uint32_t> art = Art(sc.srcW, sc.srcH);
   std::vector<uint32_t> ours(static_cast<size_t>(kW) * kH, 0xff305070u);
   std::vector<uint32_t> theirs = ours;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4,
                                                             SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
-  SDL_Texture* t =
-      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sc.srcW, sc.srcH);
-  SDL_UpdateTexture(t, nullptr, art.data(), sc.srcW * 4);
-  SDL_SetTextureScaleMode(
-      t, sc.filter == engine::Blit::Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(t, sc.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-
-  engine::Blit::Copy copy;
-  copy.src = {0, 0, sc.srcW, sc.srcH};
-  copy.dst = sc.dst;
-  copy.blend = sc.blend;
-  copy.filter = sc.filter;
-  const engine::Blit::Source source{art.data(), sc.srcW, sc.srcH, sc.srcW * 4};
+  struct Drawn {
+    std::vector<uint32_t> art;
+    SDL_Texture* tex;
+    engine::Blit::Copy copy;
+  };
+  std::vector<Drawn> drawn;
+  double px = 0;
+  for (const Layer& l : sc.layers) {
+    Drawn d{Art(l.srcW, l.srcH), nullptr, {}};
+    d.tex =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, l.srcW, l.srcH);
+    SDL_UpdateTexture(d.tex, nullptr, d.art.data(), l.srcW * 4);
+    SDL_SetTextureScaleMode(d.tex, sc.filter == engine::Blit::Filter::Nearest
+                                       ? SDL_ScaleModeNearest
+                                       : SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(d.tex, sc.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    d.copy.src = {0, 0, l.srcW, l.srcH};
+    d.copy.dst = l.dst;
+    d.copy.blend = sc.blend;
+    d.copy.filter = sc.filter;
+    px += static_cast<double>(std::min(l.dst.w, kW - l.dst.x)) * std::min(l.dst.h, kH - l.dst.y);
+    drawn.push_back(std::move(d));
+  }
   const engine::Blit::Target target{ours.data(), kW, kH, kW * 4};
-  const SDL_Rect src{0, 0, sc.srcW, sc.srcH}, dst{sc.dst.x, sc.dst.y, sc.dst.w, sc.dst.h};
 
   double oursSec = 0, sdlSec = 0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
-    engine::Blit::Draw(source, target, copy, {0, 0, kW, kH});
+    for (const Drawn& d : drawn)
+      engine::Blit::Draw({d.art.data(), d.copy.src.w, d.copy.src.h, d.copy.src.w * 4}, target,
+                         d.copy, {0, 0, kW, kH});
     benchmark::DoNotOptimize(ours.data());
     const double t1 = ThreadSeconds();
-    SDL_RenderCopy(r, t, &src, &dst);
+    for (const Drawn& d : drawn) {
+      const SDL_Rect src{0, 0, d.copy.src.w, d.copy.src.h};
+      const SDL_Rect dst{d.copy.dst.x, d.copy.dst.y, d.copy.dst.w, d.copy.dst.h};
+      SDL_RenderCopy(r, d.tex, &src, &dst);
+    }
     SDL_RenderFlush(r);
     benchmark::DoNotOptimize(theirs.data());
     const double t2 = ThreadSeconds();
@@ -84,12 +102,11 @@ void Compare(benchmark::State& state, const Scene& sc) {
     sdlSec += t2 - t1;
     state.SetIterationTime(t1 - t0);
   }
-  const double px = static_cast<double>(std::min(sc.dst.w, kW - sc.dst.x)) *
-                    std::min(sc.dst.h, kH - sc.dst.y) * static_cast<double>(state.iterations());
+  px *= static_cast<double>(state.iterations());
   state.counters["Mpx_s"] = px / oursSec * 1e-6;
   state.counters["sdl_Mpx_s"] = px / sdlSec * 1e-6;
   state.counters["sdl_over_ours"] = oursSec > 0 ? sdlSec / oursSec : 0;
-  SDL_DestroyTexture(t);
+  for (Drawn& d : drawn) SDL_DestroyTexture(d.tex);
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(surface);
 }
@@ -97,26 +114,37 @@ void Compare(benchmark::State& state, const Scene& sc) {
 using engine::Blit;
 // The glide's bulk: art about half the screen's size stretched over all of it.
 void BM_BlitUp2xBlended(benchmark::State& s) {
-  Compare(s, {520, 937, {0, 0, kW, kH}, true, Blit::Filter::Bilinear});
+  Compare(s, {{{520, 937, {0, 0, kW, kH}}}, true, Blit::Filter::Bilinear});
 }
 void BM_BlitUp2xOpaque(benchmark::State& s) {
-  Compare(s, {520, 937, {0, 0, kW, kH}, false, Blit::Filter::Bilinear});
+  Compare(s, {{{520, 937, {0, 0, kW, kH}}}, false, Blit::Filter::Bilinear});
 }
 // A raster made at the screen's size and drawn where it was made.
 void BM_BlitSameSizeBlended(benchmark::State& s) {
-  Compare(s, {kW, kH, {0, 0, kW, kH}, true, Blit::Filter::Bilinear});
+  Compare(s, {{{kW, kH, {0, 0, kW, kH}}}, true, Blit::Filter::Bilinear});
 }
 // A large raster shrunk to under half, as texts and art far from a zoomed-out camera.
 void BM_BlitDownUnderHalfBlended(benchmark::State& s) {
-  Compare(s, {kW, kH, {100, 200, 430, 760}, true, Blit::Filter::Bilinear});
+  Compare(s, {{{kW, kH, {100, 200, 430, 760}}}, true, Blit::Filter::Bilinear});
+}
+// The bulk of one frame of the glide: three screen-wide layers and a smaller one, each from
+// texels about half its size.
+void BM_BlitGlideFrameBlended(benchmark::State& s) {
+  Compare(s, {{{520, 937, {0, 0, kW, kH}},
+               {527, 861, {0, 156, kW, 1764}},
+               {527, 777, {0, 329, kW, 1591}},
+               {159, 205, {380, 900, 325, 421}}},
+              true,
+              Blit::Filter::Bilinear});
 }
 void BM_BlitUp2xNearestBlended(benchmark::State& s) {
-  Compare(s, {520, 937, {0, 0, kW, kH}, true, Blit::Filter::Nearest});
+  Compare(s, {{{520, 937, {0, 0, kW, kH}}}, true, Blit::Filter::Nearest});
 }
 BENCHMARK(BM_BlitUp2xBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xOpaque)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitSameSizeBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitDownUnderHalfBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitGlideFrameBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xNearestBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

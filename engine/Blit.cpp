@@ -365,11 +365,11 @@ struct Rows {
 
   // A row mixed and widened by Mix, sampled across.
   template <bool kBlend, bool kTint>
-  static void Sample(uint32_t* out, const uint16_t* m, const int32_t* at, const uint16_t* wq, int i,
-                     int n, __m128i tint) {
+  static void Sample(uint32_t* out, const uint16_t* m, const ptrdiff_t* at, const uint16_t* wq,
+                     int i, int n, __m128i tint) {
     for (; i + 4 <= n; i += 4) {
-      const __m128i l0 = Load(m + 4 * at[i]), l1 = Load(m + 4 * at[i + 1]);
-      const __m128i l2 = Load(m + 4 * at[i + 2]), l3 = Load(m + 4 * at[i + 3]);
+      const __m128i l0 = Load(m + at[i]), l1 = Load(m + at[i + 1]);
+      const __m128i l2 = Load(m + at[i + 2]), l3 = Load(m + at[i + 3]);
       const __m128i s01 =
           Lerp(_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1), Load(wq + 4 * i));
       const __m128i s23 =
@@ -377,7 +377,7 @@ struct Rows {
       Put4<kBlend, kTint>(out + i, s01, s23, tint);
     }
     for (; i < n; ++i) {
-      const __m128i l = Load(m + 4 * at[i]);
+      const __m128i l = Load(m + at[i]);
       const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
       Put1<kBlend, kTint>(out + i, Lerp(l, _mm_srli_si128(l, 8), wx), tint);
     }
@@ -388,13 +388,16 @@ struct Rows {
 // weight in four lanes (and a vector's worth more, so whole vectors can be read).
 struct Columns {
   std::vector<int32_t> at;
+  std::vector<ptrdiff_t> lane;  // the same, as the first of its lanes in a widened row
   std::vector<uint16_t> w;
   void Make(const Plan& p) {
     const std::vector<Tap>& taps = *p.columns;
     at.resize(taps.size());
+    lane.resize(taps.size());
     w.resize(taps.size() * 4 + 32);
     for (size_t i = 0; i < taps.size(); ++i) {
       at[i] = taps[i].i0 - p.span0;
+      lane[i] = 4 * static_cast<ptrdiff_t>(at[i]);
       for (size_t k = 0; k < 4; ++k) w[4 * i + k] = static_cast<uint16_t>(taps[i].w);
     }
   }
@@ -434,7 +437,7 @@ void DrawRows(const Plan& p) {
       // Both source rows mixed once over the columns read, then across: the same sums in the
       // same order as mixing each pixel's four texels.
       K::Mix(mixed.data(), s0, s1, p.span0, p.span0, p.span1, ty.w);
-      K::template Sample<kBlend, kTint>(out, mixed.data(), at, wq, 0, n, tint);
+      K::template Sample<kBlend, kTint>(out, mixed.data(), cols.lane.data(), wq, 0, n, tint);
     }
   }
 }
@@ -530,10 +533,10 @@ BLIT_WIDE inline __m256i Four(const uint32_t* s) {
   return Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
 }
 // Pixels k and k + 2 of a sampled row side by side, each its two texels: [p q | p q].
-BLIT_WIDE inline __m256i Pair(const uint16_t* m, const int32_t* at, int k) {
+BLIT_WIDE inline __m256i Pair(const uint16_t* m, const ptrdiff_t* at, int k) {
   return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * at[k]))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4 * at[k + 2])), 1);
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at[k]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at[k + 2])), 1);
 }
 
 struct Rows {
@@ -579,7 +582,7 @@ struct Rows {
   }
 
   template <bool kBlend, bool kTint>
-  BLIT_WIDE static void Sample(uint32_t* out, const uint16_t* m, const int32_t* at,
+  BLIT_WIDE static void Sample(uint32_t* out, const uint16_t* m, const ptrdiff_t* at,
                                const uint16_t* wq, int i, int n, __m128i tint) {
     const __m256i t = Tint(tint);
 

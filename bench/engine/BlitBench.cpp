@@ -51,7 +51,7 @@ struct Scene {
 
 // Ours and SDL's, alternately in every iteration, each into its own screen-sized target; each
 // layer has its own texels, so a frame of several reads them all as the game does.
-void Compare(benchmark::State& state, const Scene& sc) {
+void Compare(benchmark::State& state, const Scene& sc, const engine::Blit::Path* path = nullptr) {
   std::vector<uint32_t> ours(static_cast<size_t>(kW) * kH, 0xff305070u);
   std::vector<uint32_t> theirs = ours;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(theirs.data(), kW, kH, 32, kW * 4,
@@ -85,9 +85,13 @@ void Compare(benchmark::State& state, const Scene& sc) {
   double oursSec = 0, sdlSec = 0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
-    for (const Drawn& d : drawn)
-      engine::Blit::Draw({d.art.data(), d.copy.src.w, d.copy.src.h, d.copy.src.w * 4}, target,
-                         d.copy, {0, 0, kW, kH});
+    for (const Drawn& d : drawn) {
+      const engine::Blit::Source source{d.art.data(), d.copy.src.w, d.copy.src.h, d.copy.src.w * 4};
+      if (path)
+        engine::Blit::DrawBy(*path, source, target, d.copy, {0, 0, kW, kH});
+      else
+        engine::Blit::Draw(source, target, d.copy, {0, 0, kW, kH});
+    }
     benchmark::DoNotOptimize(ours.data());
     const double t1 = ThreadSeconds();
     for (const Drawn& d : drawn) {
@@ -137,6 +141,19 @@ void BM_BlitGlideFrameBlended(benchmark::State& s) {
               true,
               Blit::Filter::Bilinear});
 }
+// The same frame by each of the blitter's paths: plain C++ (what other processors run), SSE2, AVX2.
+void BM_BlitGlideFrameBy(benchmark::State& s) {
+  const auto path = static_cast<Blit::Path>(s.range(0));
+  if (!Blit::Has(path)) return s.SkipWithError("path not available here");
+  Compare(s,
+          {{{520, 937, {0, 0, kW, kH}},
+            {527, 861, {0, 156, kW, 1764}},
+            {527, 777, {0, 329, kW, 1591}},
+            {159, 205, {380, 900, 325, 421}}},
+           true,
+           Blit::Filter::Bilinear},
+          &path);
+}
 void BM_BlitUp2xNearestBlended(benchmark::State& s) {
   Compare(s, {{{520, 937, {0, 0, kW, kH}}}, true, Blit::Filter::Nearest});
 }
@@ -145,6 +162,12 @@ BENCHMARK(BM_BlitUp2xOpaque)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitSameSizeBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitDownUnderHalfBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitGlideFrameBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitGlideFrameBy)
+    ->Arg(static_cast<int>(Blit::Path::Portable))
+    ->Arg(static_cast<int>(Blit::Path::Sse2))
+    ->Arg(static_cast<int>(Blit::Path::Avx2))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xNearestBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -624,6 +624,7 @@ bool Blit::Has(Path path) {
 #endif
     case Path::Avx2:
 #if defined(BLIT_AVX2)
+      __builtin_cpu_init();  // in case this runs before the run-time library has looked
       return __builtin_cpu_supports("avx2");
 #else
       return false;

@@ -223,9 +223,10 @@ inline __m128i Px(uint32_t a) { return _mm_cvtsi32_si128(static_cast<int>(a)); }
 inline __m128i Lerp(__m128i a, __m128i b, __m128i w) {
   return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), w), 7));
 }
+// v / 255 rounded as Div255 has it: (x + x / 256) / 256 of x = v + 128 is x * 257 / 65536, both
+// floored, for every x below 65536.
 inline __m128i Div255V(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 inline __m128i OverV(__m128i s, __m128i d) {
   const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
@@ -464,13 +465,14 @@ BLIT_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
   return _mm256_add_epi16(a, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b, a), w), 7));
 }
 BLIT_WIDE inline __m256i Div255V(__m256i x) {
-  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 BLIT_WIDE inline __m256i OverV(__m256i s, __m256i d) {
-  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
-  const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-  const __m256i s255 = _mm256_and_si256(_mm256_or_si256(s, alphaLanes), _mm256_set1_epi16(255));
+  // Each pixel's alpha in all four of its lanes, and its own alpha lane as 255.
+  const __m256i a = _mm256_shuffle_epi8(
+      s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  const __m256i s255 = _mm256_blend_epi16(s, _mm256_set1_epi16(255), 0x88);
   const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
   return Div255V(_mm256_add_epi16(_mm256_mullo_epi16(s255, a), _mm256_mullo_epi16(d, k)));
 }

@@ -477,5 +477,36 @@ TEST(BlitPathsTest, EveryPathDrawsTheReferenceBytes) {
   }
 }
 
+// Every alpha against every colour level, blended over backgrounds at both ends and between,
+// tinted and not: each path's blend and tint round exactly as the written-out sums do.
+TEST(BlitPathsTest, EveryAlphaOverEveryLevel) {
+  Pixmap texels(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      texels.at(x, y) =
+          uint32_t(y) << 24 | uint32_t(x) << 16 | uint32_t(255 - x) << 8 | uint32_t(x * 7 % 256);
+  struct Mods {
+    uint8_t r, g, b, a;
+  };
+  const Mods mods[] = {{255, 255, 255, 255}, {200, 90, 31, 128}, {0, 255, 1, 254}};
+  const uint32_t backgrounds[] = {0x00000000u, 0xffffffffu, 0x80c0403fu};
+  for (const Mods& m : mods)
+    for (uint32_t back : backgrounds)
+      for (Blit::Path path : {Blit::Path::Portable, Blit::Path::Sse2, Blit::Path::Avx2}) {
+        if (!Blit::Has(path)) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << "path " << int(path) << " mods " << int(m.r) << "," << int(m.g) << ","
+                     << int(m.b) << "," << int(m.a) << " on " << std::hex << back);
+        Blit::Copy copy;
+        copy.src = copy.dst = {0, 0, 256, 256};
+        copy.r = m.r, copy.g = m.g, copy.b = m.b, copy.a = m.a;
+        Pixmap expected(256, 256, back);
+        ReferenceDraw(texels, expected, copy, copy.dst);
+        Pixmap got(256, 256, back);
+        Blit::DrawBy(path, texels.source(), got.target(), copy, copy.dst);
+        EXPECT_EQ(got.px, expected.px);
+      }
+}
+
 }  // namespace
 }  // namespace engine

@@ -570,9 +570,14 @@ struct Rows {
                              __m128i tint) {
     const __m256i t = Tint(tint);
     for (; i + 8 <= n; i += 8) {
-      const __m256i idx = Load(at + i);
+      // Picked by plain loads: a gather is no quicker on every processor that has one.
+      const auto four = [&](int k) {
+        const __m128i a = _mm_unpacklo_epi32(sse2::Px(in[at[k]]), sse2::Px(in[at[k + 1]]));
+        const __m128i b = _mm_unpacklo_epi32(sse2::Px(in[at[k + 2]]), sse2::Px(in[at[k + 3]]));
+        return _mm_unpacklo_epi64(a, b);
+      };
       Put8Packed<kBlend, kTint>(
-          out + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), idx, 4), t);
+          out + i, _mm256_inserti128_si256(_mm256_castsi128_si256(four(i)), four(i + 4), 1), t);
     }
     sse2::Rows::Pick<kBlend, kTint>(out, in, at, i, n, tint);
   }

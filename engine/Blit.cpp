@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define BLIT_AVX2 1
+#endif
 
 namespace engine {
 
@@ -100,39 +104,6 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
   return rb | ag << 8;
 }
 
-#if defined(__SSE2__)
-// Two pixels at a time, a channel in each 16-bit lane; the same sums, truncations and roundings
-// as the one-pixel forms above, so either gives the same bytes.
-inline __m128i Widen(uint32_t a, uint32_t b) {
-  return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a)),
-                           _mm_setzero_si128());
-}
-inline __m128i Weights(uint32_t wa, uint32_t wb) {
-  const auto a = static_cast<int16_t>(wa), b = static_cast<int16_t>(wb);
-  return _mm_set_epi16(b, b, b, b, a, a, a, a);
-}
-inline __m128i MixV(__m128i a, __m128i b, __m128i wb) {
-  const __m128i wa = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(kOne)), wb);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 7);
-}
-inline __m128i Div255V(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-inline __m128i OverV(__m128i s, __m128i d) {
-  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m128i full = _mm_or_si128(s, alphaLanes);  // the source's alpha lane as 255
-  const __m128i s255 = _mm_and_si128(full, _mm_set1_epi16(255));
-  const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), a);
-  return Div255V(_mm_add_epi16(_mm_mullo_epi16(s255, a), _mm_mullo_epi16(d, k)));
-}
-inline void Store2(uint32_t* out, __m128i p) {
-  const __m128i packed = _mm_packus_epi16(p, p);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-}
-#endif
-
 const uint32_t* Row(const Blit::Source& s, int y) {
   return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s.pixels) +
                                            static_cast<ptrdiff_t>(y) * s.pitch);
@@ -142,130 +113,548 @@ uint32_t* Row(const Blit::Target& t, int y) {
                                      static_cast<ptrdiff_t>(y) * t.pitch);
 }
 
-}  // namespace
+// A copy worked out once: the destination pixels drawn and where each column and row samples.
+struct Plan {
+  const Blit::Source* source = nullptr;
+  const Blit::Target* target = nullptr;
+  const Blit::Copy* copy = nullptr;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0, n = 0;
+  const std::vector<Tap>* columns = nullptr;
+  const std::vector<Tap>* rows = nullptr;
+  bool tint = false;
+  bool straight = false;     // each row a run of texels, column for column
+  bool weightless = false;   // every column takes one texel (nearest, or no horizontal scaling)
+  bool spanOk = false;       // mixing two rows over the columns read pays
+  int span0 = 0, span1 = 0;  // the source columns read
+};
 
-void Blit::Draw(const Source& source, const Target& target, const Copy& copy, const Rect& clip) {
-  if (!source.pixels || !target.pixels) return;
+bool MakePlan(Plan& p, const Blit::Source& source, const Blit::Target& target,
+              const Blit::Copy& copy, const Blit::Rect& clip) {
+  if (!source.pixels || !target.pixels) return false;
   // The texels asked for, kept within the source.
   const int sx0 = std::max(0, copy.src.x), sy0 = std::max(0, copy.src.y);
   const int sx1 = std::min(source.width, copy.src.x + copy.src.w);
   const int sy1 = std::min(source.height, copy.src.y + copy.src.h);
-  const Rect& d = copy.dst;
-  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return;
+  const Blit::Rect& d = copy.dst;
+  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return false;
   // The destination pixels drawn: inside the copy, the clip and the target.
-  const int x0 = std::max({d.x, clip.x, 0}), y0 = std::max({d.y, clip.y, 0});
-  const int x1 = std::min({d.x + d.w, clip.x + clip.w, target.width});
-  const int y1 = std::min({d.y + d.h, clip.y + clip.h, target.height});
-  if (x1 <= x0 || y1 <= y0) return;
+  p.x0 = std::max({d.x, clip.x, 0}), p.y0 = std::max({d.y, clip.y, 0});
+  p.x1 = std::min({d.x + d.w, clip.x + clip.w, target.width});
+  p.y1 = std::min({d.y + d.h, clip.y + clip.h, target.height});
+  if (p.x1 <= p.x0 || p.y1 <= p.y0) return false;
 
   thread_local std::vector<Tap> columns, rows;
-  Taps(columns, sx0, sx1 - sx0, d.w, x0 - d.x, x1 - d.x, copy.flipX, copy.filter);
-  Taps(rows, sy0, sy1 - sy0, d.h, y0 - d.y, y1 - d.y, copy.flipY, copy.filter);
-  const bool tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;
-  const bool straight = sx1 - sx0 == d.w && !copy.flipX;  // each row a run of texels
-  const int n = x1 - x0;
-  // The source columns this copy reads; mixing rows over them first pays unless the copy shrinks
-  // a lot (then most of them are never read).
-  int span0 = columns[0].i0, span1 = columns[0].i1 + 1;
-  for (const Tap& t : columns) span0 = std::min(span0, t.i0), span1 = std::max(span1, t.i1 + 1);
-  const bool spanOk = span1 - span0 <= 2 * n;
+  Taps(columns, sx0, sx1 - sx0, d.w, p.x0 - d.x, p.x1 - d.x, copy.flipX, copy.filter);
+  Taps(rows, sy0, sy1 - sy0, d.h, p.y0 - d.y, p.y1 - d.y, copy.flipY, copy.filter);
+  p.source = &source, p.target = &target, p.copy = &copy;
+  p.columns = &columns, p.rows = &rows;
+  p.tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;
+  p.straight = sx1 - sx0 == d.w && !copy.flipX;
+  p.n = p.x1 - p.x0;
+  // Mixing rows over the columns read first pays unless the copy shrinks a lot (then most of
+  // them are never read).
+  p.span0 = columns[0].i0, p.span1 = columns[0].i1 + 1;
+  p.weightless = true;
+  for (const Tap& t : columns) {
+    p.span0 = std::min(p.span0, t.i0), p.span1 = std::max(p.span1, t.i1 + 1);
+    p.weightless = p.weightless && t.w == 0;
+  }
+  p.spanOk = p.span1 - p.span0 <= 2 * p.n;
+  return true;
+}
+
+// Every pixel on its own, in plain C++.
+void DrawPortable(const Plan& p) {
+  const Blit::Copy& copy = *p.copy;
+  const std::vector<Tap>& columns = *p.columns;
   thread_local std::vector<uint32_t> mixed;
-  if (spanOk) mixed.resize(static_cast<size_t>(span1 - span0));
-
+  if (p.spanOk) mixed.resize(static_cast<size_t>(p.span1 - p.span0));
   // The last steps of every pixel: tinted, then blended over what is there or put in its place.
-  const auto put = [&](uint32_t* out, uint32_t p) {
-    if (tint) p = Tinted(p, copy.r, copy.g, copy.b, copy.a);
-    *out = copy.blend ? Over(p, *out) : p;
+  const auto put = [&](uint32_t* out, uint32_t px) {
+    if (p.tint) px = Tinted(px, copy.r, copy.g, copy.b, copy.a);
+    *out = copy.blend ? Over(px, *out) : px;
   };
-#if defined(__SSE2__)
-  const __m128i tintV =
-      _mm_set_epi16(copy.a, copy.r, copy.g, copy.b, copy.a, copy.r, copy.g, copy.b);
-  // `alphas`: the texels' alphas anded and ored; all see-through leaves the pixels as they are,
-  // all solid replaces them (the mix of solid texels is solid).
-  const auto put2 = [&](uint32_t* out, __m128i p, uint32_t allAlpha, uint32_t anyAlpha) {
-    if (copy.blend && anyAlpha == 0) return;
-    if (tint) p = Div255V(_mm_mullo_epi16(p, tintV));
-    if (copy.blend && !(allAlpha == 255 && copy.a == 255)) {
-      uint32_t d[2];
-      std::memcpy(d, out, sizeof d);
-      p = OverV(p, Widen(d[0], d[1]));
-    }
-    Store2(out, p);
-  };
-#endif
-
-  for (int y = y0; y < y1; ++y) {
-    const Tap& ty = rows[static_cast<size_t>(y - y0)];
-    const uint32_t* s0 = Row(source, ty.i0);
-    const uint32_t* s1 = Row(source, ty.i1);
-    uint32_t* out = Row(target, y) + x0;
-    int i = 0;
-    if (straight && ty.w == 0) {
+  const int n = p.n;
+  for (int y = p.y0; y < p.y1; ++y) {
+    const Tap& ty = (*p.rows)[static_cast<size_t>(y - p.y0)];
+    const uint32_t* s0 = Row(*p.source, ty.i0);
+    const uint32_t* s1 = Row(*p.source, ty.i1);
+    uint32_t* out = Row(*p.target, y) + p.x0;
+    if (p.straight && ty.w == 0) {
       // Texel for texel along the row: no sampling at all.
       const uint32_t* in = s0 + columns[0].i0;
-      if (!tint && !copy.blend) {
+      if (!p.tint && !copy.blend)
         std::memcpy(out, in, static_cast<size_t>(n) * 4);
-        continue;
-      }
-#if defined(__SSE2__)
-      for (; i + 2 <= n; i += 2)
-        put2(out + i, Widen(in[i], in[i + 1]), (in[i] & in[i + 1]) >> 24,
-             (in[i] | in[i + 1]) >> 24);
-#endif
-      for (; i < n; ++i) put(out + i, in[i]);
+      else
+        for (int i = 0; i < n; ++i) put(out + i, in[i]);
       continue;
     }
     const Tap* tx = columns.data();
     int base = 0;  // the source column s0[0] stands for
-    if (ty.w != 0 && spanOk) {
+    if (ty.w != 0 && p.spanOk) {
       // Both source rows mixed once over the columns this row reads, then across: the same
       // sums in the same order as mixing each pixel's four texels.
-      int c = span0;
-#if defined(__SSE2__)
-      const __m128i w = Weights(ty.w, ty.w);
-      for (; c + 2 <= span1; c += 2)
-        Store2(mixed.data() + (c - span0),
-               MixV(Widen(s0[c], s0[c + 1]), Widen(s1[c], s1[c + 1]), w));
-#endif
-      for (; c < span1; ++c) mixed[static_cast<size_t>(c - span0)] = Mix(s0[c], s1[c], ty.w);
+      for (int c = p.span0; c < p.span1; ++c)
+        mixed[static_cast<size_t>(c - p.span0)] = Mix(s0[c], s1[c], ty.w);
       s0 = mixed.data();
-      base = span0;
+      base = p.span0;
     } else if (ty.w != 0) {
       // A copy shrunk to well under half: each pixel mixes its own four texels.
-#if defined(__SSE2__)
-      const __m128i wy = Weights(ty.w, ty.w);
-      for (; i + 2 <= n; i += 2) {
-        const Tap& a = tx[i];
-        const Tap& b = tx[i + 1];
-        const uint32_t t0 = s0[a.i0], t1 = s0[b.i0], t2 = s0[a.i1], t3 = s0[b.i1];
-        const uint32_t u0 = s1[a.i0], u1 = s1[b.i0], u2 = s1[a.i1], u3 = s1[b.i1];
-        const uint32_t any = (t0 | t1 | t2 | t3 | u0 | u1 | u2 | u3) >> 24;
-        if (copy.blend && any == 0) continue;
-        const __m128i left = MixV(Widen(t0, t1), Widen(u0, u1), wy);
-        const __m128i right = MixV(Widen(t2, t3), Widen(u2, u3), wy);
-        put2(out + i, MixV(left, right, Weights(a.w, b.w)),
-             (t0 & t1 & t2 & t3 & u0 & u1 & u2 & u3) >> 24, any);
-      }
-#endif
-      for (; i < n; ++i)
+      for (int i = 0; i < n; ++i)
         put(out + i, Mix(Mix(s0[tx[i].i0], s1[tx[i].i0], ty.w),
                          Mix(s0[tx[i].i1], s1[tx[i].i1], ty.w), tx[i].w));
       continue;
     }
     // One source row (or one mixed from two) sampled across.
+    for (int i = 0; i < n; ++i)
+      put(out + i, Mix(s0[tx[i].i0 - base], s0[tx[i].i1 - base], tx[i].w));
+  }
+}
+
 #if defined(__SSE2__)
-    for (; i + 2 <= n; i += 2) {
-      const Tap& a = tx[i];
-      const Tap& b = tx[i + 1];
-      const uint32_t p0 = s0[a.i0 - base], p1 = s0[b.i0 - base];
-      const uint32_t q0 = s0[a.i1 - base], q1 = s0[b.i1 - base];
-      const uint32_t any = (p0 | p1 | q0 | q1) >> 24;
-      if (copy.blend && any == 0) continue;
-      put2(out + i, MixV(Widen(p0, p1), Widen(q0, q1), Weights(a.w, b.w)),
-           (p0 & p1 & q0 & q1) >> 24, any);
+// Vector forms of the sums above, a channel in each 16-bit lane: mixing as a + (b - a) * w / 128
+// floored is (a * (128 - w) + b * w) >> 7 exactly, and the blend and tint are the one-pixel
+// sums lane by lane, so every path gives the same bytes.
+namespace sse2 {
+
+inline __m128i Lo(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline __m128i Hi(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+inline __m128i Px(uint32_t a) { return _mm_cvtsi32_si128(static_cast<int>(a)); }
+inline __m128i Lerp(__m128i a, __m128i b, __m128i w) {
+  return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), w), 7));
+}
+// v / 255 rounded as Div255 has it: (x + x / 256) / 256 of x = v + 128 is x * 257 / 65536, both
+// floored, for every x below 65536.
+inline __m128i Div255V(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+inline __m128i OverV(__m128i s, __m128i d) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i full = _mm_or_si128(s, alphaLanes);  // the source's alpha lane as 255
+  const __m128i s255 = _mm_and_si128(full, _mm_set1_epi16(255));
+  const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return Div255V(_mm_add_epi16(_mm_mullo_epi16(s255, a), _mm_mullo_epi16(d, k)));
+}
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Four finished pixels, two in each of `s01` and `s23`: tinted, then blended or put in place. A
+// blend leaves see-through pixels alone and puts solid ones in place, as the sums would.
+template <bool kBlend, bool kTint>
+inline void Put4(uint32_t* out, __m128i s01, __m128i s23, __m128i tint) {
+  if (kTint) {
+    s01 = Div255V(_mm_mullo_epi16(s01, tint));
+    s23 = Div255V(_mm_mullo_epi16(s23, tint));
+  }
+  const __m128i packed = _mm_packus_epi16(s01, s23);
+  if (kBlend) {
+    const __m128i a = _mm_srli_epi32(packed, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) return;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) != 0xffff) {
+      const __m128i d = Load(out);
+      Store(out, _mm_packus_epi16(OverV(s01, Lo(d)), OverV(s23, Hi(d))));
+      return;
     }
+  }
+  Store(out, packed);
+}
+// The same for four texels as they are stored.
+template <bool kBlend, bool kTint>
+inline void Put4Packed(uint32_t* out, __m128i packed, __m128i tint) {
+  if (kTint) return Put4<kBlend, true>(out, Lo(packed), Hi(packed), tint);
+  if (kBlend) {
+    const __m128i a = _mm_srli_epi32(packed, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) return;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) != 0xffff) {
+      const __m128i d = Load(out);
+      Store(out, _mm_packus_epi16(OverV(Lo(packed), Lo(d)), OverV(Hi(packed), Hi(d))));
+      return;
+    }
+  }
+  Store(out, packed);
+}
+// One pixel, in the low four lanes of `s`.
+template <bool kBlend, bool kTint>
+inline void Put1(uint32_t* out, __m128i s, __m128i tint) {
+  if (kTint) s = Div255V(_mm_mullo_epi16(s, tint));
+  if (kBlend) {
+    const uint32_t a = static_cast<uint32_t>(_mm_extract_epi16(s, 3));
+    if (a == 0) return;
+    if (a != 255) s = OverV(s, Lo(Px(*out)));
+  }
+  *out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+}
+
+// The kinds of row, each from pixel `i` to `n` of the row (a wider path does the bulk and leaves
+// the rest to these).
+struct Rows {
+  // One row's texels, mixed from two source rows by `w` of 128 (or taken as they are when w is
+  // 0), widened to a channel in each 16-bit lane: columns [c, c1) of those from c0.
+  static void Mix(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c, int c0, int c1,
+                  uint32_t w) {
+    uint16_t* o = out + 4 * (c - c0);
+    if (w == 0) {
+      for (; c + 4 <= c1; c += 4, o += 16) {
+        const __m128i a = Load(s0 + c);
+        Store(o, Lo(a));
+        Store(o + 8, Hi(a));
+      }
+      for (; c < c1; ++c, o += 4) _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Lo(Px(s0[c])));
+      return;
+    }
+    const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
+    for (; c + 4 <= c1; c += 4, o += 16) {
+      const __m128i a = Load(s0 + c), b = Load(s1 + c);
+      Store(o, Lerp(Lo(a), Lo(b), wv));
+      Store(o + 8, Lerp(Hi(a), Hi(b), wv));
+    }
+    for (; c < c1; ++c, o += 4)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Lerp(Lo(Px(s0[c])), Lo(Px(s1[c])), wv));
+  }
+
+  // Texel for texel along the row.
+  template <bool kBlend, bool kTint>
+  static void Straight(uint32_t* out, const uint32_t* in, int i, int n, __m128i tint) {
+    for (; i + 4 <= n; i += 4) Put4Packed<kBlend, kTint>(out + i, Load(in + i), tint);
+    for (; i < n; ++i) Put1<kBlend, kTint>(out + i, Lo(Px(in[i])), tint);
+  }
+
+  // A texel picked for each pixel.
+  template <bool kBlend, bool kTint>
+  static void Pick(uint32_t* out, const uint32_t* in, const int32_t* at, int i, int n,
+                   __m128i tint) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i a = _mm_unpacklo_epi32(Px(in[at[i]]), Px(in[at[i + 1]]));
+      const __m128i b = _mm_unpacklo_epi32(Px(in[at[i + 2]]), Px(in[at[i + 3]]));
+      Put4Packed<kBlend, kTint>(out + i, _mm_unpacklo_epi64(a, b), tint);
+    }
+    for (; i < n; ++i) Put1<kBlend, kTint>(out + i, Lo(Px(in[at[i]])), tint);
+  }
+
+  // A copy shrunk to well under half: each pixel mixes its own four texels.
+  template <bool kBlend, bool kTint>
+  static void Shrink(uint32_t* out, const uint32_t* s0, const uint32_t* s1, const Tap* tx,
+                     const uint16_t* wq, uint32_t w, int i, int n, __m128i tint) {
+    const __m128i wy = _mm_set1_epi16(static_cast<int16_t>(w));
+    const auto two = [&](int k) {
+      const Tap& a = tx[k];
+      const Tap& b = tx[k + 1];
+      const __m128i left = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i0]), Px(s0[b.i0]))),
+                                Lo(_mm_unpacklo_epi32(Px(s1[a.i0]), Px(s1[b.i0]))), wy);
+      const __m128i right = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i1]), Px(s0[b.i1]))),
+                                 Lo(_mm_unpacklo_epi32(Px(s1[a.i1]), Px(s1[b.i1]))), wy);
+      return Lerp(left, right, Load(wq + 4 * k));
+    };
+    for (; i + 4 <= n; i += 4) {
+      if (kBlend) {
+        uint32_t any = 0;
+        for (int k = i; k < i + 4; ++k)
+          any |= s0[tx[k].i0] | s0[tx[k].i1] | s1[tx[k].i0] | s1[tx[k].i1];
+        if ((any >> 24) == 0) continue;
+      }
+      Put4<kBlend, kTint>(out + i, two(i), two(i + 2), tint);
+    }
+    for (; i < n; ++i) {
+      const Tap& a = tx[i];
+      const __m128i left = Lerp(Lo(Px(s0[a.i0])), Lo(Px(s1[a.i0])), wy);
+      const __m128i right = Lerp(Lo(Px(s0[a.i1])), Lo(Px(s1[a.i1])), wy);
+      const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
+      Put1<kBlend, kTint>(out + i, Lerp(left, right, wx), tint);
+    }
+  }
+
+  // A row mixed and widened by Mix, sampled across.
+  template <bool kBlend, bool kTint>
+  static void Sample(uint32_t* out, const uint16_t* m, const ptrdiff_t* at, const uint16_t* wq,
+                     int i, int n, __m128i tint) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i l0 = Load(m + at[i]), l1 = Load(m + at[i + 1]);
+      const __m128i l2 = Load(m + at[i + 2]), l3 = Load(m + at[i + 3]);
+      const __m128i s01 =
+          Lerp(_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1), Load(wq + 4 * i));
+      const __m128i s23 =
+          Lerp(_mm_unpacklo_epi64(l2, l3), _mm_unpackhi_epi64(l2, l3), Load(wq + 4 * i + 8));
+      Put4<kBlend, kTint>(out + i, s01, s23, tint);
+    }
+    for (; i < n; ++i) {
+      const __m128i l = Load(m + at[i]);
+      const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
+      Put1<kBlend, kTint>(out + i, Lerp(l, _mm_srli_si128(l, 8), wx), tint);
+    }
+  }
+};
+
+// Per copy, beside the taps: each column's first texel from the first column read, and its
+// weight in four lanes (and a vector's worth more, so whole vectors can be read).
+struct Columns {
+  std::vector<int32_t> at;
+  std::vector<ptrdiff_t> lane;  // the same, as the first of its lanes in a widened row
+  std::vector<uint16_t> w;
+  void Make(const Plan& p) {
+    const std::vector<Tap>& taps = *p.columns;
+    at.resize(taps.size());
+    lane.resize(taps.size());
+    w.resize(taps.size() * 4 + 32);
+    for (size_t i = 0; i < taps.size(); ++i) {
+      at[i] = taps[i].i0 - p.span0;
+      lane[i] = 4 * static_cast<ptrdiff_t>(at[i]);
+      for (size_t k = 0; k < 4; ++k) w[4 * i + k] = static_cast<uint16_t>(taps[i].w);
+    }
+  }
+};
+
+// Every row of a copy, each by the kind of row it is; `K` is the width of vector that draws them.
+template <class K, bool kBlend, bool kTint>
+void DrawRows(const Plan& p) {
+  thread_local Columns cols;
+  cols.Make(p);
+  const Blit::Copy& copy = *p.copy;
+  const __m128i tint =
+      _mm_set_epi16(copy.a, copy.r, copy.g, copy.b, copy.a, copy.r, copy.g, copy.b);
+  const Tap* tx = p.columns->data();
+  const int32_t* at = cols.at.data();
+  const uint16_t* wq = cols.w.data();
+  const int n = p.n;
+  // A texel more than the columns read: a pixel's second texel is read, and weighs nothing,
+  // past the last one.
+  thread_local std::vector<uint16_t> mixed;
+  if (p.spanOk) mixed.resize(static_cast<size_t>(p.span1 - p.span0 + 1) * 4);
+  for (int y = p.y0; y < p.y1; ++y) {
+    const Tap& ty = (*p.rows)[static_cast<size_t>(y - p.y0)];
+    const uint32_t* s0 = Row(*p.source, ty.i0);
+    const uint32_t* s1 = Row(*p.source, ty.i1);
+    uint32_t* out = Row(*p.target, y) + p.x0;
+    if (p.straight && ty.w == 0) {
+      if (!kBlend && !kTint)
+        std::memcpy(out, s0 + tx[0].i0, static_cast<size_t>(n) * 4);
+      else
+        K::template Straight<kBlend, kTint>(out, s0 + tx[0].i0, 0, n, tint);
+    } else if (ty.w == 0 && p.weightless) {
+      K::template Pick<kBlend, kTint>(out, s0 + p.span0, at, 0, n, tint);
+    } else if (!p.spanOk) {
+      K::template Shrink<kBlend, kTint>(out, s0, s1, tx, wq, ty.w, 0, n, tint);
+    } else {
+      // Both source rows mixed once over the columns read, then across: the same sums in the
+      // same order as mixing each pixel's four texels.
+      K::Mix(mixed.data(), s0, s1, p.span0, p.span0, p.span1, ty.w);
+      K::template Sample<kBlend, kTint>(out, mixed.data(), cols.lane.data(), wq, 0, n, tint);
+    }
+  }
+}
+
+template <class K>
+void DrawWith(const Plan& p) {
+  const bool blend = p.copy->blend;
+  if (blend && p.tint) return DrawRows<K, true, true>(p);
+  if (blend) return DrawRows<K, true, false>(p);
+  if (p.tint) return DrawRows<K, false, true>(p);
+  DrawRows<K, false, false>(p);
+}
+
+}  // namespace sse2
 #endif
-    for (; i < n; ++i) put(out + i, Mix(s0[tx[i].i0 - base], s0[tx[i].i1 - base], tx[i].w));
+
+#if defined(BLIT_AVX2)
+// Eight pixels a step, four to a register: each 128-bit half holds two, as the SSE2 forms do, so
+// the same sums run lane for lane; what is left of a row goes to the SSE2 forms.
+#define BLIT_WIDE __attribute__((target("avx2")))
+namespace avx2 {
+
+BLIT_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
+  return _mm256_add_epi16(a, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b, a), w), 7));
+}
+BLIT_WIDE inline __m256i Div255V(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+BLIT_WIDE inline __m256i OverV(__m256i s, __m256i d) {
+  // Each pixel's alpha in all four of its lanes, and its own alpha lane as 255.
+  const __m256i a = _mm256_shuffle_epi8(
+      s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  const __m256i s255 = _mm256_blend_epi16(s, _mm256_set1_epi16(255), 0x88);
+  const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return Div255V(_mm256_add_epi16(_mm256_mullo_epi16(s255, a), _mm256_mullo_epi16(d, k)));
+}
+BLIT_WIDE inline __m256i Load(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+BLIT_WIDE inline void Store(void* p, __m256i v) {
+  _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+// Four pixels as stored, a channel a lane, in order.
+BLIT_WIDE inline __m256i Widen(__m128i v) { return _mm256_cvtepu8_epi16(v); }
+BLIT_WIDE inline __m256i Tint(__m128i tint) { return _mm256_broadcastsi128_si256(tint); }
+// Eight pixels back to bytes, in order.
+BLIT_WIDE inline __m256i Pack(__m256i s0, __m256i s1) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(s0, s1), 0xd8);
+}
+
+// Eight finished pixels, four in each of `s0` and `s1`, drawn as Put4 draws four.
+template <bool kBlend, bool kTint>
+BLIT_WIDE inline void Put8(uint32_t* out, __m256i s0, __m256i s1, __m256i tint) {
+  if (kTint) {
+    s0 = Div255V(_mm256_mullo_epi16(s0, tint));
+    s1 = Div255V(_mm256_mullo_epi16(s1, tint));
+  }
+  const __m256i packed = Pack(s0, s1);
+  if (kBlend) {
+    const __m256i a = _mm256_srli_epi32(packed, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_setzero_si256())) == -1) return;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) != -1) {
+      const __m256i d = Load(out);
+      Store(out, Pack(OverV(s0, Widen(_mm256_castsi256_si128(d))),
+                      OverV(s1, Widen(_mm256_extracti128_si256(d, 1)))));
+      return;
+    }
+  }
+  Store(out, packed);
+}
+template <bool kBlend, bool kTint>
+BLIT_WIDE inline void Put8Packed(uint32_t* out, __m256i packed, __m256i tint) {
+  if (kTint)
+    return Put8<kBlend, true>(out, Widen(_mm256_castsi256_si128(packed)),
+                              Widen(_mm256_extracti128_si256(packed, 1)), tint);
+  if (kBlend) {
+    const __m256i a = _mm256_srli_epi32(packed, 24);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_setzero_si256())) == -1) return;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255))) != -1) {
+      const __m256i d = Load(out);
+      Store(out,
+            Pack(OverV(Widen(_mm256_castsi256_si128(packed)), Widen(_mm256_castsi256_si128(d))),
+                 OverV(Widen(_mm256_extracti128_si256(packed, 1)),
+                       Widen(_mm256_extracti128_si256(d, 1)))));
+      return;
+    }
+  }
+  Store(out, packed);
+}
+
+// Four texels as stored, widened in order.
+BLIT_WIDE inline __m256i Four(const uint32_t* s) {
+  return Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+// Pixels k and k + 2 of a sampled row side by side, each its two texels: [p q | p q].
+BLIT_WIDE inline __m256i Pair(const uint16_t* m, const ptrdiff_t* at, int k) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at[k]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at[k + 2])), 1);
+}
+
+struct Rows {
+  BLIT_WIDE static void Mix(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c, int c0,
+                            int c1, uint32_t w) {
+    uint16_t* o = out + 4 * (c - c0);
+
+    if (w == 0) {
+      for (; c + 4 <= c1; c += 4, o += 16) Store(o, Four(s0 + c));
+    } else {
+      const __m256i wv = _mm256_set1_epi16(static_cast<int16_t>(w));
+      for (; c + 8 <= c1; c += 8, o += 32) {
+        Store(o, Lerp(Four(s0 + c), Four(s1 + c), wv));
+        Store(o + 16, Lerp(Four(s0 + c + 4), Four(s1 + c + 4), wv));
+      }
+    }
+    sse2::Rows::Mix(out, s0, s1, c, c0, c1, w);
+  }
+
+  template <bool kBlend, bool kTint>
+  BLIT_WIDE static void Straight(uint32_t* out, const uint32_t* in, int i, int n, __m128i tint) {
+    const __m256i t = Tint(tint);
+    for (; i + 8 <= n; i += 8) Put8Packed<kBlend, kTint>(out + i, Load(in + i), t);
+    sse2::Rows::Straight<kBlend, kTint>(out, in, i, n, tint);
+  }
+
+  template <bool kBlend, bool kTint>
+  BLIT_WIDE static void Pick(uint32_t* out, const uint32_t* in, const int32_t* at, int i, int n,
+                             __m128i tint) {
+    const __m256i t = Tint(tint);
+    for (; i + 8 <= n; i += 8) {
+      // Picked by plain loads: a gather is no quicker on every processor that has one.
+      const auto four = [&](int k) {
+        const __m128i a = _mm_unpacklo_epi32(sse2::Px(in[at[k]]), sse2::Px(in[at[k + 1]]));
+        const __m128i b = _mm_unpacklo_epi32(sse2::Px(in[at[k + 2]]), sse2::Px(in[at[k + 3]]));
+        return _mm_unpacklo_epi64(a, b);
+      };
+      Put8Packed<kBlend, kTint>(
+          out + i, _mm256_inserti128_si256(_mm256_castsi128_si256(four(i)), four(i + 4), 1), t);
+    }
+    sse2::Rows::Pick<kBlend, kTint>(out, in, at, i, n, tint);
+  }
+
+  template <bool kBlend, bool kTint>
+  static void Shrink(uint32_t* out, const uint32_t* s0, const uint32_t* s1, const Tap* tx,
+                     const uint16_t* wq, uint32_t w, int i, int n, __m128i tint) {
+    sse2::Rows::Shrink<kBlend, kTint>(out, s0, s1, tx, wq, w, i, n, tint);
+  }
+
+  template <bool kBlend, bool kTint>
+  BLIT_WIDE static void Sample(uint32_t* out, const uint16_t* m, const ptrdiff_t* at,
+                               const uint16_t* wq, int i, int n, __m128i tint) {
+    const __m256i t = Tint(tint);
+
+    for (; i + 8 <= n; i += 8) {
+      const __m256i a = Pair(m, at, i), b = Pair(m, at, i + 1), c = Pair(m, at, i + 4),
+                    d = Pair(m, at, i + 5);
+      const __m256i s0 =
+          Lerp(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b), Load(wq + 4 * i));
+      const __m256i s1 =
+          Lerp(_mm256_unpacklo_epi64(c, d), _mm256_unpackhi_epi64(c, d), Load(wq + 4 * i + 16));
+      Put8<kBlend, kTint>(out + i, s0, s1, t);
+    }
+    sse2::Rows::Sample<kBlend, kTint>(out, m, at, wq, i, n, tint);
+  }
+};
+
+}  // namespace avx2
+#undef BLIT_WIDE
+#endif
+
+}  // namespace
+
+void Blit::Draw(const Source& source, const Target& target, const Copy& copy, const Rect& clip) {
+  static const Path best = Has(Path::Avx2)   ? Path::Avx2
+                           : Has(Path::Sse2) ? Path::Sse2
+                                             : Path::Portable;
+  DrawBy(best, source, target, copy, clip);
+}
+
+bool Blit::Has(Path path) {
+  switch (path) {
+    case Path::Portable:
+      return true;
+    case Path::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case Path::Avx2:
+#if defined(BLIT_AVX2)
+      __builtin_cpu_init();  // in case this runs before the run-time library has looked
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+void Blit::DrawBy(Path path, const Source& source, const Target& target, const Copy& copy,
+                  const Rect& clip) {
+  Plan plan;
+  if (!MakePlan(plan, source, target, copy, clip)) return;
+  switch (path) {
+#if defined(BLIT_AVX2)
+    case Path::Avx2:
+      return sse2::DrawWith<avx2::Rows>(plan);
+#endif
+#if defined(__SSE2__)
+    case Path::Sse2:
+      return sse2::DrawWith<sse2::Rows>(plan);
+#endif
+    default:
+      return DrawPortable(plan);
   }
 }
 

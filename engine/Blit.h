@@ -41,6 +41,15 @@ class Blit {
   /// Draws `copy` of `source` into `target`, touching only pixels inside `clip` (and the
   /// target). Nothing happens for an empty source or destination.
   static void Draw(const Source& source, const Target& target, const Copy& copy, const Rect& clip);
+
+  /// The ways Draw can do its work: plain C++, or vector code of some width. Each gives the same
+  /// bytes; Draw takes the widest this build and processor have.
+  enum class Path : uint8_t { Portable, Sse2, Avx2 };
+  /// Whether this build, on this processor, can take `path`.
+  static bool Has(Path path);
+  /// Draw by `path` (one that Has), so the paths can be held against each other.
+  static void DrawBy(Path path, const Source& source, const Target& target, const Copy& copy,
+                     const Rect& clip);
 };
 
 }  // namespace engine

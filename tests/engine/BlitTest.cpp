@@ -1,12 +1,14 @@
 // Our blitter held against SDL's software renderer drawing the same copies (scaled up and down,
 // mirrored, tinted, blended or copied), and on its own where SDL's answer is not the point:
-// clipping at every edge, alpha at its ends, one-pixel sources and targets.
+// clipping at every edge, alpha at its ends, one-pixel sources and targets; and every one of its
+// code paths, byte for byte, against the sums written out one channel at a time.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "engine/Blit.h"
@@ -316,6 +318,194 @@ TEST(BlitPixelTest, AlphaEndsAndSinglePixels) {
   empty.dst = {0, 0, 4, 0};
   Blit::Draw(big.source(), untouched.target(), empty, {0, 0, 4, 4});
   EXPECT_EQ(std::count(untouched.px.begin(), untouched.px.end(), kBack), 16);
+}
+
+// Where one destination pixel samples along one axis, as the blitter's sums define it: 16.16
+// steps from texel centres, the edge texels repeated, seven bits of weight for the second texel.
+struct RefTap {
+  int i0, i1, w;
+};
+RefTap RefTapOf(int srcStart, int srcN, int dstN, int i, bool flip, Blit::Filter filter) {
+  const int j = flip ? dstN - 1 - i : i;
+  const int64_t step = (static_cast<int64_t>(srcN) << 16) / dstN;
+  RefTap t{j, j, 0};
+  if (srcN == dstN) {
+  } else if (filter == Blit::Filter::Nearest) {
+    const int k = std::min(srcN - 1, static_cast<int>((step / 2 + j * step) >> 16));
+    t = {k, k, 0};
+  } else if (srcN == 1) {
+    t = {0, 0, 0};
+  } else {
+    const int64_t fp = (int64_t{0x8000} * srcN) / dstN - 0x8000 + j * step;
+    if (fp < 0)
+      t = {0, 1, 0};
+    else if ((fp >> 16) > srcN - 2)
+      t = {srcN - 2, srcN - 1, 128};
+    else
+      t = {static_cast<int>(fp >> 16), static_cast<int>(fp >> 16) + 1,
+           static_cast<int>((fp >> 9) & 127)};
+  }
+  return {t.i0 + srcStart, t.i1 + srcStart, t.w};
+}
+
+uint32_t RefChannel(uint32_t p, int c) { return p >> (8 * c) & 0xffu; }
+uint32_t RefDiv255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+// One copy, pixel by pixel and channel by channel: vertical mix, horizontal mix (each
+// truncated), tint (rounded), then straight-alpha "over" (rounded) or the texel put in place.
+void ReferenceDraw(const Pixmap& src, Pixmap& dst, const Blit::Copy& copy, const Blit::Rect& clip) {
+  const int sx0 = std::max(0, copy.src.x), sy0 = std::max(0, copy.src.y);
+  const int sx1 = std::min(src.w, copy.src.x + copy.src.w);
+  const int sy1 = std::min(src.h, copy.src.y + copy.src.h);
+  const Blit::Rect& d = copy.dst;
+  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return;
+  const uint32_t mods[4] = {copy.b, copy.g, copy.r, copy.a};
+  for (int y = std::max({d.y, clip.y, 0}); y < std::min({d.y + d.h, clip.y + clip.h, dst.h}); ++y)
+    for (int x = std::max({d.x, clip.x, 0}); x < std::min({d.x + d.w, clip.x + clip.w, dst.w});
+         ++x) {
+      const RefTap tx = RefTapOf(sx0, sx1 - sx0, d.w, x - d.x, copy.flipX, copy.filter);
+      const RefTap ty = RefTapOf(sy0, sy1 - sy0, d.h, y - d.y, copy.flipY, copy.filter);
+      uint32_t s[4];
+      for (int c = 0; c < 4; ++c) {
+        const auto mix = [&](uint32_t a, uint32_t b, int w) {
+          return (a * uint32_t(128 - w) + b * uint32_t(w)) >> 7;
+        };
+        const uint32_t left =
+            mix(RefChannel(src.at(tx.i0, ty.i0), c), RefChannel(src.at(tx.i0, ty.i1), c), ty.w);
+        const uint32_t right =
+            mix(RefChannel(src.at(tx.i1, ty.i0), c), RefChannel(src.at(tx.i1, ty.i1), c), ty.w);
+        s[c] = RefDiv255(mix(left, right, tx.w) * mods[c]);
+      }
+      uint32_t out = 0;
+      const uint32_t under = dst.at(x, y), a = s[3];
+      for (int c = 0; c < 4; ++c) {
+        const uint32_t mine = c == 3 ? 255 : s[c];
+        const uint32_t v =
+            copy.blend ? RefDiv255(mine * a + RefChannel(under, c) * (255 - a)) : s[c];
+        out |= v << (8 * c);
+      }
+      dst.at(x, y) = out;
+    }
+}
+
+// Texels in runs: see-through, solid and in between, so every path meets pixels that are
+// skipped, put in place and blended, alone and in groups.
+Pixmap RandomTexels(std::mt19937& rng, int w, int h) {
+  Pixmap img(w, h);
+  std::uniform_int_distribution<uint32_t> any(0, 0xffffffffu);
+  uint32_t kind = 0;
+  int left = 0;
+  for (uint32_t& p : img.px) {
+    if (left-- <= 0) kind = any(rng) % 4, left = static_cast<int>(any(rng) % 24);
+    const uint32_t colour = any(rng) & 0x00ffffffu;
+    const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : any(rng) >> 24;
+    p = alpha << 24 | colour;
+  }
+  return img;
+}
+
+// Thousands of random copies (sizes 1..300, scales 0.2..4, offsets, clips and partial sources
+// past every edge, flips, tints, fades, both filters, blended or not), each drawn by every path
+// this machine has and by Draw itself, each byte for byte what the written-out sums give.
+TEST(BlitPathsTest, EveryPathDrawsTheReferenceBytes) {
+  std::vector<Blit::Path> paths;
+  for (Blit::Path p : {Blit::Path::Portable, Blit::Path::Sse2, Blit::Path::Avx2})
+    if (Blit::Has(p)) paths.push_back(p);
+  ASSERT_TRUE(Blit::Has(Blit::Path::Portable));
+  std::mt19937 rng(20261225);
+  const auto uniform = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  const auto chance = [&](int percent) { return uniform(0, 99) < percent; };
+  for (int round = 0; round < 1500; ++round) {
+    const int srcW = chance(10) ? uniform(1, 3) : uniform(1, 300);
+    const int srcH = chance(10) ? uniform(1, 3) : uniform(1, 300);
+    const Pixmap texels = RandomTexels(rng, srcW, srcH);
+    Blit::Copy copy;
+    copy.src = {uniform(-2, srcW - 1), uniform(-2, srcH - 1), uniform(1, srcW + 2),
+                uniform(1, srcH + 2)};
+    const double scaleX = chance(20) ? 1.0 : std::uniform_real_distribution<double>(0.2, 4)(rng);
+    const double scaleY = chance(20) ? scaleX : std::uniform_real_distribution<double>(0.2, 4)(rng);
+    copy.dst.w = std::clamp(static_cast<int>(copy.src.w * scaleX), 1, 300);
+    copy.dst.h = std::clamp(static_cast<int>(copy.src.h * scaleY), 1, 300);
+    Pixmap background(uniform(1, 300), uniform(1, 300));
+    copy.dst.x = uniform(-copy.dst.w / 2, background.w - 1);
+    copy.dst.y = uniform(-copy.dst.h / 2, background.h - 1);
+    copy.flipX = chance(25), copy.flipY = chance(25);
+    copy.blend = chance(70);
+    copy.filter = chance(25) ? Blit::Filter::Nearest : Blit::Filter::Bilinear;
+    if (chance(40)) {
+      copy.r = static_cast<uint8_t>(uniform(0, 255)),
+      copy.g = static_cast<uint8_t>(uniform(0, 255));
+      copy.b = static_cast<uint8_t>(uniform(0, 255));
+    }
+    if (chance(30)) copy.a = static_cast<uint8_t>(uniform(0, 255));
+    const Blit::Rect clip =
+        chance(50) ? Blit::Rect{0, 0, background.w, background.h}
+                   : Blit::Rect{uniform(-10, background.w), uniform(-10, background.h),
+                                uniform(0, background.w + 10), uniform(0, background.h + 10)};
+    for (uint32_t& p : background.px) p = static_cast<uint32_t>(rng());
+    Pixmap expected = background;
+    ReferenceDraw(texels, expected, copy, clip);
+    const auto check = [&](const char* by, const Pixmap& got) {
+      size_t wrong = 0, first = 0;
+      for (size_t k = got.px.size(); k-- > 0;)
+        if (got.px[k] != expected.px[k]) ++wrong, first = k;
+      EXPECT_EQ(wrong, 0u) << by << ", round " << round << ": " << srcW << "x" << srcH
+                           << " texels, src " << copy.src.x << "," << copy.src.y << " "
+                           << copy.src.w << "x" << copy.src.h << " to " << copy.dst.x << ","
+                           << copy.dst.y << " " << copy.dst.w << "x" << copy.dst.h << " on "
+                           << background.w << "x" << background.h << ", first at "
+                           << first % size_t(got.w) << "," << first / size_t(got.w) << std::hex
+                           << ": " << got.px[first] << " not " << expected.px[first];
+      return wrong == 0;
+    };
+    bool ok = true;
+    for (Blit::Path path : paths) {
+      Pixmap got = background;
+      Blit::DrawBy(path, texels.source(), got.target(), copy, clip);
+      ok = check(path == Blit::Path::Portable ? "portable"
+                 : path == Blit::Path::Sse2   ? "sse2"
+                                              : "avx2",
+                 got) &&
+           ok;
+    }
+    Pixmap got = background;
+    Blit::Draw(texels.source(), got.target(), copy, clip);
+    ok = check("draw", got) && ok;
+    if (!ok) break;  // one copy's account is enough to go on
+  }
+}
+
+// Every alpha against every colour level, blended over backgrounds at both ends and between,
+// tinted and not: each path's blend and tint round exactly as the written-out sums do.
+TEST(BlitPathsTest, EveryAlphaOverEveryLevel) {
+  Pixmap texels(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      texels.at(x, y) =
+          uint32_t(y) << 24 | uint32_t(x) << 16 | uint32_t(255 - x) << 8 | uint32_t(x * 7 % 256);
+  struct Mods {
+    uint8_t r, g, b, a;
+  };
+  const Mods mods[] = {{255, 255, 255, 255}, {200, 90, 31, 128}, {0, 255, 1, 254}};
+  const uint32_t backgrounds[] = {0x00000000u, 0xffffffffu, 0x80c0403fu};
+  for (const Mods& m : mods)
+    for (uint32_t back : backgrounds)
+      for (Blit::Path path : {Blit::Path::Portable, Blit::Path::Sse2, Blit::Path::Avx2}) {
+        if (!Blit::Has(path)) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << "path " << int(path) << " mods " << int(m.r) << "," << int(m.g) << ","
+                     << int(m.b) << "," << int(m.a) << " on " << std::hex << back);
+        Blit::Copy copy;
+        copy.src = copy.dst = {0, 0, 256, 256};
+        copy.r = m.r, copy.g = m.g, copy.b = m.b, copy.a = m.a;
+        Pixmap expected(256, 256, back);
+        ReferenceDraw(texels, expected, copy, copy.dst);
+        Pixmap got(256, 256, back);
+        Blit::DrawBy(path, texels.source(), got.target(), copy, copy.dst);
+        EXPECT_EQ(got.px, expected.px);
+      }
 }
 
 }  // namespace

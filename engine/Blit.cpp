@@ -5,8 +5,10 @@
 #include "engine/Blit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -617,6 +619,113 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
                            : Has(Path::Sse2) ? Path::Sse2
                                              : Path::Portable;
   DrawBy(best, source, target, copy, clip);
+}
+
+void Blit::DrawTurned(const Source& source, const Target& target, const Copy& copy,
+                      const Turn& turn, const Rect& clip) {
+  if (!source.pixels || !target.pixels) return;
+  const int sx0 = std::max(0, copy.src.x), sy0 = std::max(0, copy.src.y);
+  const int sx1 = std::min(source.width, copy.src.x + copy.src.w);
+  const int sy1 = std::min(source.height, copy.src.y + copy.src.h);
+  const Rect& d = copy.dst;
+  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return;
+  const double rad = turn.degrees * 3.14159265358979323846 / 180;
+  const double cs = std::cos(rad), sn = std::sin(rad);
+  const double px = d.x + static_cast<double>(turn.centreX);
+  const double py = d.y + static_cast<double>(turn.centreY);
+  // The turned destination's corners give the pixels it can reach.
+  double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+  for (const auto& [cx, cy] : {std::pair<double, double>{d.x, d.y},
+                               {d.x + d.w, d.y},
+                               {d.x + d.w, d.y + d.h},
+                               {d.x, d.y + d.h}}) {
+    const double x = px + (cx - px) * cs - (cy - py) * sn;
+    const double y = py + (cx - px) * sn + (cy - py) * cs;
+    bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+  }
+  const int x0 = std::max({static_cast<int>(std::floor(bx0)), clip.x, 0});
+  const int y0 = std::max({static_cast<int>(std::floor(by0)), clip.y, 0});
+  const int x1 = std::min({static_cast<int>(std::ceil(bx1)), clip.x + clip.w, target.width});
+  const int y1 = std::min({static_cast<int>(std::ceil(by1)), clip.y + clip.h, target.height});
+  if (x1 <= x0 || y1 <= y0) return;
+
+  const int srcW = sx1 - sx0, srcH = sy1 - sy0;
+  // Texels per destination pixel along each unturned axis, mirrored where asked.
+  const double kx = static_cast<double>(srcW) / d.w, ky = static_cast<double>(srcH) / d.h;
+  const bool tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;
+  const bool nearest = copy.filter == Filter::Nearest;
+  // Everything along a row steps by a fixed amount in 16.16: the pixel centre's place in the
+  // unturned destination (u, v), which says whether it is inside, and the texel it falls on
+  // (tx, ty), mirrored where asked. Each row starts from exact values, rounded, so a turn's last
+  // bits of error cannot move a texel or a weight by one; the steps drift by well under a weight
+  // step over a row of thousands of pixels.
+  constexpr double kFix = 65536;
+  const auto fix = [](double v) { return static_cast<int64_t>(std::llround(v * kFix)); };
+  const int64_t du = fix(cs), dv = fix(-sn);
+  const int64_t dtx = fix((copy.flipX ? -cs : cs) * kx), dty = fix((copy.flipY ? sn : -sn) * ky);
+  const int64_t uEnd = static_cast<int64_t>(d.w) << 16, vEnd = static_cast<int64_t>(d.h) << 16;
+  const int64_t txEnd = static_cast<int64_t>(srcW - 1) << 16;
+  const int64_t tyEnd = static_cast<int64_t>(srcH - 1) << 16;
+  // A position in texels from the first texel's centre to its two texels and the second's weight,
+  // edge texels repeated as the straight copies do.
+  const auto tap = [](int64_t fp, int64_t end, int& i0, int& i1, uint32_t& w) {
+    if (fp <= 0) {
+      i0 = i1 = 0, w = 0;
+    } else if (fp >= end) {
+      i0 = i1 = static_cast<int>(end >> 16), w = 0;
+    } else {
+      i0 = static_cast<int>(fp >> 16), i1 = i0 + 1;
+      w = static_cast<uint32_t>(fp >> 9) & (kOne - 1);
+    }
+  };
+  // The steps i in [lo, hi) for which p + i * dp lies in [0, end): where a row crosses the
+  // unturned destination along one of its axes.
+  const auto within = [](int64_t p, int64_t dp, int64_t end, int64_t& lo, int64_t& hi) {
+    const auto floorDiv = [](int64_t a, int64_t b) {
+      return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+    };
+    if (dp == 0) {
+      if (p < 0 || p >= end) hi = lo;
+    } else if (dp > 0) {
+      lo = std::max(lo, -floorDiv(p, dp));
+      hi = std::min(hi, -floorDiv(p - end, dp));
+    } else {
+      hi = std::min(hi, floorDiv(p, -dp) + 1);
+      lo = std::max(lo, floorDiv(p - end, -dp) + 1);
+    }
+  };
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* out = Row(target, y);
+    const double dy = y + 0.5 - py, dx0 = x0 + 0.5 - px;
+    const double ux = px - d.x + dx0 * cs + dy * sn, uy = py - d.y - dx0 * sn + dy * cs;
+    const int64_t u = fix(ux), v = fix(uy);
+    int64_t lo = 0, hi = x1 - x0;
+    within(u, du, uEnd, lo, hi);
+    within(v, dv, vEnd, lo, hi);
+    if (hi <= lo) continue;
+    int64_t tx = fix((copy.flipX ? d.w - ux : ux) * kx) + lo * dtx;
+    int64_t ty = fix((copy.flipY ? d.h - uy : uy) * ky) + lo * dty;
+    for (int x = x0 + static_cast<int>(lo); x < x0 + hi; ++x, tx += dtx, ty += dty) {
+      uint32_t texel;
+      if (nearest) {
+        const int ix = static_cast<int>(std::min(tx, static_cast<int64_t>(srcW) << 16) >> 16);
+        const int iy = static_cast<int>(std::min(ty, static_cast<int64_t>(srcH) << 16) >> 16);
+        texel = Row(source, sy0 + std::clamp(iy, 0, srcH - 1))[sx0 + std::clamp(ix, 0, srcW - 1)];
+      } else {
+        int c0, c1, r0, r1;
+        uint32_t wx, wy;
+        tap(tx - 0x8000, txEnd, c0, c1, wx);
+        tap(ty - 0x8000, tyEnd, r0, r1, wy);
+        const uint32_t* s0 = Row(source, sy0 + r0) + sx0;
+        const uint32_t* s1 = Row(source, sy0 + r1) + sx0;
+        // Around the art, all four texels are see-through and there is nothing to mix.
+        if (((s0[c0] | s0[c1] | s1[c0] | s1[c1]) >> 24) == 0 && copy.blend) continue;
+        texel = Mix(Mix(s0[c0], s1[c0], wy), Mix(s0[c1], s1[c1], wy), wx);
+      }
+      if (tint) texel = Tinted(texel, copy.r, copy.g, copy.b, copy.a);
+      out[x] = copy.blend ? Over(texel, out[x]) : texel;
+    }
+  }
 }
 
 bool Blit::Has(Path path) {

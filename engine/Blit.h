@@ -42,6 +42,17 @@ class Blit {
   /// target). Nothing happens for an empty source or destination.
   static void Draw(const Source& source, const Target& target, const Copy& copy, const Rect& clip);
 
+  /// A copy turned clockwise on screen by `degrees` about `centre`, a point given from the
+  /// destination's top-left corner; mirroring applies before the turn.
+  struct Turn {
+    double degrees = 0;
+    float centreX = 0, centreY = 0;
+  };
+  /// Draws `copy` turned: each pixel whose centre falls inside the turned destination samples
+  /// the texel under it, the rest are left alone. Plain C++: turned copies are few and small.
+  static void DrawTurned(const Source& source, const Target& target, const Copy& copy,
+                         const Turn& turn, const Rect& clip);
+
   /// The ways Draw can do its work: plain C++, or vector code of some width. Each gives the same
   /// bytes; Draw takes the widest this build and processor have.
   enum class Path : uint8_t { Portable, Sse2, Avx2 };

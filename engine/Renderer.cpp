@@ -221,7 +221,7 @@ struct Renderer::Impl {
   // stand-in texture that gives them a name, a tag and the copy settings: on software targets our
   // blitter reads them there, so taking a finished raster in costs no copy (a glide's end rasters
   // are whole screenfuls; making a texture of each and copying it in cost a frame 15-20 ms). SDL
-  // gets a real texture only if it must draw one (a turned copy), made then.
+  // gets a real texture only if it must draw one (a target our blitter cannot reach), made then.
   struct HeldPixels {
     SDL_Surface* img = nullptr;   // texels in the target's byte order
     SDL_Texture* real = nullptr;  // made on first need
@@ -524,10 +524,15 @@ struct Renderer::Impl {
     target = {t->pixels, t->w, t->h, t->pitch};
   }
 
-  // How our blitter would draw a copy; false leaves it to SDL (turned copies, or pixels out of
-  // reach).
-  bool AsBlit(const Op& op, Blit::Copy& c, int& texW, int& texH) const {
-    if (!target.pixels || (op.ex && std::fabs(op.angle) >= 0.01)) return false;
+  // How our blitter would draw a copy, turned or not; false leaves it to SDL (pixels out of
+  // reach). SDL's software renderer turns a copy by scaling the whole texture into a temporary
+  // surface, turning that into another and blending the result: a few milliseconds a frame for a
+  // hand that wiggles.
+  bool AsBlit(const Op& op, Blit::Copy& c, int& texW, int& texH,
+              std::optional<Blit::Turn>& turn) const {
+    if (!target.pixels) return false;
+    turn.reset();
+    if (op.ex && std::fabs(op.angle) >= 0.01) turn = Blit::Turn{op.angle, op.centre.x, op.centre.y};
     Uint32 format = 0;
     int access = 0;
     if (auto it = held.find(op.tex); it != held.end()) {
@@ -553,22 +558,27 @@ struct Renderer::Impl {
   }
 
   // A copy drawn by our blitter into each of `cuts`; false when its pixels cannot be reached.
-  bool DirectCopy(const Op& op, const Blit::Copy& c, int texW, int texH, const Blit::Rect* cuts,
-                  size_t count) {
+  bool DirectCopy(const Op& op, const Blit::Copy& c, const std::optional<Blit::Turn>& turn,
+                  int texW, int texH, const Blit::Rect* cuts, size_t count) {
+    const auto draw = [&](const Blit::Source& from, const Blit::Rect& cut) {
+      if (turn)
+        Blit::DrawTurned(from, target, c, *turn, cut);
+      else
+        Blit::Draw(from, target, c, cut);
+    };
     if (sdlQueued) {
       SDL_RenderFlush(renderer);
       sdlQueued = false;
     }
     if (auto it = held.find(op.tex); it != held.end()) {
       const SDL_Surface* img = it->second.img;
-      for (size_t i = 0; i < count; ++i)
-        Blit::Draw({img->pixels, texW, texH, img->pitch}, target, c, cuts[i]);
+      for (size_t i = 0; i < count; ++i) draw({img->pixels, texW, texH, img->pitch}, cuts[i]);
       return true;
     }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(op.tex, nullptr, &pixels, &pitch) != 0) return false;
-    for (size_t i = 0; i < count; ++i) Blit::Draw({pixels, texW, texH, pitch}, target, c, cuts[i]);
+    for (size_t i = 0; i < count; ++i) draw({pixels, texW, texH, pitch}, cuts[i]);
     SDL_UnlockTexture(op.tex);
     return true;
   }
@@ -587,8 +597,9 @@ struct Renderer::Impl {
     size_t op = 0;
     SDL_Rect cut{};               // the damaged area within the op's viewport
     size_t first = 0, count = 0;  // its parts in `pieces` that nothing later hides
-    bool blit = false;            // drawn by our blitter, as `copy` says
+    bool blit = false;            // drawn by our blitter, as `copy` and `turn` say
     Blit::Copy copy;
+    std::optional<Blit::Turn> turn;
     int texW = 0, texH = 0;
   };
   std::vector<Planned> planned;
@@ -616,9 +627,11 @@ struct Renderer::Impl {
         if (op.hasClip) SDL_IntersectRect(&cut, &op.clip, &cut);
         if (op.kind == Op::Copy) {
           Blit::Copy copy;
+          std::optional<Blit::Turn> turn;
           int texW = 0, texH = 0;
           const Blit::Rect r{cut.x, cut.y, cut.w, cut.h};
-          if (AsBlit(op, copy, texW, texH) && DirectCopy(op, copy, texW, texH, &r, 1)) continue;
+          if (AsBlit(op, copy, texW, texH, turn) && DirectCopy(op, copy, turn, texW, texH, &r, 1))
+            continue;
         }
         SDL_RenderSetClipRect(renderer, &cut);
         Run(op);
@@ -643,8 +656,10 @@ struct Renderer::Impl {
       p.op = n;
       p.cut = area;
       if (op.hasClip) SDL_IntersectRect(&p.cut, &op.clip, &p.cut);
-      p.blit = op.kind == Op::Copy && AsBlit(op, p.copy, p.texW, p.texH);
-      const SolidTexels* texels = p.blit ? SolidOf(op.tex, p.texH) : nullptr;
+      p.blit = op.kind == Op::Copy && AsBlit(op, p.copy, p.texW, p.texH, p.turn);
+      // What is known of a texture's texels is laid out along the screen's rows; a turned copy
+      // is drawn wherever it reaches and hides nothing.
+      const SolidTexels* texels = p.blit && !p.turn ? SolidOf(op.tex, p.texH) : nullptr;
       const Blit::Rect cut{p.cut.x, p.cut.y, p.cut.w, p.cut.h};
       // A copy is drawn only where its texels are not all see-through, and not where hidden.
       if (texels) hidden.Reach(p.copy, p.texW, p.texH, &texels->inked, cut, reach);
@@ -671,15 +686,15 @@ struct Renderer::Impl {
         const int cx0 = std::max(x0, cut.x), cy0 = std::max(y0, cut.y);
         const int cx1 = std::min(x1, cut.x + cut.w), cy1 = std::min(y1, cut.y + cut.h);
         if (cx1 > cx0 && cy1 > cy0) hidden.HideRect({cx0, cy0, cx1 - cx0, cy1 - cy0});
-      } else if (p.blit) {
+      } else if (p.blit && !p.turn) {
         hidden.HideCopy(p.copy, p.texW, p.texH, texels ? texels->rows.data() : nullptr, cut);
       }
       planned.push_back(p);
     }
     for (auto it = planned.rbegin(); it != planned.rend(); ++it) {
       const Op& op = ops[it->op];
-      if (it->blit &&
-          DirectCopy(op, it->copy, it->texW, it->texH, pieces.data() + it->first, it->count))
+      if (it->blit && DirectCopy(op, it->copy, it->turn, it->texW, it->texH,
+                                 pieces.data() + it->first, it->count))
         continue;
       if (op.kind == Op::Fill) {
         for (size_t i = it->first; i < it->first + it->count; ++i) {

@@ -47,6 +47,7 @@ struct Scene {
   std::vector<Layer> layers;
   bool blend;
   engine::Blit::Filter filter;
+  double degrees = 0;  // each layer turned about its middle
 };
 
 // Ours and SDL's, alternately in every iteration, each into its own screen-sized target; each
@@ -87,7 +88,11 @@ void Compare(benchmark::State& state, const Scene& sc, const engine::Blit::Path*
     const double t0 = ThreadSeconds();
     for (const Drawn& d : drawn) {
       const engine::Blit::Source source{d.art.data(), d.copy.src.w, d.copy.src.h, d.copy.src.w * 4};
-      if (path)
+      if (sc.degrees != 0)
+        engine::Blit::DrawTurned(source, target, d.copy,
+                                 {sc.degrees, d.copy.dst.w * 0.5f, d.copy.dst.h * 0.5f},
+                                 {0, 0, kW, kH});
+      else if (path)
         engine::Blit::DrawBy(*path, source, target, d.copy, {0, 0, kW, kH});
       else
         engine::Blit::Draw(source, target, d.copy, {0, 0, kW, kH});
@@ -97,7 +102,10 @@ void Compare(benchmark::State& state, const Scene& sc, const engine::Blit::Path*
     for (const Drawn& d : drawn) {
       const SDL_Rect src{0, 0, d.copy.src.w, d.copy.src.h};
       const SDL_Rect dst{d.copy.dst.x, d.copy.dst.y, d.copy.dst.w, d.copy.dst.h};
-      SDL_RenderCopy(r, d.tex, &src, &dst);
+      if (sc.degrees != 0)
+        SDL_RenderCopyEx(r, d.tex, &src, &dst, sc.degrees, nullptr, SDL_FLIP_NONE);
+      else
+        SDL_RenderCopy(r, d.tex, &src, &dst);
     }
     SDL_RenderFlush(r);
     benchmark::DoNotOptimize(theirs.data());
@@ -157,6 +165,10 @@ void BM_BlitGlideFrameBy(benchmark::State& s) {
 void BM_BlitUp2xNearestBlended(benchmark::State& s) {
   Compare(s, {{{520, 937, {0, 0, kW, kH}}}, true, Blit::Filter::Nearest});
 }
+// The close-up's hint: a hand raster drawn at its own size and wiggling, turned a few degrees.
+void BM_BlitTurnedHandBlended(benchmark::State& s) {
+  Compare(s, {{{474, 490, {300, 297, 474, 490}}}, true, Blit::Filter::Bilinear, 3.0});
+}
 BENCHMARK(BM_BlitUp2xBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xOpaque)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitSameSizeBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -169,5 +181,6 @@ BENCHMARK(BM_BlitGlideFrameBy)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xNearestBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitTurnedHandBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

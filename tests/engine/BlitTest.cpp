@@ -1,5 +1,5 @@
 // Our blitter held against SDL's software renderer drawing the same copies (scaled up and down,
-// mirrored, tinted, blended or copied), and on its own where SDL's answer is not the point:
+// mirrored, turned, tinted, blended or copied), and on its own where SDL's answer is not the point:
 // clipping at every edge, alpha at its ends, one-pixel sources and targets; and every one of its
 // code paths, byte for byte, against the sums written out one channel at a time.
 #include <SDL.h>
@@ -259,6 +259,106 @@ TEST(BlitClipTest, AClippedCopyIsTheWholeCopyCutToTheClip) {
         const bool inside =
             x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
         wrong += cut.at(x, y) != (inside ? whole.at(x, y) : kBack);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A turned copy against SDL's software renderer turning the same copy: on a smooth picture a
+// turn the other way, about another point or mirrored after instead of before lands texels tens of
+// levels off; SDL scales and then turns in two passes, so its edges and its sums differ a little.
+TEST(BlitTurnTest, DrawsWhatTheSoftwareRendererDrawsTurned) {
+  struct TurnCase {
+    const char* name;
+    double degrees;
+    Blit::Rect dst;
+    float cx, cy;  // from the destination's corner
+    bool flipX, flipY;
+  };
+  const TurnCase cases[] = {
+      {"30_about_the_middle", 30, {20, 14, 30, 20}, 15, 10, false, false},
+      {"quarter_turn", 90, {20, 14, 30, 20}, 15, 10, false, false},
+      {"back_about_a_corner", -40, {24, 8, 26, 18}, 0, 0, false, false},
+      {"mirrored_then_turned", 200, {18, 12, 28, 24}, 9, 18, true, false},
+      {"slight_shake", 3.5, {10, 10, 40, 30}, 13, 29, false, true},
+  };
+  // Colour that changes a little from texel to texel in both directions, alpha as well.
+  Pixmap texels(24, 16);
+  for (int y = 0; y < texels.h; ++y)
+    for (int x = 0; x < texels.w; ++x)
+      texels.at(x, y) = uint32_t(150 + x * 4) << 24 | uint32_t(x * 10) << 16 |
+                        uint32_t(y * 15) << 8 | uint32_t(200 - x * 3 - y * 4);
+  constexpr uint32_t kBack = 0xff204060u;
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixmap sdl(72, 56, kBack);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(sdl.px.data(), sdl.w, sdl.h, 32,
+                                                              sdl.w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       texels.w, texels.h);
+    SDL_UpdateTexture(t, nullptr, texels.px.data(), texels.w * 4);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    const SDL_FRect dst{float(c.dst.x), float(c.dst.y), float(c.dst.w), float(c.dst.h)};
+    const SDL_FPoint centre{c.cx, c.cy};
+    const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(r, t, nullptr, &dst, c.degrees, &centre, static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderFlush(r);
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+
+    Pixmap ours(72, 56, kBack);
+    Blit::Copy copy;
+    copy.src = {0, 0, texels.w, texels.h};
+    copy.dst = c.dst;
+    copy.flipX = c.flipX, copy.flipY = c.flipY;
+    Blit::DrawTurned(texels.source(), ours.target(), copy, {c.degrees, c.cx, c.cy},
+                     {0, 0, ours.w, ours.h});
+    // Pixels drawn by one side only lie on the turned rectangle's outline; inside, the two agree.
+    int drawnBoth = 0, drawnOne = 0, worst = 0;
+    for (int y = 0; y < ours.h; ++y)
+      for (int x = 0; x < ours.w; ++x) {
+        const bool a = ours.at(x, y) != kBack, b = sdl.at(x, y) != kBack;
+        if (a && b) {
+          ++drawnBoth;
+          worst = std::max(worst, Gap(ours.at(x, y), sdl.at(x, y)));
+        } else if (a != b) {
+          ++drawnOne;
+        }
+      }
+    EXPECT_GT(drawnBoth, c.dst.w * c.dst.h * 3 / 4);
+    EXPECT_LT(drawnOne, (c.dst.w + c.dst.h) * 2);
+    EXPECT_LE(worst, 12);
+  }
+}
+
+// A turned copy keeps to its clip, and a half turn about the middle is the copy mirrored both
+// ways, texel for texel.
+TEST(BlitTurnTest, AHalfTurnIsBothMirrorsAndTheClipHolds) {
+  const Pixmap texels = Pattern(13, 9);
+  Blit::Copy copy;
+  copy.src = {0, 0, 13, 9};
+  copy.dst = {3, 2, 26, 18};
+  constexpr uint32_t kBack = 0xff204060u;
+  for (Blit::Filter filter : {Blit::Filter::Nearest, Blit::Filter::Bilinear}) {
+    copy.filter = filter;
+    Pixmap mirrored(32, 24, kBack), turned(32, 24, kBack);
+    Blit::Copy both = copy;
+    both.flipX = both.flipY = true;
+    Blit::Draw(texels.source(), mirrored.target(), both, {0, 0, 32, 24});
+    Blit::DrawTurned(texels.source(), turned.target(), copy, {180, 13, 9}, {0, 0, 32, 24});
+    EXPECT_EQ(turned.px, mirrored.px);
+    const Blit::Rect clip{8, 5, 9, 7};
+    Pixmap cut(32, 24, kBack);
+    Blit::DrawTurned(texels.source(), cut.target(), copy, {180, 13, 9}, clip);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool inside =
+            x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+        wrong += cut.at(x, y) != (inside ? turned.at(x, y) : kBack);
       }
     EXPECT_EQ(wrong, 0);
   }

@@ -105,9 +105,9 @@ TEST_F(RendererClipTest, ClippedDrawMatchesTheWholeDrawAtTheVisibleRegion) {
   }
 }
 
-// Our blitter reads a raster where it was rasterised; SDL, which draws the turned copies, needs a
-// texture of it: a half turn must show the same picture as the copy mirrored both ways, which our
-// blitter draws, and not a smear of a single texel.
+// A raster is read where it was rasterised, by the turned copy as by the mirrored one: a half
+// turn must show the same picture as the copy mirrored both ways, and not a smear of a single
+// texel.
 TEST_F(RendererClipTest, AHalfTurnShowsWhatTheMirroredCopyShows) {
   Sprite* s = Picture({0.3f, -0.2f, 0}, 4);
   s->picture.pivot = {0.5f, 0.5f};  // turned and mirrored about the same point

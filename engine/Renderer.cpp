@@ -1547,11 +1547,8 @@ struct Renderer::Impl {
     float ppu;
     if (!Project(cam, t->WorldPosition(), at, ppu)) return;
     const Vector3 scale = t->WorldScale();
-    const float ppuArt = sr.picture.pixelsPerUnit > 0 ? sr.picture.pixelsPerUnit : 100;
-    const float worldW = (sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src->w) / ppuArt) *
-                         std::fabs(scale.x);
-    const float worldH = (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src->h) / ppuArt) *
-                         std::fabs(scale.y);
+    const Vector2 world = WorldSize(sr, *src);
+    const float worldW = world.x, worldH = world.y;
     const float w = worldW * ppu, h = worldH * ppu;
     if (!(w >= 0.5f && h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return;
     const float px = sr.picture.pivot.x, py = sr.picture.pivot.y;
@@ -1644,6 +1641,54 @@ struct Renderer::Impl {
     return static_cast<int>(std::ceil(std::log(std::max(want, 1.0f)) / std::log(1.125f) - 1e-4f));
   }
 
+  // The raster of a sprite at its camera's glide end, at the size and part it shows there: in the
+  // cache, or asked of the worker (none until it is taken in, or when nothing shows there).
+  std::optional<RasterCache::Raster> AskForEnd(const Camera& cam, const Sprite& sr,
+                                               SpriteSource& src, Vector2 worldSize, int flip,
+                                               double angle) {
+    const Transform* t = sr.transform();
+    const Camera::Framing& end = *cam.glideEnd;
+    const Vector3 e0 = cam.WorldToScreenFrom(end, t->WorldPosition());
+    const Vector3 e1 = cam.WorldToScreenFrom(
+        end, t->WorldPosition() + cam.transform()->WorldRotation().Rotate({0, 1, 0}));
+    const float ppuEnd = std::hypot(e1.x - e0.x, e1.y - e0.y);
+    const float wEnd = worldSize.x * ppuEnd, hEnd = worldSize.y * ppuEnd;
+    if (!std::isfinite(ppuEnd) || wEnd < 0.5f || hEnd < 0.5f) return std::nullopt;
+    const Vector2 pivot = sr.picture.pivot;
+    const SDL_FRect dstEnd{e0.x - pivot.x * wEnd, FlipY(e0.y) - (1 - pivot.y) * hEnd, wEnd, hEnd};
+    const bool turned = std::fabs(angle) >= 0.01;
+    const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
+    SvgRect visibleEnd;
+    if (!VisiblePart(dstEnd, pivot, turned, cs, sn, flip, src, visibleEnd)) return std::nullopt;
+    return GlideRaster(src, sr.picture.path, wEnd, hEnd, visibleEnd, &sr);
+  }
+
+  // A sprite hidden while its camera glides, asked for at the end framing as if it were shown
+  // there: what a game shows on arrival (a hint, the controls) then finds its raster made on the
+  // way instead of rasterising it on the arrival frame.
+  void PrepareHidden(const Camera& cam, const Sprite& sr) {
+    if (sr.picture.empty()) return;
+    SpriteSource* src = Source(sr.picture.path);
+    if (!src || !src->svg) return;
+    const Vector3 scale = sr.transform()->WorldScale();
+    int flip = SDL_FLIP_NONE;
+    if (sr.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
+    if (sr.flipY != (scale.y < 0)) flip |= SDL_FLIP_VERTICAL;
+    const double angle =
+        -(sr.transform()->WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
+    AskForEnd(cam, sr, *src, WorldSize(sr, *src), flip, angle);
+  }
+
+  // A sprite's size in world units.
+  static Vector2 WorldSize(const Sprite& sr, const SpriteSource& src) {
+    const Vector3 scale = sr.transform()->WorldScale();
+    const float ppuArt = sr.picture.pixelsPerUnit > 0 ? sr.picture.pixelsPerUnit : 100;
+    return {(sr.drawSize.x > 0 ? sr.drawSize.x : static_cast<float>(src.w) / ppuArt) *
+                std::fabs(scale.x),
+            (sr.drawSize.y > 0 ? sr.drawSize.y : static_cast<float>(src.h) / ppuArt) *
+                std::fabs(scale.y)};
+  }
+
   // A sprite while its camera glides to a known framing: drawn from rasters made once for the
   // end of the glide, or from those already on hand, never rasterised at each size on the way.
   // The raster nearest the size on screen is used while it covers what shows and is scaled by at
@@ -1652,17 +1697,8 @@ struct Renderer::Impl {
   bool DrawGliding(const Camera& cam, const Sprite& sr, SpriteSource& src, const SDL_FRect& dst,
                    Vector2 worldSize, int flip, double angle, const SvgRect& visible) {
     constexpr int kFitBuckets = 6;  // 1.125^6 is about 2
-    const Transform* t = sr.transform();
-    const Camera::Framing& end = *cam.glideEnd;
-    const Vector3 e0 = cam.WorldToScreenFrom(end, t->WorldPosition());
-    const Vector3 e1 = cam.WorldToScreenFrom(
-        end, t->WorldPosition() + cam.transform()->WorldRotation().Rotate({0, 1, 0}));
-    const float ppuEnd = std::hypot(e1.x - e0.x, e1.y - e0.y);
-    const float wEnd = worldSize.x * ppuEnd, hEnd = worldSize.y * ppuEnd;
     const Vector2 pivot = sr.picture.pivot;
-    const SDL_FRect dstEnd{e0.x - pivot.x * wEnd, FlipY(e0.y) - (1 - pivot.y) * hEnd, wEnd, hEnd};
     const bool turned = std::fabs(angle) >= 0.01;
-    const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
     const int now = Bucket(std::max(dst.w, dst.h));
     const auto fits = [now](const RasterCache::Raster& r) {
       return std::abs(r.bucket - now) <= kFitBuckets;
@@ -1673,11 +1709,7 @@ struct Renderer::Impl {
     if (const RasterCache::Raster* r =
             rasters.FindNearest(sr.picture.path, now, visible, &sr.picture))
       nearest = *r;
-    SvgRect visibleEnd;
-    if (std::isfinite(ppuEnd) && wEnd >= 0.5f && hEnd >= 0.5f &&
-        VisiblePart(dstEnd, pivot, turned, cs, sn, flip, src, visibleEnd)) {
-      atEnd = GlideRaster(src, sr.picture.path, wEnd, hEnd, visibleEnd, &sr);
-    }
+    atEnd = AskForEnd(cam, sr, src, worldSize, flip, angle);
     const SDL_FPoint centre{pivot.x * dst.w, (1 - pivot.y) * dst.h};
     if (atEnd && RasterCache::Covers(atEnd->part, visible) &&
         (!nearest || std::abs(atEnd->bucket - now) <= std::abs(nearest->bucket - now)))
@@ -1867,11 +1899,21 @@ struct Renderer::Impl {
 
     std::vector<WorldItem> items;
     std::vector<const VideoPlayer*> players;
+    std::vector<const Sprite*> hidden;  // gathered only while a camera glides
+    bool gliding = false;
+    for (const Camera* cam : cameras) gliding = gliding || (cam->glideEnd && cam->orthographic);
     size_t seq = 0;
     for (auto& o : rt.objects()) {
-      if (o->IsDestroyed() || !o->IsActiveInTree()) continue;
+      if (o->IsDestroyed()) continue;
+      const bool shown = o->IsActiveInTree();
+      if (!shown && !gliding) continue;
       for (auto& c : o->components()) {
-        if (c->IsDestroyed() || !c->IsEnabled()) continue;
+        if (c->IsDestroyed()) continue;
+        if (!shown || !c->IsEnabled()) {
+          if (auto* s = gliding ? dynamic_cast<const Sprite*>(c.get()) : nullptr)
+            hidden.push_back(s);
+          continue;
+        }
         const Component* comp = c.get();
         if (auto* s = dynamic_cast<const Sprite*>(comp))
           items.push_back({s->drawOrder, seq++, comp});
@@ -1903,6 +1945,8 @@ struct Renderer::Impl {
         else if (auto* t = dynamic_cast<const WorldText*>(it.component))
           DrawTextMesh(*cam, *t);
       }
+      if (cam->glideEnd && cam->orthographic)
+        for (const Sprite* s : hidden) PrepareHidden(*cam, *s);
       // A video shows in the viewport of the camera it sits on, else in the main camera's.
       for (const VideoPlayer* v : players) {
         const Camera* own = v->object()->GetComponent<Camera>();

@@ -101,6 +101,33 @@ TEST_F(RendererGlideTest, AGlideRasterisesEachPictureOnceForItsEndAndNothingOnAr
   EXPECT_EQ(r->stats().svgRasterisations, arrived) << "the end rasters are the close-up's own";
 }
 
+// What the game shows when a glide arrives (the hint, the controls) is hidden on the way; its
+// rasters for the end are made on the way all the same, so the arrival frame rasterises nothing.
+TEST_F(RendererGlideTest, AHiddenPictureShownOnArrivalIsRasterisedOnTheWay) {
+  Sprite* hint = Picture({2.5f, -0.5f, 0}, 1.5f);
+  hint->object()->SetActive(false);
+  Sprite* elsewhere = Picture({-30, 0, 0}, 1.23f);  // never on screen at the end
+  elsewhere->object()->SetActive(false);
+  auto r = Renderer::CreateOffscreen(kSize, kSize);
+  Draw(*r);
+  cam->glideEnd = kEnd;
+  for (int i = 1; i <= kGlideFrames; ++i) {
+    Place(Along(static_cast<float>(i) / kGlideFrames));
+    Draw(*r);
+    EXPECT_EQ(r->stats().sprites, 3) << "hidden pictures are not drawn on the way";
+  }
+  cam->glideEnd.reset();
+  const int arrived = r->stats().svgRasterisations;
+  hint->object()->SetActive(true);
+  Draw(*r);
+  EXPECT_EQ(r->stats().sprites, 4);
+  EXPECT_EQ(r->stats().svgRasterisations, arrived) << "the hint's raster was made on the way";
+  elsewhere->object()->SetActive(true);
+  elsewhere->transform()->localPosition = {1.5f, -1.0f, 0};
+  Draw(*r);
+  EXPECT_EQ(r->stats().svgRasterisations, arrived + 1) << "nothing was made for what stayed off";
+}
+
 // A world text on the way is made once per size step of the glide, not at each of its sizes.
 TEST_F(RendererGlideTest, AGlidingTextIsMadeOncePerSizeStepNotEveryFrame) {
   SceneObject* o = SceneObject::Create("T");

@@ -213,6 +213,153 @@ void DrawPortable(const Plan& p) {
   }
 }
 
+// A turned copy worked out once. Everything along a row steps by a fixed amount in 16.16: the
+// pixel centre's place in the unturned destination (u, v), which says where the row crosses it,
+// and the texel it falls on (tx, ty), mirrored where asked. Each row starts from exact values,
+// rounded, so a turn's last bits of error cannot move a texel or a weight by one; the steps drift
+// by well under a weight step over a row of thousands of pixels.
+struct TurnPlan {
+  const Blit::Source* source = nullptr;
+  const Blit::Target* target = nullptr;
+  const Blit::Copy* copy = nullptr;
+  int sx0 = 0, sy0 = 0, srcW = 0, srcH = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the pixels the turned destination can reach
+  double cs = 1, sn = 0, px = 0, py = 0, kx = 1, ky = 1;
+  int64_t du = 0, dv = 0, dtx = 0, dty = 0, uEnd = 0, vEnd = 0, txEnd = 0, tyEnd = 0;
+  bool tint = false, nearest = false;
+};
+
+int64_t Fix(double v) { return static_cast<int64_t>(std::llround(v * 65536)); }
+
+bool MakeTurnPlan(TurnPlan& p, const Blit::Source& source, const Blit::Target& target,
+                  const Blit::Copy& copy, const Blit::Turn& turn, const Blit::Rect& clip) {
+  if (!source.pixels || !target.pixels) return false;
+  p.sx0 = std::max(0, copy.src.x), p.sy0 = std::max(0, copy.src.y);
+  p.srcW = std::min(source.width, copy.src.x + copy.src.w) - p.sx0;
+  p.srcH = std::min(source.height, copy.src.y + copy.src.h) - p.sy0;
+  const Blit::Rect& d = copy.dst;
+  if (p.srcW <= 0 || p.srcH <= 0 || d.w <= 0 || d.h <= 0) return false;
+  const double rad = turn.degrees * 3.14159265358979323846 / 180;
+  p.cs = std::cos(rad), p.sn = std::sin(rad);
+  p.px = d.x + static_cast<double>(turn.centreX), p.py = d.y + static_cast<double>(turn.centreY);
+  // The turned destination's corners give the pixels it can reach.
+  double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+  for (const auto& [cx, cy] : {std::pair<double, double>{d.x, d.y},
+                               {d.x + d.w, d.y},
+                               {d.x + d.w, d.y + d.h},
+                               {d.x, d.y + d.h}}) {
+    const double x = p.px + (cx - p.px) * p.cs - (cy - p.py) * p.sn;
+    const double y = p.py + (cx - p.px) * p.sn + (cy - p.py) * p.cs;
+    bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+  }
+  p.x0 = std::max({static_cast<int>(std::floor(bx0)), clip.x, 0});
+  p.y0 = std::max({static_cast<int>(std::floor(by0)), clip.y, 0});
+  p.x1 = std::min({static_cast<int>(std::ceil(bx1)), clip.x + clip.w, target.width});
+  p.y1 = std::min({static_cast<int>(std::ceil(by1)), clip.y + clip.h, target.height});
+  if (p.x1 <= p.x0 || p.y1 <= p.y0) return false;
+  // Texels per destination pixel along each unturned axis.
+  p.kx = static_cast<double>(p.srcW) / d.w, p.ky = static_cast<double>(p.srcH) / d.h;
+  p.du = Fix(p.cs), p.dv = Fix(-p.sn);
+  p.dtx = Fix((copy.flipX ? -p.cs : p.cs) * p.kx);
+  p.dty = Fix((copy.flipY ? p.sn : -p.sn) * p.ky);
+  p.uEnd = static_cast<int64_t>(d.w) << 16, p.vEnd = static_cast<int64_t>(d.h) << 16;
+  p.txEnd = static_cast<int64_t>(p.srcW - 1) << 16, p.tyEnd = static_cast<int64_t>(p.srcH - 1)
+                                                              << 16;
+  p.tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;
+  p.nearest = copy.filter == Blit::Filter::Nearest;
+  p.source = &source, p.target = &target, p.copy = &copy;
+  return true;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Narrows [lo, hi) to the steps i for which p + i * dp lies in [0, end).
+inline void Within(int64_t p, int64_t dp, int64_t end, int64_t& lo, int64_t& hi) {
+  if (dp == 0) {
+    if (p < 0 || p >= end) hi = lo;
+  } else if (dp > 0) {
+    lo = std::max(lo, -FloorDiv(p, dp));
+    hi = std::min(hi, -FloorDiv(p - end, dp));
+  } else {
+    hi = std::min(hi, FloorDiv(p, -dp) + 1);
+    lo = std::max(lo, FloorDiv(p - end, -dp) + 1);
+  }
+}
+
+// Row y's run inside the turned destination: its first pixel, how many, and where the first one
+// samples. False when the row misses it.
+inline bool TurnRow(const TurnPlan& p, int y, int& x, int& n, int64_t& tx, int64_t& ty) {
+  const Blit::Rect& d = p.copy->dst;
+  const double dy = y + 0.5 - p.py, dx0 = p.x0 + 0.5 - p.px;
+  const double ux = p.px - d.x + dx0 * p.cs + dy * p.sn;
+  const double uy = p.py - d.y - dx0 * p.sn + dy * p.cs;
+  int64_t lo = 0, hi = p.x1 - p.x0;
+  Within(Fix(ux), p.du, p.uEnd, lo, hi);
+  Within(Fix(uy), p.dv, p.vEnd, lo, hi);
+  if (hi <= lo) return false;
+  x = p.x0 + static_cast<int>(lo);
+  n = static_cast<int>(hi - lo);
+  tx = Fix((p.copy->flipX ? d.w - ux : ux) * p.kx) + lo * p.dtx;
+  ty = Fix((p.copy->flipY ? d.h - uy : uy) * p.ky) + lo * p.dty;
+  return true;
+}
+
+// A position in texels from the first texel's centre to its two texels and the second's weight,
+// edge texels repeated as the straight copies do (past an edge the weight is nothing, so which
+// second texel is read there does not matter).
+inline void TurnTap(int64_t fp, int64_t end, int& i0, int& i1, uint32_t& w) {
+  fp = std::clamp<int64_t>(fp, 0, end);
+  i0 = static_cast<int>(fp >> 16);
+  i1 = std::min(i0 + 1, static_cast<int>(end >> 16));
+  w = static_cast<uint32_t>(fp >> 9) & (kOne - 1);
+}
+
+// Where one pixel of a turned copy samples: the rows of its texels, their columns, the weights.
+struct TurnTexels {
+  const uint32_t* s0;
+  const uint32_t* s1;
+  int c0, c1;
+  uint32_t wx, wy;
+};
+inline TurnTexels TurnSample(const TurnPlan& p, int64_t tx, int64_t ty) {
+  TurnTexels t{};
+  if (p.nearest) {
+    const int ix = static_cast<int>(std::clamp<int64_t>(tx >> 16, 0, p.srcW - 1));
+    const int iy = static_cast<int>(std::clamp<int64_t>(ty >> 16, 0, p.srcH - 1));
+    t.s0 = t.s1 = Row(*p.source, p.sy0 + iy) + p.sx0;
+    t.c0 = t.c1 = ix;
+    return t;
+  }
+  int r0, r1;
+  TurnTap(tx - 0x8000, p.txEnd, t.c0, t.c1, t.wx);
+  TurnTap(ty - 0x8000, p.tyEnd, r0, r1, t.wy);
+  t.s0 = Row(*p.source, p.sy0 + r0) + p.sx0;
+  t.s1 = Row(*p.source, p.sy0 + r1) + p.sx0;
+  return t;
+}
+
+// A turned copy, every pixel on its own, in plain C++.
+void DrawTurnedPortable(const TurnPlan& p) {
+  const Blit::Copy& copy = *p.copy;
+  for (int y = p.y0; y < p.y1; ++y) {
+    int x, n;
+    int64_t tx, ty;
+    if (!TurnRow(p, y, x, n, tx, ty)) continue;
+    uint32_t* out = Row(*p.target, y);
+    for (const int end = x + n; x < end; ++x, tx += p.dtx, ty += p.dty) {
+      const TurnTexels t = TurnSample(p, tx, ty);
+      // Around the art, all four texels are see-through and there is nothing to mix.
+      if (copy.blend && ((t.s0[t.c0] | t.s0[t.c1] | t.s1[t.c0] | t.s1[t.c1]) >> 24) == 0) continue;
+      uint32_t texel =
+          Mix(Mix(t.s0[t.c0], t.s1[t.c0], t.wy), Mix(t.s0[t.c1], t.s1[t.c1], t.wy), t.wx);
+      if (p.tint) texel = Tinted(texel, copy.r, copy.g, copy.b, copy.a);
+      out[x] = copy.blend ? Over(texel, out[x]) : texel;
+    }
+  }
+}
+
 #if defined(__SSE2__)
 // Vector forms of the sums above, a channel in each 16-bit lane: mixing as a + (b - a) * w / 128
 // floored is (a * (128 - w) + b * w) >> 7 exactly, and the blend and tint are the one-pixel
@@ -454,6 +601,53 @@ void DrawWith(const Plan& p) {
   DrawRows<K, false, false>(p);
 }
 
+// A turned copy four pixels a step: each pixel's texels found as in plain C++, then mixed, tinted
+// and blended two pixels to a register by the same sums.
+template <bool kBlend, bool kTint>
+void DrawTurnedRows(const TurnPlan& p) {
+  const Blit::Copy& copy = *p.copy;
+  const __m128i tint =
+      _mm_set_epi16(copy.a, copy.r, copy.g, copy.b, copy.a, copy.r, copy.g, copy.b);
+  // Two pixels' mixes in the lanes of one register.
+  const auto two = [&](const TurnTexels& a, const TurnTexels& b) {
+    const auto pair = [](uint32_t pa, uint32_t pb) {
+      return Lo(_mm_unpacklo_epi32(Px(pa), Px(pb)));
+    };
+    const __m128i wy = _mm_set_epi16(b.wy, b.wy, b.wy, b.wy, a.wy, a.wy, a.wy, a.wy);
+    const __m128i wx = _mm_set_epi16(b.wx, b.wx, b.wx, b.wx, a.wx, a.wx, a.wx, a.wx);
+    const __m128i left = Lerp(pair(a.s0[a.c0], b.s0[b.c0]), pair(a.s1[a.c0], b.s1[b.c0]), wy);
+    const __m128i right = Lerp(pair(a.s0[a.c1], b.s0[b.c1]), pair(a.s1[a.c1], b.s1[b.c1]), wy);
+    return Lerp(left, right, wx);
+  };
+  for (int y = p.y0; y < p.y1; ++y) {
+    int x, n;
+    int64_t tx, ty;
+    if (!TurnRow(p, y, x, n, tx, ty)) continue;
+    uint32_t* out = Row(*p.target, y);
+    const int end = x + n;
+    for (; x + 4 <= end; x += 4) {
+      TurnTexels t[4];
+      for (TurnTexels& k : t) {
+        k = TurnSample(p, tx, ty);
+        tx += p.dtx, ty += p.dty;
+      }
+      Put4<kBlend, kTint>(out + x, two(t[0], t[1]), two(t[2], t[3]), tint);
+    }
+    for (; x < end; ++x, tx += p.dtx, ty += p.dty) {
+      const TurnTexels t = TurnSample(p, tx, ty);
+      Put1<kBlend, kTint>(out + x, two(t, t), tint);
+    }
+  }
+}
+
+void DrawTurnedWith(const TurnPlan& p) {
+  const bool blend = p.copy->blend;
+  if (blend && p.tint) return DrawTurnedRows<true, true>(p);
+  if (blend) return DrawTurnedRows<true, false>(p);
+  if (p.tint) return DrawTurnedRows<false, true>(p);
+  DrawTurnedRows<false, false>(p);
+}
+
 }  // namespace sse2
 #endif
 
@@ -623,109 +817,18 @@ void Blit::Draw(const Source& source, const Target& target, const Copy& copy, co
 
 void Blit::DrawTurned(const Source& source, const Target& target, const Copy& copy,
                       const Turn& turn, const Rect& clip) {
-  if (!source.pixels || !target.pixels) return;
-  const int sx0 = std::max(0, copy.src.x), sy0 = std::max(0, copy.src.y);
-  const int sx1 = std::min(source.width, copy.src.x + copy.src.w);
-  const int sy1 = std::min(source.height, copy.src.y + copy.src.h);
-  const Rect& d = copy.dst;
-  if (sx1 <= sx0 || sy1 <= sy0 || d.w <= 0 || d.h <= 0) return;
-  const double rad = turn.degrees * 3.14159265358979323846 / 180;
-  const double cs = std::cos(rad), sn = std::sin(rad);
-  const double px = d.x + static_cast<double>(turn.centreX);
-  const double py = d.y + static_cast<double>(turn.centreY);
-  // The turned destination's corners give the pixels it can reach.
-  double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-  for (const auto& [cx, cy] : {std::pair<double, double>{d.x, d.y},
-                               {d.x + d.w, d.y},
-                               {d.x + d.w, d.y + d.h},
-                               {d.x, d.y + d.h}}) {
-    const double x = px + (cx - px) * cs - (cy - py) * sn;
-    const double y = py + (cx - px) * sn + (cy - py) * cs;
-    bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
-  }
-  const int x0 = std::max({static_cast<int>(std::floor(bx0)), clip.x, 0});
-  const int y0 = std::max({static_cast<int>(std::floor(by0)), clip.y, 0});
-  const int x1 = std::min({static_cast<int>(std::ceil(bx1)), clip.x + clip.w, target.width});
-  const int y1 = std::min({static_cast<int>(std::ceil(by1)), clip.y + clip.h, target.height});
-  if (x1 <= x0 || y1 <= y0) return;
+  static const Path best = Has(Path::Sse2) ? Path::Sse2 : Path::Portable;
+  DrawTurnedBy(best, source, target, copy, turn, clip);
+}
 
-  const int srcW = sx1 - sx0, srcH = sy1 - sy0;
-  // Texels per destination pixel along each unturned axis, mirrored where asked.
-  const double kx = static_cast<double>(srcW) / d.w, ky = static_cast<double>(srcH) / d.h;
-  const bool tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;
-  const bool nearest = copy.filter == Filter::Nearest;
-  // Everything along a row steps by a fixed amount in 16.16: the pixel centre's place in the
-  // unturned destination (u, v), which says whether it is inside, and the texel it falls on
-  // (tx, ty), mirrored where asked. Each row starts from exact values, rounded, so a turn's last
-  // bits of error cannot move a texel or a weight by one; the steps drift by well under a weight
-  // step over a row of thousands of pixels.
-  constexpr double kFix = 65536;
-  const auto fix = [](double v) { return static_cast<int64_t>(std::llround(v * kFix)); };
-  const int64_t du = fix(cs), dv = fix(-sn);
-  const int64_t dtx = fix((copy.flipX ? -cs : cs) * kx), dty = fix((copy.flipY ? sn : -sn) * ky);
-  const int64_t uEnd = static_cast<int64_t>(d.w) << 16, vEnd = static_cast<int64_t>(d.h) << 16;
-  const int64_t txEnd = static_cast<int64_t>(srcW - 1) << 16;
-  const int64_t tyEnd = static_cast<int64_t>(srcH - 1) << 16;
-  // A position in texels from the first texel's centre to its two texels and the second's weight,
-  // edge texels repeated as the straight copies do.
-  const auto tap = [](int64_t fp, int64_t end, int& i0, int& i1, uint32_t& w) {
-    if (fp <= 0) {
-      i0 = i1 = 0, w = 0;
-    } else if (fp >= end) {
-      i0 = i1 = static_cast<int>(end >> 16), w = 0;
-    } else {
-      i0 = static_cast<int>(fp >> 16), i1 = i0 + 1;
-      w = static_cast<uint32_t>(fp >> 9) & (kOne - 1);
-    }
-  };
-  // The steps i in [lo, hi) for which p + i * dp lies in [0, end): where a row crosses the
-  // unturned destination along one of its axes.
-  const auto within = [](int64_t p, int64_t dp, int64_t end, int64_t& lo, int64_t& hi) {
-    const auto floorDiv = [](int64_t a, int64_t b) {
-      return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-    };
-    if (dp == 0) {
-      if (p < 0 || p >= end) hi = lo;
-    } else if (dp > 0) {
-      lo = std::max(lo, -floorDiv(p, dp));
-      hi = std::min(hi, -floorDiv(p - end, dp));
-    } else {
-      hi = std::min(hi, floorDiv(p, -dp) + 1);
-      lo = std::max(lo, floorDiv(p - end, -dp) + 1);
-    }
-  };
-  for (int y = y0; y < y1; ++y) {
-    uint32_t* out = Row(target, y);
-    const double dy = y + 0.5 - py, dx0 = x0 + 0.5 - px;
-    const double ux = px - d.x + dx0 * cs + dy * sn, uy = py - d.y - dx0 * sn + dy * cs;
-    const int64_t u = fix(ux), v = fix(uy);
-    int64_t lo = 0, hi = x1 - x0;
-    within(u, du, uEnd, lo, hi);
-    within(v, dv, vEnd, lo, hi);
-    if (hi <= lo) continue;
-    int64_t tx = fix((copy.flipX ? d.w - ux : ux) * kx) + lo * dtx;
-    int64_t ty = fix((copy.flipY ? d.h - uy : uy) * ky) + lo * dty;
-    for (int x = x0 + static_cast<int>(lo); x < x0 + hi; ++x, tx += dtx, ty += dty) {
-      uint32_t texel;
-      if (nearest) {
-        const int ix = static_cast<int>(std::min(tx, static_cast<int64_t>(srcW) << 16) >> 16);
-        const int iy = static_cast<int>(std::min(ty, static_cast<int64_t>(srcH) << 16) >> 16);
-        texel = Row(source, sy0 + std::clamp(iy, 0, srcH - 1))[sx0 + std::clamp(ix, 0, srcW - 1)];
-      } else {
-        int c0, c1, r0, r1;
-        uint32_t wx, wy;
-        tap(tx - 0x8000, txEnd, c0, c1, wx);
-        tap(ty - 0x8000, tyEnd, r0, r1, wy);
-        const uint32_t* s0 = Row(source, sy0 + r0) + sx0;
-        const uint32_t* s1 = Row(source, sy0 + r1) + sx0;
-        // Around the art, all four texels are see-through and there is nothing to mix.
-        if (((s0[c0] | s0[c1] | s1[c0] | s1[c1]) >> 24) == 0 && copy.blend) continue;
-        texel = Mix(Mix(s0[c0], s1[c0], wy), Mix(s0[c1], s1[c1], wy), wx);
-      }
-      if (tint) texel = Tinted(texel, copy.r, copy.g, copy.b, copy.a);
-      out[x] = copy.blend ? Over(texel, out[x]) : texel;
-    }
-  }
+void Blit::DrawTurnedBy(Path path, const Source& source, const Target& target, const Copy& copy,
+                        const Turn& turn, const Rect& clip) {
+  TurnPlan plan;
+  if (!MakeTurnPlan(plan, source, target, copy, turn, clip)) return;
+#if defined(__SSE2__)
+  if (path != Path::Portable) return sse2::DrawTurnedWith(plan);
+#endif
+  DrawTurnedPortable(plan);
 }
 
 bool Blit::Has(Path path) {

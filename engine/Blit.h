@@ -49,7 +49,7 @@ class Blit {
     float centreX = 0, centreY = 0;
   };
   /// Draws `copy` turned: each pixel whose centre falls inside the turned destination samples
-  /// the texel under it, the rest are left alone. Plain C++: turned copies are few and small.
+  /// the texels under it, the rest are left alone.
   static void DrawTurned(const Source& source, const Target& target, const Copy& copy,
                          const Turn& turn, const Rect& clip);
 
@@ -61,6 +61,9 @@ class Blit {
   /// Draw by `path` (one that Has), so the paths can be held against each other.
   static void DrawBy(Path path, const Source& source, const Target& target, const Copy& copy,
                      const Rect& clip);
+  /// DrawTurned by `path` (one that Has); the vector paths share one kernel four pixels wide.
+  static void DrawTurnedBy(Path path, const Source& source, const Target& target, const Copy& copy,
+                           const Turn& turn, const Rect& clip);
 };
 
 }  // namespace engine

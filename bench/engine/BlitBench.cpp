@@ -88,10 +88,11 @@ void Compare(benchmark::State& state, const Scene& sc, const engine::Blit::Path*
     const double t0 = ThreadSeconds();
     for (const Drawn& d : drawn) {
       const engine::Blit::Source source{d.art.data(), d.copy.src.w, d.copy.src.h, d.copy.src.w * 4};
-      if (sc.degrees != 0)
-        engine::Blit::DrawTurned(source, target, d.copy,
-                                 {sc.degrees, d.copy.dst.w * 0.5f, d.copy.dst.h * 0.5f},
-                                 {0, 0, kW, kH});
+      const engine::Blit::Turn turn{sc.degrees, d.copy.dst.w * 0.5f, d.copy.dst.h * 0.5f};
+      if (sc.degrees != 0 && path)
+        engine::Blit::DrawTurnedBy(*path, source, target, d.copy, turn, {0, 0, kW, kH});
+      else if (sc.degrees != 0)
+        engine::Blit::DrawTurned(source, target, d.copy, turn, {0, 0, kW, kH});
       else if (path)
         engine::Blit::DrawBy(*path, source, target, d.copy, {0, 0, kW, kH});
       else
@@ -169,6 +170,12 @@ void BM_BlitUp2xNearestBlended(benchmark::State& s) {
 void BM_BlitTurnedHandBlended(benchmark::State& s) {
   Compare(s, {{{474, 490, {300, 297, 474, 490}}}, true, Blit::Filter::Bilinear, 3.0});
 }
+// The same by the plain C++ path and by the vector one.
+void BM_BlitTurnedHandBy(benchmark::State& s) {
+  const auto path = static_cast<Blit::Path>(s.range(0));
+  if (!Blit::Has(path)) return s.SkipWithError("path not available here");
+  Compare(s, {{{474, 490, {300, 297, 474, 490}}}, true, Blit::Filter::Bilinear, 3.0}, &path);
+}
 BENCHMARK(BM_BlitUp2xBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xOpaque)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitSameSizeBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -182,5 +189,10 @@ BENCHMARK(BM_BlitGlideFrameBy)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitUp2xNearestBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitTurnedHandBlended)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitTurnedHandBy)
+    ->Arg(static_cast<int>(Blit::Path::Portable))
+    ->Arg(static_cast<int>(Blit::Path::Sse2))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

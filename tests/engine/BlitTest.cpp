@@ -517,6 +517,7 @@ TEST(BlitPathsTest, EveryPathDrawsTheReferenceBytes) {
     return std::uniform_int_distribution<int>(lo, hi)(rng);
   };
   const auto chance = [&](int percent) { return uniform(0, 99) < percent; };
+  int turnedDrawn = 0;  // turned copies that reached a pixel
   for (int round = 0; round < 1500; ++round) {
     const int srcW = chance(10) ? uniform(1, 3) : uniform(1, 300);
     const int srcH = chance(10) ? uniform(1, 3) : uniform(1, 300);
@@ -573,8 +574,25 @@ TEST(BlitPathsTest, EveryPathDrawsTheReferenceBytes) {
     Pixmap got = background;
     Blit::Draw(texels.source(), got.target(), copy, clip);
     ok = check("draw", got) && ok;
+    // The same copy turned: every path against the plain one, which is held to SDL above.
+    const Blit::Turn turn{std::uniform_real_distribution<double>(-360, 360)(rng),
+                          static_cast<float>(uniform(-5, copy.dst.w + 5)),
+                          static_cast<float>(uniform(-5, copy.dst.h + 5))};
+    expected = background;
+    Blit::DrawTurnedBy(Blit::Path::Portable, texels.source(), expected.target(), copy, turn, clip);
+    for (Blit::Path path : paths) {
+      Pixmap turned = background;
+      Blit::DrawTurnedBy(path, texels.source(), turned.target(), copy, turn, clip);
+      ok = check(path == Blit::Path::Portable ? "turned portable"
+                 : path == Blit::Path::Sse2   ? "turned sse2"
+                                              : "turned avx2",
+                 turned) &&
+           ok;
+    }
+    turnedDrawn += expected.px != background.px;
     if (!ok) break;  // one copy's account is enough to go on
   }
+  EXPECT_GT(turnedDrawn, 500) << "the turned copies drew something to compare";
 }
 
 // Every alpha against every colour level, blended over backgrounds at both ends and between,

@@ -1,4 +1,4 @@
-// The rasterising worker: a queue, a thread, and results kept until collected.
+// The rasterising workers: a queue, threads, and results kept until collected.
 #include "engine/RasterJobs.h"
 
 #include <algorithm>
@@ -6,7 +6,8 @@
 
 namespace engine {
 
-RasterJobs::RasterJobs(std::function<void(Result)> discard) : m_discard(std::move(discard)) {}
+RasterJobs::RasterJobs(std::function<void(Result)> discard, int workers)
+    : m_discard(std::move(discard)), m_wanted(std::max(1, workers)) {}
 
 RasterJobs::~RasterJobs() {
   {
@@ -14,7 +15,7 @@ RasterJobs::~RasterJobs() {
     m_stop = true;
   }
   m_wake.notify_all();
-  if (m_worker.joinable()) m_worker.join();
+  for (std::thread& t : m_workers) t.join();
   // Whatever was made and never collected is freed; queued jobs never ran.
   for (auto& [job, result] : m_results)
     if (result && m_discard) m_discard(result);
@@ -26,7 +27,7 @@ uint64_t RasterJobs::Submit(std::function<Result()> work) {
     std::lock_guard lock(m_mutex);
     job = m_next++;
     m_queue.emplace_back(job, std::move(work));
-    if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
+    while (static_cast<int>(m_workers.size()) < m_wanted) m_workers.emplace_back([this] { Run(); });
   }
   m_wake.notify_one();
   return job;
@@ -38,7 +39,10 @@ RasterJobs::Result RasterJobs::Collect(uint64_t job) {
     return std::any_of(m_queue.begin(), m_queue.end(),
                        [&](const auto& q) { return q.first == job; });
   };
-  m_done.wait(lock, [&] { return m_running != job && !queued(); });
+  const auto running = [&] {
+    return std::find(m_running.begin(), m_running.end(), job) != m_running.end();
+  };
+  m_done.wait(lock, [&] { return !running() && !queued(); });
   auto it = m_results.find(job);
   if (it == m_results.end()) return nullptr;
   const Result r = it->second;
@@ -48,7 +52,7 @@ RasterJobs::Result RasterJobs::Collect(uint64_t job) {
 
 size_t RasterJobs::Pending() const {
   std::lock_guard lock(m_mutex);
-  return m_queue.size() + m_results.size() + (m_running ? 1 : 0);
+  return m_queue.size() + m_results.size() + m_running.size();
 }
 
 void RasterJobs::Run() {
@@ -58,11 +62,11 @@ void RasterJobs::Run() {
     if (m_stop) return;
     auto [job, work] = std::move(m_queue.front());
     m_queue.pop_front();
-    m_running = job;
+    m_running.push_back(job);
     lock.unlock();
     const Result r = work();
     lock.lock();
-    m_running = 0;
+    m_running.erase(std::find(m_running.begin(), m_running.end(), job));
     m_results.emplace(job, r);
     m_done.notify_all();
   }

@@ -9,21 +9,24 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
-/// One worker thread running rasterisations in the order they were handed over.
+/// Worker threads taking rasterisations in the order they were handed over, each job on one of
+/// them, several side by side.
 class RasterJobs {
  public:
   /// What a job makes (a surface of pixels); null when it failed.
   using Result = void*;
-  /// `discard` frees a result nobody collected (jobs still queued or done at destruction).
-  explicit RasterJobs(std::function<void(Result)> discard);
+  /// `discard` frees a result nobody collected (jobs still queued or done at destruction);
+  /// `workers` threads (at least one) start with the first job.
+  explicit RasterJobs(std::function<void(Result)> discard, int workers = 1);
   ~RasterJobs();
   RasterJobs(const RasterJobs&) = delete;
   RasterJobs& operator=(const RasterJobs&) = delete;
 
-  /// Hands `work` to the worker (started on first use); returns the job's number.
+  /// Hands `work` to the workers (started on first use); returns the job's number.
   uint64_t Submit(std::function<Result()> work);
   /// The job's result once it is done, waiting for it if need be; the job is forgotten. Null for
   /// a job that failed or is unknown.
@@ -39,10 +42,11 @@ class RasterJobs {
   std::condition_variable m_wake, m_done;
   std::deque<std::pair<uint64_t, std::function<Result()>>> m_queue;
   std::unordered_map<uint64_t, Result> m_results;
-  uint64_t m_running = 0;  // the job the worker is on, 0 when idle
+  std::vector<uint64_t> m_running;  // the jobs the workers are on
   uint64_t m_next = 1;
   bool m_stop = false;
-  std::thread m_worker;
+  int m_wanted = 1;
+  std::vector<std::thread> m_workers;
 };
 
 }  // namespace engine

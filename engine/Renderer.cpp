@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -861,7 +862,10 @@ struct Renderer::Impl {
     }
     const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
     if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return r;
-    // One the worker is making is waited for rather than made twice.
+    // The frame's first miss hands every large raster the frame still needs to the workers, so
+    // they are made side by side; this one is then among them.
+    if (!gathered) GatherAhead();
+    // One a worker is making is waited for rather than made twice.
     if (const RasterCache::Raster* r = AdoptPending(path, bucket, visible, user)) return r;
     const RasterPlan plan = PlanRaster(s, pxW, pxH, visible);
     const RasterCache::Raster* made = rasters.Add(
@@ -1024,7 +1028,10 @@ struct Renderer::Impl {
   // first needs it; held from here, the rasters' one is never made on the worker.
   std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> rasterFormat{
       SDL_AllocFormat(SDL_PIXELFORMAT_ABGR8888), SDL_FreeFormat};
-  RasterJobs jobs{[](RasterJobs::Result r) { delete static_cast<Pixels*>(r); }};
+  // As many workers as cores, up to four: a scene's first frame has its large rasters made side
+  // by side (the farm's sky, hills and cow take most of a start-up).
+  RasterJobs jobs{[](RasterJobs::Result r) { delete static_cast<Pixels*>(r); },
+                  static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))};
   std::vector<PendingRaster> pending;  // in the order asked for
 
   // The end raster of a glide: in the cache, or asked of the worker (null until it is taken in).
@@ -1061,6 +1068,43 @@ struct Renderer::Impl {
           RasterCache::Covers(pending[i].plan.part, visible))
         return Adopt(i, user);
     return nullptr;
+  }
+
+  // The world items being drawn, and the camera: where a frame's first missing raster looks for
+  // the others it will need.
+  const std::vector<WorldItem>* drawing = nullptr;
+  size_t drawingAt = 0;
+  const Camera* drawingCam = nullptr;
+  bool gathered = false;   // this frame's items were looked through already
+  bool gathering = false;  // sprites are being looked through, not drawn
+  static constexpr size_t kAheadBytes = size_t{256} << 10;  // smaller ones are made on the spot
+
+  void GatherAhead() {
+    gathered = true;
+    if (!drawing || !drawingCam) return;
+    gathering = true;
+    for (size_t i = drawingAt; i < drawing->size(); ++i)
+      if (auto* sp = dynamic_cast<const Sprite*>((*drawing)[i].component))
+        DrawSprite(*drawingCam, *sp);
+    gathering = false;
+  }
+
+  // A raster a sprite will ask for in this frame, handed to the workers if it is large and
+  // neither made nor being made.
+  void AskAhead(SpriteSource& s, const std::string& path, float pxW, float pxH,
+                const SvgRect& visible) {
+    if (!s.svg || s.failed) return;
+    const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
+    if (rasters.Find(path, bucket, visible, nullptr)) return;
+    for (const PendingRaster& p : pending)
+      if (p.path == path && p.plan.bucket == bucket && RasterCache::Covers(p.plan.part, visible))
+        return;
+    PendingRaster p{path, PlanRaster(s, pxW, pxH, visible), 0, frame};
+    if (p.plan.expected < kAheadBytes) return;
+    p.job = jobs.Submit(
+        [doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
+         h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); });
+    pending.push_back(std::move(p));
   }
 
   // At the start of a frame: the oldest pending raster whose lead has run out.
@@ -1576,6 +1620,10 @@ struct Renderer::Impl {
 
     SvgRect visible;
     if (!VisiblePart(dst, sr.picture.pivot, turned, cs, sn, flip, *src, visible)) return;
+    if (gathering) {
+      if (!(cam.glideEnd && cam.orthographic)) AskAhead(*src, sr.picture.path, w, h, visible);
+      return;
+    }
     if (cam.glideEnd && cam.orthographic && src->svg &&
         DrawGliding(cam, sr, *src, dst, {worldW, worldH}, flip, angle, visible)) {
       ++stats->sprites;
@@ -1937,7 +1985,9 @@ struct Renderer::Impl {
       clip = {static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
               static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
       opClip = clip;
-      for (const WorldItem& it : items) {
+      drawing = &items, drawingCam = cam, gathered = false;
+      for (drawingAt = 0; drawingAt < items.size(); ++drawingAt) {
+        const WorldItem& it = items[drawingAt];
         if (auto* s = dynamic_cast<const Sprite*>(it.component))
           DrawSprite(*cam, *s);
         else if (auto* l = dynamic_cast<const Line*>(it.component))
@@ -1945,6 +1995,7 @@ struct Renderer::Impl {
         else if (auto* t = dynamic_cast<const WorldText*>(it.component))
           DrawTextMesh(*cam, *t);
       }
+      drawing = nullptr, drawingCam = nullptr;
       if (cam->glideEnd && cam->orthographic)
         for (const Sprite* s : hidden) PrepareHidden(*cam, *s);
       // A video shows in the viewport of the camera it sits on, else in the main camera's.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,31 @@ TEST(RasterJobsTest, CollectWaitsForAJobThatIsStillRunning) {
   EXPECT_EQ(Take(jobs.Collect(behind)), 8) << "a job queued behind a running one";
   EXPECT_EQ(Take(jobs.Collect(slow)), 7);
   opener.join();
+}
+
+// With several workers, jobs run side by side: each of these two waits until both have started,
+// which one worker alone never lets happen (it gives up after a while and says so).
+TEST(RasterJobsTest, SeveralWorkersRunJobsSideBySide) {
+  RasterJobs jobs([](void* r) { delete static_cast<int*>(r); }, 2);
+  std::mutex m;
+  std::condition_variable cv;
+  int started = 0;
+  const auto meet = [&] {
+    std::unique_lock lock(m);
+    ++started;
+    cv.notify_all();
+    const bool both = cv.wait_for(lock, std::chrono::seconds(10), [&] { return started >= 2; });
+    return Number(both ? 1 : 0);
+  };
+  const uint64_t a = jobs.Submit(meet), b = jobs.Submit(meet);
+  EXPECT_EQ(Take(jobs.Collect(b)), 1);
+  EXPECT_EQ(Take(jobs.Collect(a)), 1);
+  // Many more than the workers, collected in another order than handed over.
+  std::vector<uint64_t> ids;
+  for (int n = 0; n < 40; ++n) ids.push_back(jobs.Submit([n] { return Number(n); }));
+  for (int n = 39; n >= 0; n -= 2) EXPECT_EQ(Take(jobs.Collect(ids[static_cast<size_t>(n)])), n);
+  for (int n = 0; n < 40; n += 2) EXPECT_EQ(Take(jobs.Collect(ids[static_cast<size_t>(n)])), n);
+  EXPECT_EQ(jobs.Pending(), 0u);
 }
 
 TEST(RasterJobsTest, ResultsNobodyCollectedAreDiscardedWithTheWorker) {

@@ -442,7 +442,7 @@ struct Rows {
   // 0), widened to a channel in each 16-bit lane: columns [c, c1) of those from c0.
   static void Mix(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c, int c0, int c1,
                   uint32_t w) {
-    uint16_t* o = out + 4 * (c - c0);
+    uint16_t* o = out + 4 * static_cast<ptrdiff_t>(c - c0);
     if (w == 0) {
       for (; c + 4 <= c1; c += 4, o += 16) {
         const __m128i a = Load(s0 + c);
@@ -493,7 +493,7 @@ struct Rows {
                                 Lo(_mm_unpacklo_epi32(Px(s1[a.i0]), Px(s1[b.i0]))), wy);
       const __m128i right = Lerp(Lo(_mm_unpacklo_epi32(Px(s0[a.i1]), Px(s0[b.i1]))),
                                  Lo(_mm_unpacklo_epi32(Px(s1[a.i1]), Px(s1[b.i1]))), wy);
-      return Lerp(left, right, Load(wq + 4 * k));
+      return Lerp(left, right, Load(wq + 4 * static_cast<ptrdiff_t>(k)));
     };
     for (; i + 4 <= n; i += 4) {
       if (kBlend) {
@@ -508,7 +508,8 @@ struct Rows {
       const Tap& a = tx[i];
       const __m128i left = Lerp(Lo(Px(s0[a.i0])), Lo(Px(s1[a.i0])), wy);
       const __m128i right = Lerp(Lo(Px(s0[a.i1])), Lo(Px(s1[a.i1])), wy);
-      const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
+      const __m128i wx =
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * static_cast<ptrdiff_t>(i)));
       Put1<kBlend, kTint>(out + i, Lerp(left, right, wx), tint);
     }
   }
@@ -520,15 +521,16 @@ struct Rows {
     for (; i + 4 <= n; i += 4) {
       const __m128i l0 = Load(m + at[i]), l1 = Load(m + at[i + 1]);
       const __m128i l2 = Load(m + at[i + 2]), l3 = Load(m + at[i + 3]);
-      const __m128i s01 =
-          Lerp(_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1), Load(wq + 4 * i));
-      const __m128i s23 =
-          Lerp(_mm_unpacklo_epi64(l2, l3), _mm_unpackhi_epi64(l2, l3), Load(wq + 4 * i + 8));
+      const __m128i s01 = Lerp(_mm_unpacklo_epi64(l0, l1), _mm_unpackhi_epi64(l0, l1),
+                               Load(wq + 4 * static_cast<ptrdiff_t>(i)));
+      const __m128i s23 = Lerp(_mm_unpacklo_epi64(l2, l3), _mm_unpackhi_epi64(l2, l3),
+                               Load(wq + 4 * static_cast<ptrdiff_t>(i) + 8));
       Put4<kBlend, kTint>(out + i, s01, s23, tint);
     }
     for (; i < n; ++i) {
       const __m128i l = Load(m + at[i]);
-      const __m128i wx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * i));
+      const __m128i wx =
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wq + 4 * static_cast<ptrdiff_t>(i)));
       Put1<kBlend, kTint>(out + i, Lerp(l, _mm_srli_si128(l, 8), wx), tint);
     }
   }
@@ -613,8 +615,11 @@ void DrawTurnedRows(const TurnPlan& p) {
     const auto pair = [](uint32_t pa, uint32_t pb) {
       return Lo(_mm_unpacklo_epi32(Px(pa), Px(pb)));
     };
-    const __m128i wy = _mm_set_epi16(b.wy, b.wy, b.wy, b.wy, a.wy, a.wy, a.wy, a.wy);
-    const __m128i wx = _mm_set_epi16(b.wx, b.wx, b.wx, b.wx, a.wx, a.wx, a.wx, a.wx);
+    const auto weights = [](uint32_t first, uint32_t second) {
+      const auto f = static_cast<int16_t>(first), s = static_cast<int16_t>(second);
+      return _mm_set_epi16(s, s, s, s, f, f, f, f);
+    };
+    const __m128i wy = weights(a.wy, b.wy), wx = weights(a.wx, b.wx);
     const __m128i left = Lerp(pair(a.s0[a.c0], b.s0[b.c0]), pair(a.s1[a.c0], b.s1[b.c0]), wy);
     const __m128i right = Lerp(pair(a.s0[a.c1], b.s0[b.c1]), pair(a.s1[a.c1], b.s1[b.c1]), wy);
     return Lerp(left, right, wx);
@@ -740,7 +745,7 @@ BLIT_WIDE inline __m256i Pair(const uint16_t* m, const ptrdiff_t* at, int k) {
 struct Rows {
   BLIT_WIDE static void Mix(uint16_t* out, const uint32_t* s0, const uint32_t* s1, int c, int c0,
                             int c1, uint32_t w) {
-    uint16_t* o = out + 4 * (c - c0);
+    uint16_t* o = out + 4 * static_cast<ptrdiff_t>(c - c0);
 
     if (w == 0) {
       for (; c + 4 <= c1; c += 4, o += 16) Store(o, Four(s0 + c));
@@ -792,10 +797,10 @@ struct Rows {
     for (; i + 8 <= n; i += 8) {
       const __m256i a = Pair(m, at, i), b = Pair(m, at, i + 1), c = Pair(m, at, i + 4),
                     d = Pair(m, at, i + 5);
-      const __m256i s0 =
-          Lerp(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b), Load(wq + 4 * i));
-      const __m256i s1 =
-          Lerp(_mm256_unpacklo_epi64(c, d), _mm256_unpackhi_epi64(c, d), Load(wq + 4 * i + 16));
+      const __m256i s0 = Lerp(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b),
+                              Load(wq + 4 * static_cast<ptrdiff_t>(i)));
+      const __m256i s1 = Lerp(_mm256_unpacklo_epi64(c, d), _mm256_unpackhi_epi64(c, d),
+                              Load(wq + 4 * static_cast<ptrdiff_t>(i) + 16));
       Put8<kBlend, kTint>(out + i, s0, s1, t);
     }
     sse2::Rows::Sample<kBlend, kTint>(out, m, at, wq, i, n, tint);
@@ -831,16 +836,18 @@ void Blit::DrawTurnedBy(Path path, const Source& source, const Target& target, c
   DrawTurnedPortable(plan);
 }
 
+#if defined(__SSE2__)
+constexpr bool kSse2 = true;
+#else
+constexpr bool kSse2 = false;
+#endif
+
 bool Blit::Has(Path path) {
   switch (path) {
     case Path::Portable:
       return true;
     case Path::Sse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
+      return kSse2;
     case Path::Avx2:
 #if defined(BLIT_AVX2)
       __builtin_cpu_init();  // in case this runs before the run-time library has looked

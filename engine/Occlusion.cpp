@@ -64,13 +64,10 @@ void Occlusion::Hide(int y, int x0, int x1) {
   if (x1 <= x0) return;
   Span& s = m_rows[static_cast<size_t>(y - m_area.y)];
   const bool wasFull = s.to - s.from == m_area.w;
-  if (s.empty()) {
-    s = {x0, x1};
-  } else if (x0 <= s.to && x1 >= s.from) {
+  if (!s.empty() && x0 <= s.to && x1 >= s.from)
     s = {std::min(s.from, x0), std::max(s.to, x1)};
-  } else if (x1 - x0 > s.to - s.from) {
+  else if (s.empty() || x1 - x0 > s.to - s.from)
     s = {x0, x1};
-  }
   if (!wasFull && s.to - s.from == m_area.w) ++m_full;
 }
 

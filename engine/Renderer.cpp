@@ -1211,7 +1211,7 @@ struct Renderer::Impl {
       };
       for (int k = 0; k < at.h; ++k) {
         const bool known = k < px->inked.rows();
-        solid[static_cast<size_t>(y + k)] =
+        solid[static_cast<size_t>(y) + static_cast<size_t>(k)] =
             known ? cut(px->solid[static_cast<size_t>(k)]) : Occlusion::Span{};
         if (known)
           for (const Occlusion::Span* s = px->inked.begin(k); s != px->inked.end(k); ++s)

@@ -82,7 +82,8 @@ std::vector<bool> HiddenPixels(const Occlusion& hidden, const Blit::Rect& r) {
     hidden.Visible({r.x, y, r.w, 1}, shown);
     for (const Blit::Rect& s : shown)
       for (int x = s.x; x < s.x + s.w; ++x)
-        out[static_cast<size_t>((y - r.y) * r.w + (x - r.x))] = false;
+        out[static_cast<size_t>(y - r.y) * static_cast<size_t>(r.w) +
+            static_cast<size_t>(x - r.x)] = false;
   }
   return out;
 }
@@ -114,7 +115,8 @@ TEST_P(OcclusionCopyTest, HiddenPixelsComeOutTheSameOverAnyBackgroundAndFewAreMi
   int claimed = 0, same = 0, wrong = 0;
   for (int y = area.y; y < area.y + area.h; ++y)
     for (int x = area.x; x < area.x + area.w; ++x) {
-      const bool h = isHidden[static_cast<size_t>((y - area.y) * area.w + (x - area.x))];
+      const bool h = isHidden[static_cast<size_t>(y - area.y) * static_cast<size_t>(area.w) +
+                              static_cast<size_t>(x - area.x)];
       const bool independent = a.at(x, y) == b.at(x, y);
       claimed += h;
       same += independent;
@@ -212,7 +214,7 @@ TEST(OcclusionTest, ReplacingCopiesHideAllAndFadedOrUnknownOnesNothing) {
     int inClip = 0, count = 0;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        const bool h = isHidden[static_cast<size_t>(y * kW + x)];
+        const bool h = isHidden[static_cast<size_t>(y) * size_t{kW} + static_cast<size_t>(x)];
         count += h;
         inClip += h && x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
       }
@@ -409,12 +411,14 @@ TEST(OcclusionTest, VisiblePartsCoverAllButHiddenPixelsInFewRectangles) {
         EXPECT_LE(s.x + s.w, r.x + r.w);
         EXPECT_LE(s.y + s.h, r.y + r.h);
         for (int y = s.y; y < s.y + s.h; ++y)
-          for (int x = s.x; x < s.x + s.w; ++x) ++drawn[static_cast<size_t>(y * area.w + x)];
+          for (int x = s.x; x < s.x + s.w; ++x)
+            ++drawn[static_cast<size_t>(y) * static_cast<size_t>(area.w) + static_cast<size_t>(x)];
       }
       int missing = 0, twice = 0, hiddenLeft = 0, beyondReach = 0;
       for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) {
-          const int n = drawn[static_cast<size_t>(y * area.w + x)];
+          const int n =
+              drawn[static_cast<size_t>(y) * static_cast<size_t>(area.w) + static_cast<size_t>(x)];
           const bool reached = !withReach || inReach(x, y);
           missing += n == 0 && reached && !isHidden(x, y);
           twice += n > 1;

@@ -24,6 +24,7 @@ int Take(void* r) {
 TEST(RasterJobsTest, EachCollectGetsItsOwnJobsResultWhateverTheOrder) {
   RasterJobs jobs([](void* r) { delete static_cast<int*>(r); });
   std::vector<uint64_t> ids;
+  ids.reserve(5);
   for (int n = 0; n < 5; ++n) ids.push_back(jobs.Submit([n] { return Number(n * 10); }));
   for (int n = 4; n >= 0; --n) EXPECT_EQ(Take(jobs.Collect(ids[static_cast<size_t>(n)])), n * 10);
   EXPECT_EQ(jobs.Pending(), 0u);
@@ -69,6 +70,7 @@ TEST(RasterJobsTest, SeveralWorkersRunJobsSideBySide) {
   EXPECT_EQ(Take(jobs.Collect(a)), 1);
   // Many more than the workers, collected in another order than handed over.
   std::vector<uint64_t> ids;
+  ids.reserve(40);
   for (int n = 0; n < 40; ++n) ids.push_back(jobs.Submit([n] { return Number(n); }));
   for (int n = 39; n >= 0; n -= 2) EXPECT_EQ(Take(jobs.Collect(ids[static_cast<size_t>(n)])), n);
   for (int n = 0; n < 40; n += 2) EXPECT_EQ(Take(jobs.Collect(ids[static_cast<size_t>(n)])), n);

@@ -236,6 +236,17 @@ INSTANTIATE_TEST_SUITE_P(Copies, BlitTest,
                                                 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Pixels of `cut` that are not those of `whole` inside the clip, or not the background outside.
+int NotTheWholeCut(const Pixmap& cut, const Pixmap& whole, const Blit::Rect& clip, uint32_t back) {
+  int wrong = 0;
+  for (int y = 0; y < cut.h; ++y)
+    for (int x = 0; x < cut.w; ++x) {
+      const bool inside = x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+      wrong += cut.at(x, y) != (inside ? whole.at(x, y) : back);
+    }
+  return wrong;
+}
+
 // A clipped copy draws exactly the pixels of the whole copy that lie in the clip, and nothing
 // outside it, at each edge and corner of the copy (and past the target's own edges).
 TEST(BlitClipTest, AClippedCopyIsTheWholeCopyCutToTheClip) {
@@ -253,14 +264,7 @@ TEST(BlitClipTest, AClippedCopyIsTheWholeCopyCutToTheClip) {
     SCOPED_TRACE(::testing::Message() << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h);
     Pixmap cut(30, 24, kBack);
     Blit::Draw(texels.source(), cut.target(), copy, clip);
-    int wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 30; ++x) {
-        const bool inside =
-            x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
-        wrong += cut.at(x, y) != (inside ? whole.at(x, y) : kBack);
-      }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(NotTheWholeCut(cut, whole, clip, kBack), 0);
   }
 }
 
@@ -353,14 +357,7 @@ TEST(BlitTurnTest, AHalfTurnIsBothMirrorsAndTheClipHolds) {
     const Blit::Rect clip{8, 5, 9, 7};
     Pixmap cut(32, 24, kBack);
     Blit::DrawTurned(texels.source(), cut.target(), copy, {180, 13, 9}, clip);
-    int wrong = 0;
-    for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 32; ++x) {
-        const bool inside =
-            x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
-        wrong += cut.at(x, y) != (inside ? turned.at(x, y) : kBack);
-      }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(NotTheWholeCut(cut, turned, clip, kBack), 0);
   }
 }
 

@@ -57,8 +57,10 @@ struct Case {
 };
 std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.name; }
 
-// What SDL's software renderer draws for the same copy onto the same background.
-Pixmap SdlDraws(const Case& c, const Pixmap& texels, const Pixmap& background) {
+// What SDL's software renderer draws onto `background`: `draw` makes its copies of `texels`
+// (a texture sampled bilinearly, blended or not).
+template <class Draw>
+Pixmap SdlDrawing(const Pixmap& background, const Pixmap& texels, bool blend, Draw draw) {
   Pixmap out = background;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(out.px.data(), out.w, out.h, 32,
                                                             out.w * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -67,20 +69,28 @@ Pixmap SdlDraws(const Case& c, const Pixmap& texels, const Pixmap& background) {
                                      texels.w, texels.h);
   SDL_UpdateTexture(t, nullptr, texels.px.data(), texels.w * 4);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(t, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(t, c.a);
-  const SDL_Rect src{c.src.x, c.src.y, c.src.w, c.src.h}, dst{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
-  const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
-  if (flip)
-    SDL_RenderCopyEx(r, t, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-  else
-    SDL_RenderCopy(r, t, &src, &dst);
+  SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  draw(r, t);
   SDL_RenderFlush(r);
   SDL_DestroyTexture(t);
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(surface);
   return out;
+}
+
+// What SDL's software renderer draws for the same copy onto the same background.
+Pixmap SdlDraws(const Case& c, const Pixmap& texels, const Pixmap& background) {
+  return SdlDrawing(background, texels, c.blend, [&](SDL_Renderer* r, SDL_Texture* t) {
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    const SDL_Rect src{c.src.x, c.src.y, c.src.w, c.src.h};
+    const SDL_Rect dst{c.dst.x, c.dst.y, c.dst.w, c.dst.h};
+    const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
+    if (flip)
+      SDL_RenderCopyEx(r, t, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else
+      SDL_RenderCopy(r, t, &src, &dst);
+  });
 }
 
 Blit::Copy CopyOf(const Case& c) {
@@ -295,24 +305,14 @@ TEST(BlitTurnTest, DrawsWhatTheSoftwareRendererDrawsTurned) {
   constexpr uint32_t kBack = 0xff204060u;
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Pixmap sdl(72, 56, kBack);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(sdl.px.data(), sdl.w, sdl.h, 32,
-                                                              sdl.w * 4, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       texels.w, texels.h);
-    SDL_UpdateTexture(t, nullptr, texels.px.data(), texels.w * 4);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    const SDL_FRect dst{float(c.dst.x), float(c.dst.y), float(c.dst.w), float(c.dst.h)};
-    const SDL_FPoint centre{c.cx, c.cy};
-    const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(r, t, nullptr, &dst, c.degrees, &centre, static_cast<SDL_RendererFlip>(flip));
-    SDL_RenderFlush(r);
-    SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(r);
-    SDL_FreeSurface(surface);
-
+    const Pixmap sdl =
+        SdlDrawing(Pixmap(72, 56, kBack), texels, true, [&](SDL_Renderer* r, SDL_Texture* t) {
+          const SDL_FRect dst{float(c.dst.x), float(c.dst.y), float(c.dst.w), float(c.dst.h)};
+          const SDL_FPoint centre{c.cx, c.cy};
+          const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
+          SDL_RenderCopyExF(r, t, nullptr, &dst, c.degrees, &centre,
+                            static_cast<SDL_RendererFlip>(flip));
+        });
     Pixmap ours(72, 56, kBack);
     Blit::Copy copy;
     copy.src = {0, 0, texels.w, texels.h};

@@ -136,6 +136,24 @@ TEST_F(RendererClipTest, SpritesFullyOutsideTheViewportAreNotDrawnButCornersInsi
   EXPECT_EQ(r->stats().sprites, 1) << "pointing at the screen, it reaches into it";
 }
 
+// A frame that needs several large rasters has them made side by side by the workers: each is
+// made once, for exactly the size and part the sprite then draws, and none is made again when
+// the workers' results come due; a small one is made on the spot.
+TEST_F(RendererClipTest, AFramesLargeRastersAreEachMadeOnceSideBySide) {
+  auto r = Renderer::CreateOffscreen(kSmall * 3, kSmall * 3);
+  Picture({-6, -4, 0}, 8);    // 320 pixels across: 400 KB
+  Picture({5, 3, 0}, 10);     // a size class of its own
+  Picture({0, 9, 0}, 13);     // and again, reaching past the screen
+  Picture({-9, 9, 0}, 1.5f);  // 30 pixels: on the spot
+  Draw(*r, kSmall * 3);
+  EXPECT_EQ(r->stats().sprites, 4);
+  EXPECT_EQ(r->stats().svgRasterisations, 4);
+  const PixelImage first = r->ReadPixels();
+  for (int i = 0; i < 40; ++i) Draw(*r, kSmall * 3);
+  EXPECT_EQ(r->stats().svgRasterisations, 4) << "nothing asked for was left to come due";
+  EXPECT_EQ(Mismatches(r->ReadPixels(), first, 0, 0, 0), 0);
+}
+
 TEST_F(RendererClipTest, RastersBeyondTheBudgetAreFreedLeastRecentlyDrawnFirst) {
   auto r = Renderer::CreateOffscreen(kSmall, kSmall);
   // Four sizes in four size buckets: 136, 40, 60 and 90 pixels square.

@@ -1093,7 +1093,9 @@ struct Renderer::Impl {
   // neither made nor being made.
   void AskAhead(SpriteSource& s, const std::string& path, float pxW, float pxH,
                 const SvgRect& visible) {
-    if (!s.svg || s.failed) return;
+    // Only where a worker's raster is kept as it was made: elsewhere it would be copied into a
+    // texture and exist twice for a while, which the banded rasters made on the spot avoid.
+    if (!softwareTarget || !s.svg || s.failed) return;
     const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
     if (rasters.Find(path, bucket, visible, nullptr)) return;
     for (const PendingRaster& p : pending)

@@ -2,18 +2,21 @@
 """The performance table is worked out from a made-up run the right way round: ratios measured
 over reference, whole processes read from /usr/bin/time -v, growth from the sizes, and the README
 rewritten only between its markers."""
-import importlib.util
+import importlib.machinery
 import json
 import os
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
+# The script's name has a dash, so it is loaded from its path rather than imported.
+_loader = importlib.machinery.SourceFileLoader(
     "bench_summary", os.path.join(HERE, "..", "..", "tools", "bench-summary.py"))
-summary = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(summary)
+summary = types.ModuleType(_loader.name)
+summary.__file__ = _loader.path
+_loader.exec_module(summary)
 
 TIME_V = """\tCommand being timed: "x"
 \tUser time (seconds): {user}

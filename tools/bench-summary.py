@@ -338,38 +338,28 @@ def markdown(runs, results, build_type, env):
             f"{fmt_ratio(us(c) / us(u))} (1/{us(u) / us(c):.0f})",
             f"one size measured; per row {fmt_us(us(c) / rows_n)} / {fmt_us(us(u) / rows_n)}")
 
-    # 6. The SOAP decoder against the bare parse.
-    ns, dec, par, pending = [], [], [], []
-    for n in ROWS:
-        b = bench(runs, "bench_baseservice", f"BM_DecodeVsBareParse/{n}")
-        if b and b.get("parse_us"):
-            ns.append(n)
-            dec.append(b["decode_us"])
-            par.append(b["parse_us"])
-            pending.append((f"{n:,} rows", fmt_us(b["decode_us"]), fmt_us(b["parse_us"]),
-                            fmt_ratio(b["decode_us"] / b["parse_us"])))
-    grow = (growth("decode", ns, dec, "rows") + "; " + growth("parse", ns, par, "rows")
-            if len(ns) > 1 else "")
-    for i, p in enumerate(pending):
-        add(6, "paged-results answer: SOAP record decoder / bare pugixml parse of the same text, "
-            "interleaved, thread CPU" if i == 0 else "", *p, grow if i == 0 else "")
+    # 6. The SOAP decoder against the bare parse, one row per answer size under one title.
+    def codec_rows(number, program, title):
+        ns, dec, par, pending = [], [], [], []
+        for n in ROWS:
+            b = bench(runs, program, f"BM_DecodeVsBareParse/{n}")
+            if b and b.get("parse_us"):
+                ns.append(n)
+                dec.append(b["decode_us"])
+                par.append(b["parse_us"])
+                pending.append((f"{n:,} rows", fmt_us(b["decode_us"]), fmt_us(b["parse_us"]),
+                                fmt_ratio(b["decode_us"] / b["parse_us"])))
+        grow = (growth("decode", ns, dec, "rows") + "; " + growth("parse", ns, par, "rows")
+                if len(ns) > 1 else "")
+        for i, p in enumerate(pending):
+            add(number, title if i == 0 else "", *p, grow if i == 0 else "")
 
+    codec_rows(6, "bench_baseservice", "paged-results answer: SOAP record decoder / bare pugixml "
+               "parse of the same text, interleaved, thread CPU")
     # 6, again: the allocator told to keep what it has, so fresh pages drop out of both sides.
-    ns, dec, par, pending = [], [], [], []
-    for n in ROWS:
-        b = bench(runs, "bench_baseservice_tuned", f"BM_DecodeVsBareParse/{n}")
-        if b and b.get("parse_us"):
-            ns.append(n)
-            dec.append(b["decode_us"])
-            par.append(b["parse_us"])
-            pending.append((f"{n:,} rows", fmt_us(b["decode_us"]), fmt_us(b["parse_us"]),
-                            fmt_ratio(b["decode_us"] / b["parse_us"])))
     tunables = env.get("tuned_malloc", "")
-    grow = (growth("decode", ns, dec, "rows") + "; " + growth("parse", ns, par, "rows")
-            if len(ns) > 1 else "")
-    for i, p in enumerate(pending):
-        add("6b", f"the same with `GLIBC_TUNABLES={tunables}` (the heap keeps its pages, so what "
-            "is left is the CPU work)" if i == 0 else "", *p, grow if i == 0 else "")
+    codec_rows("6b", "bench_baseservice_tuned", f"the same with `GLIBC_TUNABLES={tunables}` (the "
+               "heap keeps its pages, so what is left is the CPU work)")
 
     # 7. The upload envelope.
     e = bench(runs, "bench_baseservice", "BM_EncodeUploadEnvelope")

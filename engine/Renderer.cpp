@@ -1040,15 +1040,27 @@ struct Renderer::Impl {
                                                  const void* user) {
     const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
     if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return *r;
-    for (const PendingRaster& p : pending)
-      if (p.path == path && p.plan.bucket == bucket && RasterCache::Covers(p.plan.part, visible))
-        return std::nullopt;
-    PendingRaster p{path, PlanRaster(s, pxW, pxH, visible), 0, frame};
+    if (!PendingFor(path, bucket, visible))
+      Ask(s, {path, PlanRaster(s, pxW, pxH, visible), 0, frame});
+    return std::nullopt;
+  }
+
+  // The pending raster that serves a sprite of this picture, size class and visible part.
+  std::optional<size_t> PendingFor(const std::string& path, int bucket,
+                                   const SvgRect& visible) const {
+    for (size_t i = 0; i < pending.size(); ++i)
+      if (pending[i].path == path && pending[i].plan.bucket == bucket &&
+          RasterCache::Covers(pending[i].plan.part, visible))
+        return i;
+    return std::nullopt;
+  }
+
+  // Hands a planned raster to the workers; it waits in `pending` until it is taken in.
+  void Ask(const SpriteSource& s, PendingRaster p) {
     p.job = jobs.Submit(
         [doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
          h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); });
     pending.push_back(std::move(p));
-    return std::nullopt;
   }
 
   // Takes a pending raster into the cache now (waiting for it), noted as drawn by `user`.
@@ -1063,11 +1075,8 @@ struct Renderer::Impl {
 
   const RasterCache::Raster* AdoptPending(const std::string& path, int bucket,
                                           const SvgRect& visible, const void* user) {
-    for (size_t i = 0; i < pending.size(); ++i)
-      if (pending[i].path == path && pending[i].plan.bucket == bucket &&
-          RasterCache::Covers(pending[i].plan.part, visible))
-        return Adopt(i, user);
-    return nullptr;
+    const std::optional<size_t> i = PendingFor(path, bucket, visible);
+    return i ? Adopt(*i, user) : nullptr;
   }
 
   // The world items being drawn, and the camera: where a frame's first missing raster looks for
@@ -1097,16 +1106,9 @@ struct Renderer::Impl {
     // texture and exist twice for a while, which the banded rasters made on the spot avoid.
     if (!softwareTarget || !s.svg || s.failed) return;
     const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
-    if (rasters.Find(path, bucket, visible, nullptr)) return;
-    for (const PendingRaster& p : pending)
-      if (p.path == path && p.plan.bucket == bucket && RasterCache::Covers(p.plan.part, visible))
-        return;
+    if (rasters.Find(path, bucket, visible, nullptr) || PendingFor(path, bucket, visible)) return;
     PendingRaster p{path, PlanRaster(s, pxW, pxH, visible), 0, frame};
-    if (p.plan.expected < kAheadBytes) return;
-    p.job = jobs.Submit(
-        [doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
-         h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); });
-    pending.push_back(std::move(p));
+    if (p.plan.expected >= kAheadBytes) Ask(s, std::move(p));
   }
 
   // At the start of a frame: the oldest pending raster whose lead has run out.
@@ -1599,12 +1601,8 @@ struct Renderer::Impl {
     if (!(w >= 0.5f && h >= 0.5f) || !std::isfinite(w) || !std::isfinite(h)) return;
     const float px = sr.picture.pivot.x, py = sr.picture.pivot.y;
     const SDL_FRect dst{at.x - px * w, at.y - (1 - py) * h, w, h};
-    int flip = SDL_FLIP_NONE;
-    if (sr.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
-    if (sr.flipY != (scale.y < 0)) flip |= SDL_FLIP_VERTICAL;
-    // World angles turn counter-clockwise with y up; SDL's turn clockwise with y down.
-    const double angle =
-        -(t->WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
+    const int flip = FlipOf(sr, scale);
+    const double angle = ScreenAngle(cam, *t);
     const bool turned = std::fabs(angle) >= 0.01;
     const SDL_FPoint centre{px * w, (1 - py) * h};
     const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
@@ -1720,13 +1718,21 @@ struct Renderer::Impl {
     if (sr.picture.empty()) return;
     SpriteSource* src = Source(sr.picture.path);
     if (!src || !src->svg) return;
-    const Vector3 scale = sr.transform()->WorldScale();
+    AskForEnd(cam, sr, *src, WorldSize(sr, *src), FlipOf(sr, sr.transform()->WorldScale()),
+              ScreenAngle(cam, *sr.transform()));
+  }
+
+  // How a sprite is mirrored on screen: its own flips, undone or added by a negative scale.
+  static int FlipOf(const Sprite& sr, Vector3 scale) {
     int flip = SDL_FLIP_NONE;
     if (sr.flipX != (scale.x < 0)) flip |= SDL_FLIP_HORIZONTAL;
     if (sr.flipY != (scale.y < 0)) flip |= SDL_FLIP_VERTICAL;
-    const double angle =
-        -(sr.transform()->WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
-    AskForEnd(cam, sr, *src, WorldSize(sr, *src), flip, angle);
+    return flip;
+  }
+
+  // World angles turn counter-clockwise with y up; SDL's turn clockwise with y down.
+  static double ScreenAngle(const Camera& cam, const Transform& t) {
+    return -(t.WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
   }
 
   // A sprite's size in world units.
@@ -1859,8 +1865,7 @@ struct Renderer::Impl {
     // The anchor names the point of the text block that sits at the object's position.
     const float ax = h == 0 ? 0 : h == 1 ? w * 0.5f : w;
     const float ay = v == 0 ? 0 : v == 1 ? hh * 0.5f : hh;
-    const double angle =
-        -(t->WorldRotation().ZDegrees() - cam.transform()->WorldRotation().ZDegrees());
+    const double angle = ScreenAngle(cam, *t);
     DrawTexture(tex->tex, {at.x - ax, at.y - ay, w, hh}, tm.color, angle, {ax, ay}, SDL_FLIP_NONE,
                 tex->w, tex->h);
     ++stats->texts;

@@ -73,6 +73,30 @@ std::vector<fs::path> AsideFiles(const fs::path& dir) {
 
 class PreferenceFileTest : public ::testing::Test {
  protected:
+  // Runs `body(store, room)` in a child process whose files may not grow (a full disk, as the
+  // kernel shows one to a process: EFBIG in place of ENOSPC) until it calls `room()`. The child's
+  // exit status, or -1 when it did not exit.
+  template <class Body>
+  int OnAFullDisk(Body body) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+      std::signal(SIGXFSZ, SIG_IGN);
+      auto store = PreferenceFile::Open(file);
+      rlimit full{1024, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &full);
+      const auto room = [] {
+        rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &any);
+      };
+      _exit(body(*store, room));
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
   TempDir dir{"prefs"};
   fs::path file = dir / "prefs.sqlite3";
 };
@@ -157,34 +181,22 @@ TEST_F(PreferenceFileTest, AnEntrySetBeforeACrashIsThere) {
   EXPECT_EQ(store->GetString("before crash"), "kept");
 }
 
-// A full disk, as the kernel shows one to a process whose files may not grow (EFBIG in place of
-// ENOSPC): writes fail, the values stay in memory and get through once there is room again.
+// On a full disk writes fail, the values stay in memory and get through once there is room again.
 TEST_F(PreferenceFileTest, WritesThatFailOnAFullDiskAreKeptAndRetried) {
   { PreferenceFile::Open(file)->SetString("before", "old"); }
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
-    std::signal(SIGXFSZ, SIG_IGN);
-    auto store = PreferenceFile::Open(file);
-    rlimit full{1024, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &full);
+  const int status = OnAFullDisk([](PreferenceFile& store, auto room) {
     int failures = 0;
-    failures += !store->SetString("value", "kept");
-    failures += !store->DeleteKey("before");
-    failures += !store->DeleteAll();
-    failures += !store->SetString("after", "all");
-    const bool reported = failures == 4 && store->UnsavedCount() == 1 && !store->Save();
-    const bool inMemory = store->GetString("after") == "all" && !store->HasKey("value");
-    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &room);
-    const bool retried = store->Save() && store->UnsavedCount() == 0;
-    _exit(reported ? (inMemory ? (retried ? 0 : 3) : 2) : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: failures not reported, 2: memory wrong, 3: no retry";
+    failures += !store.SetString("value", "kept");
+    failures += !store.DeleteKey("before");
+    failures += !store.DeleteAll();
+    failures += !store.SetString("after", "all");
+    const bool reported = failures == 4 && store.UnsavedCount() == 1 && !store.Save();
+    const bool inMemory = store.GetString("after") == "all" && !store.HasKey("value");
+    room();
+    const bool retried = store.Save() && store.UnsavedCount() == 0;
+    return reported ? (inMemory ? (retried ? 0 : 3) : 2) : 1;
+  });
+  EXPECT_EQ(status, 0) << "1: failures not reported, 2: memory wrong, 3: no retry";
   using Entries = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(PreferenceFile::Open(file)->Entries(), (Entries{{"after", "all"}}));
 }
@@ -231,28 +243,17 @@ TEST_F(PreferenceFileTest, ABatchReachesTheFileWholeOrNotAtAll) {
 // A batch whose commit fails for want of room stays whole in memory and gets through at Save().
 TEST_F(PreferenceFileTest, ABatchThatFailsOnAFullDiskIsWrittenLater) {
   { PreferenceFile::Open(file)->SetString("before", "old"); }
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
-    std::signal(SIGXFSZ, SIG_IGN);
-    auto store = PreferenceFile::Open(file);
-    rlimit full{1024, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &full);
-    store->BeginBatch();
-    store->SetString("a", std::string(5000, 'a'));
-    store->SetString("b", std::string(5000, 'b'));
-    store->DeleteKey("before");
-    const bool reported = !store->CommitBatch() && store->UnsavedCount() == 3;
-    rlimit room{RLIM_INFINITY, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &room);
-    const bool retried = store->Save() && store->UnsavedCount() == 0;
-    _exit(reported ? (retried ? 0 : 2) : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: failure not reported, 2: not written later";
+  const int status = OnAFullDisk([](PreferenceFile& store, auto room) {
+    store.BeginBatch();
+    store.SetString("a", std::string(5000, 'a'));
+    store.SetString("b", std::string(5000, 'b'));
+    store.DeleteKey("before");
+    const bool reported = !store.CommitBatch() && store.UnsavedCount() == 3;
+    room();
+    const bool retried = store.Save() && store.UnsavedCount() == 0;
+    return reported ? (retried ? 0 : 2) : 1;
+  });
+  EXPECT_EQ(status, 0) << "1: failure not reported, 2: not written later";
   using Entries = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(PreferenceFile::Open(file)->Entries(),
             (Entries{{"a", std::string(5000, 'a')}, {"b", std::string(5000, 'b')}}));

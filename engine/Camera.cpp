@@ -66,25 +66,26 @@ Vector3 Camera::ScreenToWorld(Vector3 screen) const {
   return t->WorldPosition() + t->WorldRotation().Rotate(local);
 }
 
+// A point in the camera's own axes to its pixel in viewport `p`, the top edge `halfH` world
+// units above the middle; z is the distance in front.
+static Vector3 ToPixel(Vector3 local, float halfH, float aspect, const Rect& p) {
+  if (halfH == 0) halfH = 1e-6f;
+  const float nx = local.x / (halfH * aspect), ny = local.y / halfH;
+  return {p.x + (nx + 1) * 0.5f * p.width, p.y + (ny + 1) * 0.5f * p.height, local.z};
+}
+
 Vector3 Camera::WorldToScreen(Vector3 world) const {
   const Transform* t = transform();
   const Vector3 local = t->WorldRotation().Inverse().Rotate(world - t->WorldPosition());
-  const Rect p = PixelRect();
-  float halfH = orthographic ? halfHeight
-                             : std::tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f) * local.z;
-  if (halfH == 0) halfH = 1e-6f;
-  const float halfW = halfH * Aspect();
-  const float nx = local.x / halfW, ny = local.y / halfH;
-  return {p.x + (nx + 1) * 0.5f * p.width, p.y + (ny + 1) * 0.5f * p.height, local.z};
+  const float halfH = orthographic
+                          ? halfHeight
+                          : std::tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f) * local.z;
+  return ToPixel(local, halfH, Aspect(), PixelRect());
 }
 
 Vector3 Camera::WorldToScreenFrom(const Framing& framing, Vector3 world) const {
   const Vector3 local = transform()->WorldRotation().Inverse().Rotate(world - framing.position);
-  const Rect p = PixelRect();
-  const float halfH = framing.halfHeight != 0 ? framing.halfHeight : 1e-6f;
-  const float halfW = halfH * Aspect();
-  const float nx = local.x / halfW, ny = local.y / halfH;
-  return {p.x + (nx + 1) * 0.5f * p.width, p.y + (ny + 1) * 0.5f * p.height, local.z};
+  return ToPixel(local, framing.halfHeight, Aspect(), PixelRect());
 }
 
 void Camera::Clear(bool clearDepth, bool clearColor, Color color) {

@@ -22,19 +22,11 @@
 namespace engine {
 
 namespace {
-
-// Where one destination pixel samples along one axis: two texels and the second one's weight.
-struct Tap {
-  int i0 = 0, i1 = 0;
-  uint32_t w = 0;  // 0..128
-};
-
 constexpr uint32_t kOne = 128;  // seven bits of weight
+}  // namespace
 
-// The taps of destination pixels [from, to) of `dstN` stretched from `srcN` texels starting at
-// `srcStart`, mirrored when `flip`.
-void Taps(std::vector<Tap>& out, int srcStart, int srcN, int dstN, int from, int to, bool flip,
-          Blit::Filter filter) {
+void Blit::Taps(std::vector<Tap>& out, int srcStart, int srcN, int dstN, int from, int to,
+                bool flip, Filter filter) {
   out.resize(static_cast<size_t>(to - from));
   const int64_t step = (static_cast<int64_t>(srcN) << 16) / dstN;
   const int64_t start = (int64_t{0x8000} * srcN) / dstN - 0x8000;
@@ -43,7 +35,7 @@ void Taps(std::vector<Tap>& out, int srcStart, int srcN, int dstN, int from, int
     Tap t;
     if (srcN == dstN) {
       t.i0 = t.i1 = j;
-    } else if (filter == Blit::Filter::Nearest) {
+    } else if (filter == Filter::Nearest) {
       const int64_t pos = step / 2 + static_cast<int64_t>(j) * step;
       t.i0 = t.i1 = std::min(srcN - 1, static_cast<int>(pos >> 16));
     } else if (srcN == 1) {
@@ -65,6 +57,10 @@ void Taps(std::vector<Tap>& out, int srcStart, int srcN, int dstN, int from, int
     out[static_cast<size_t>(i - from)] = t;
   }
 }
+
+namespace {
+
+using Tap = Blit::Tap;
 
 // Two pixels mixed channel by channel, `wb` of 128 parts the second: two channels at a time in
 // the halves of a word, each truncated as a channel of its own would be.
@@ -146,8 +142,8 @@ bool MakePlan(Plan& p, const Blit::Source& source, const Blit::Target& target,
   if (p.x1 <= p.x0 || p.y1 <= p.y0) return false;
 
   thread_local std::vector<Tap> columns, rows;
-  Taps(columns, sx0, sx1 - sx0, d.w, p.x0 - d.x, p.x1 - d.x, copy.flipX, copy.filter);
-  Taps(rows, sy0, sy1 - sy0, d.h, p.y0 - d.y, p.y1 - d.y, copy.flipY, copy.filter);
+  Blit::Taps(columns, sx0, sx1 - sx0, d.w, p.x0 - d.x, p.x1 - d.x, copy.flipX, copy.filter);
+  Blit::Taps(rows, sy0, sy1 - sy0, d.h, p.y0 - d.y, p.y1 - d.y, copy.flipY, copy.filter);
   p.source = &source, p.target = &target, p.copy = &copy;
   p.columns = &columns, p.rows = &rows;
   p.tint = copy.r != 255 || copy.g != 255 || copy.b != 255 || copy.a != 255;

@@ -4,6 +4,7 @@
 // frame drawn with it shows the same picture, without a temporary surface for every copy.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -26,6 +27,18 @@ class Blit {
   };
   /// How texels are picked between texel centres.
   enum class Filter : uint8_t { Nearest, Bilinear };
+  /// Where one destination pixel samples along one axis: two texels and the second one's
+  /// weight in 128ths.
+  struct Tap {
+    int i0 = 0, i1 = 0;
+    uint32_t w = 0;
+  };
+  /// The taps of destination pixels [from, to) of `dstN` stretched from `srcN` texels starting at
+  /// `srcStart`, mirrored when `flip`: how Draw samples (texel centres in 16.16 steps, the edge
+  /// texels repeated).
+  static void Taps(std::vector<Tap>& out, int srcStart, int srcN, int dstN, int from, int to,
+                   bool flip, Filter filter);
+
   /// One copy: texels `src` stretched onto `dst`.
   struct Copy {
     Rect src;                           ///< texels copied (kept within the source)

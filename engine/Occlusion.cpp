@@ -76,43 +76,12 @@ void Occlusion::HideRect(const Blit::Rect& r) {
   for (int y = y0; y < y1; ++y) Hide(y, r.x, r.x + r.w);
 }
 
-void Occlusion::Reads(std::vector<Read>& out, int srcStart, int srcN, int dstN,
-                      Blit::Filter filter) {
-  out.resize(static_cast<size_t>(dstN));
-  const int64_t step = (static_cast<int64_t>(srcN) << 16) / dstN;
-  const int64_t start = (int64_t{0x8000} * srcN) / dstN - 0x8000;
-  for (int j = 0; j < dstN; ++j) {
-    Read r;
-    if (srcN == dstN) {
-      r.lo = r.hi = j;
-    } else if (filter == Blit::Filter::Nearest) {
-      const int64_t pos = step / 2 + static_cast<int64_t>(j) * step;
-      r.lo = r.hi = std::min(srcN - 1, static_cast<int>(pos >> 16));
-    } else if (srcN == 1) {
-      r.lo = r.hi = 0;
-    } else {
-      const int64_t fp = start + static_cast<int64_t>(j) * step;
-      if (fp < 0) {
-        r.lo = 0, r.hi = 1;
-      } else if (static_cast<int>(fp >> 16) > srcN - 2) {
-        r.lo = srcN - 2, r.hi = srcN - 1;
-      } else {
-        r.lo = static_cast<int>(fp >> 16);
-        r.hi = r.lo + 1;
-      }
-    }
-    r.lo += srcStart;
-    r.hi += srcStart;
-    out[static_cast<size_t>(j)] = r;
-  }
-}
-
 Occlusion::Span Occlusion::Within(const std::vector<Read>& reads, int from, int to) {
   // Both ends of the reads grow with j, so the pixels that qualify are one run.
   const auto first =
-      std::partition_point(reads.begin(), reads.end(), [&](const Read& r) { return r.lo < from; });
+      std::partition_point(reads.begin(), reads.end(), [&](const Read& r) { return r.i0 < from; });
   const auto last =
-      std::partition_point(first, reads.end(), [&](const Read& r) { return r.hi < to; });
+      std::partition_point(first, reads.end(), [&](const Read& r) { return r.i1 < to; });
   return {static_cast<int>(first - reads.begin()), static_cast<int>(last - reads.begin())};
 }
 
@@ -141,8 +110,8 @@ void Occlusion::HideCopy(const Blit::Copy& copy, int texW, int texH, const Span*
   for (int y = y0; y < y1; ++y) {
     const int k = y - d.y;
     const Read& r = m_rowReads[static_cast<size_t>(copy.flipY ? d.h - 1 - k : k)];
-    const Span& a = solid[r.lo];
-    const Span& b = solid[r.hi];
+    const Span& a = solid[r.i0];
+    const Span& b = solid[r.i1];
     const Span t{std::max({a.from, b.from, sx0}), std::min({a.to, b.to, sx1})};
     if (t.empty()) continue;
     if (!(t == texels)) {
@@ -192,8 +161,8 @@ void Occlusion::Reach(const Blit::Copy& copy, int texW, int texH, const Runs* in
       const int k = y - d.y;
       return m_rowReads[static_cast<size_t>(copy.flipY ? d.h - 1 - k : k)];
     };
-    const int t0 = std::min(rowRead(by0).lo, rowRead(by1 - 1).lo);
-    const int t1 = std::max(rowRead(by0).hi, rowRead(by1 - 1).hi);
+    const int t0 = std::min(rowRead(by0).i0, rowRead(by1 - 1).i0);
+    const int t1 = std::max(rowRead(by0).i1, rowRead(by1 - 1).i1);
     m_scratch.clear();
     for (int t = t0; t <= t1; ++t)
       for (const Span* s = inked->begin(t); s != inked->end(t); ++s) {
@@ -206,9 +175,9 @@ void Occlusion::Reach(const Blit::Copy& copy, int texW, int texH, const Runs* in
     for (const Span& t : m_scratch) {
       // The pixels that read any texel of the run.
       const auto lo = std::partition_point(m_cols.begin(), m_cols.end(),
-                                           [&](const Read& c) { return c.hi < t.from; });
+                                           [&](const Read& c) { return c.i1 < t.from; });
       const auto hi =
-          std::partition_point(lo, m_cols.end(), [&](const Read& c) { return c.lo < t.to; });
+          std::partition_point(lo, m_cols.end(), [&](const Read& c) { return c.i0 < t.to; });
       const int j0 = static_cast<int>(lo - m_cols.begin()),
                 j1 = static_cast<int>(hi - m_cols.begin());
       Span px = copy.flipX ? Span{d.x + d.w - j1, d.x + d.w - j0} : Span{d.x + j0, d.x + j1};

@@ -71,11 +71,11 @@ class Occlusion {
   static constexpr int kInkGap = 8, kInkRuns = 8;
 
  private:
-  // Texels one axis of a copy reads for one pixel: the lowest and the highest.
-  struct Read {
-    int lo = 0, hi = 0;
-  };
-  static void Reads(std::vector<Read>& out, int srcStart, int srcN, int dstN, Blit::Filter filter);
+  // The texels one axis of a copy reads for each pixel, unmirrored: the lowest and the highest.
+  using Read = Blit::Tap;
+  static void Reads(std::vector<Read>& out, int srcStart, int srcN, int dstN, Blit::Filter filter) {
+    Blit::Taps(out, srcStart, srcN, dstN, 0, dstN, false, filter);
+  }
   // The pixels j (unmirrored) of `reads` whose texels all lie in [from, to).
   static Span Within(const std::vector<Read>& reads, int from, int to);
 

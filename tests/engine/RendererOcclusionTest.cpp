@@ -113,7 +113,6 @@ TEST_F(RendererOcclusionTest, WhatSolidCopiesHideIsLeftOutAndEveryFrameEqualsOne
     EXPECT_GT(renderer->stats().redrawnPixels, 0);
     EXPECT_EQ(Differing(now, Whole()), 0u);
   }
-  (void)mid;
 }
 
 }  // namespace

@@ -391,9 +391,11 @@ def markdown(runs, results, build_type, env):
         "run (within the same iterations where it says interleaved, else alternately or one after "
         "the other).",
         "",
-        f"Allocator: {env.get('glibc', 'glibc')} malloc with its defaults; allocator variables in "
-        f"the environment: {alloc}. Our code sets no mallopt and pugixml keeps its default "
-        "allocation functions (malloc and free); the game trims the heap after it frees rasters.",
+        f"Allocator: {env.get('glibc', 'glibc')} malloc; allocator variables in the environment: "
+        f"{alloc}. The renderer fixes malloc's mmap threshold at 2 MB when it is made (mallopt), so "
+        "each large raster is mapped on its own, and the game trims the heap after it frees "
+        "rasters; the codec and store benchmarks make no renderer and run under malloc's "
+        "defaults; pugixml keeps its default allocation functions (malloc and free).",
         "",
         "| # | what: measured / against | input | measured | against | ratio | growth with the "
         "input (from the measured sizes) |",

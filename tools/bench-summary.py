@@ -394,7 +394,7 @@ def markdown(runs, results, build_type, env):
         f"Allocator: {env.get('glibc', 'glibc')} malloc; allocator variables in the environment: "
         f"{alloc}. The renderer fixes malloc's mmap threshold at 2 MB when it is made (mallopt), so "
         "each large raster is mapped on its own, and the game trims the heap after it frees "
-        "rasters; the codec and store benchmarks make no renderer and run under malloc's "
+        "rasters; the SOAP codec benchmarks make no renderer and run under malloc's "
         "defaults; pugixml keeps its default allocation functions (malloc and free).",
         "",
         "| # | what: measured / against | input | measured | against | ratio | growth with the "

@@ -119,6 +119,23 @@ void RasterCache::MakeRoom(size_t incoming) {
   }
 }
 
+void RasterCache::Settle(Handle texture, size_t bytes) {
+  for (auto& [key, list] : m_lists)
+    for (Raster& r : list) {
+      if (r.texture != texture) continue;
+      const size_t held = r.bytes;
+      const uint64_t id = r.id;
+      MakeRoom(bytes > held ? bytes - held : 0);
+      // MakeRoom spares the rasters of this frame, but may move others within the list.
+      for (Raster& same : list)
+        if (same.id == id) {
+          m_bytes = m_bytes - same.bytes + bytes;
+          same.bytes = bytes;
+        }
+      return;
+    }
+}
+
 void RasterCache::DropUnusedFor(int64_t frames) {
   for (auto& [key, list] : m_lists)
     for (size_t i = list.size(); i-- > 0;)

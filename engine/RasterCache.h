@@ -70,6 +70,9 @@ class RasterCache {
   /// Makes room for `expectedBytes`, then stores what `make` gives, noted as drawn by `user`.
   const Raster* Add(const std::string& source, int bucket, size_t expectedBytes, const Maker& make,
                     const void* user);
+  /// A raster stored before its pixels were made (holding none) now holds `bytes`; room is made
+  /// for them as for a new raster, never at the cost of one drawn in this frame.
+  void Settle(Handle texture, size_t bytes);
   /// Frees every raster no sprite drew in the last `frames` frames.
   void DropUnusedFor(int64_t frames);
   /// Frees everything (the textures' renderer is going away).

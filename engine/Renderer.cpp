@@ -37,6 +37,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "BuildSettings.h"
 #include "engine/AtomicFile.h"
@@ -224,12 +225,14 @@ struct Renderer::Impl {
   // are whole screenfuls; making a texture of each and copying it in cost a frame 15-20 ms). SDL
   // gets a real texture only if it must draw one (a target our blitter cannot reach), made then.
   struct HeldPixels {
-    SDL_Surface* img = nullptr;   // texels in the target's byte order
+    SDL_Surface* img = nullptr;   // texels in the target's byte order; none yet: see `deferred`
     SDL_Texture* real = nullptr;  // made on first need
+    bool opaque = false;          // every texel at full alpha (known once `img` is made)
   };
   std::unordered_map<const SDL_Texture*, HeldPixels> held;
   void Release(SDL_Texture* t) {
     solidTexels.erase(t);
+    deferred.erase(t);
     if (auto it = held.find(t); it != held.end()) {
       if (it->second.real) SDL_DestroyTexture(it->second.real);
       SDL_FreeSurface(it->second.img);
@@ -305,8 +308,10 @@ struct Renderer::Impl {
     SDL_Rect clip{};
     SDL_Rect bounds{};  // screen pixels it may touch
     uint64_t key = 0;
+    const void* owner = nullptr;  // the sprite it draws, if any
   };
   std::vector<Op> ops, lastOps;
+  const void* emitting = nullptr;  // the sprite whose operations are being written down
   std::vector<SDL_Vertex> opVerts;
   std::optional<SDL_Rect> opClip;  // the camera viewport being recorded, if any
   uint64_t textureTags = 0;
@@ -373,6 +378,7 @@ struct Renderer::Impl {
 
   void Emit(Op op) {
     const SDL_Rect screen{0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
+    op.owner = emitting;
     if (opClip) {
       op.hasClip = true;
       op.clip = *opClip;
@@ -537,6 +543,7 @@ struct Renderer::Impl {
     Uint32 format = 0;
     int access = 0;
     if (auto it = held.find(op.tex); it != held.end()) {
+      if (!it->second.img) return false;
       texW = it->second.img->w;
       texH = it->second.img->h;
     } else if (SDL_QueryTexture(op.tex, &format, &access, &texW, &texH) != 0 ||
@@ -553,7 +560,7 @@ struct Renderer::Impl {
     c.flipX = (op.flip & SDL_FLIP_HORIZONTAL) != 0;
     c.flipY = (op.flip & SDL_FLIP_VERTICAL) != 0;
     c.r = op.color.r, c.g = op.color.g, c.b = op.color.b, c.a = op.color.a;
-    c.blend = !((TagOf(op.tex) & 1) && op.color.a == 255);
+    c.blend = !((TagOf(op.tex) & 1 || Opaque(op.tex)) && op.color.a == 255);
     c.filter = scale == SDL_ScaleModeNearest ? Blit::Filter::Nearest : Blit::Filter::Bilinear;
     return true;
   }
@@ -599,12 +606,14 @@ struct Renderer::Impl {
     SDL_Rect cut{};               // the damaged area within the op's viewport
     size_t first = 0, count = 0;  // its parts in `pieces` that nothing later hides
     bool blit = false;            // drawn by our blitter, as `copy` and `turn` say
+    bool lazy = false;            // a stand-in's copy, its pixels made before it is drawn
     Blit::Copy copy;
     std::optional<Blit::Turn> turn;
     int texW = 0, texH = 0;
   };
   std::vector<Planned> planned;
   std::vector<Blit::Rect> pieces;
+  std::vector<size_t> areaEnds;  // where each damaged area's operations end in `planned`
   Occlusion::Runs reach;
   Occlusion hidden;
 
@@ -612,12 +621,27 @@ struct Renderer::Impl {
   // draws, each area is first gone through from the last operation to the first, gathering what
   // they paint solid; whatever an earlier operation would draw under that is left out.
   void Replay() {
-    const bool cull = target.pixels && !direct;
+    if (target.pixels && !direct)
+      ReplayCulled();
+    else
+      ReplayAll();
+    NoteHiddenAtEnd();
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (sdlQueued && target.pixels) SDL_RenderFlush(renderer);
+    sdlQueued = false;
+  }
+
+  // Every operation that reaches into a damaged area drawn there.
+  void ReplayAll() {
+    // What the damaged areas show of stand-ins is made first, side by side.
+    std::vector<SDL_Texture*> wanted;
+    for (const SDL_Rect& area : damage)
+      for (const Op& op : ops)
+        if (op.kind == Op::Copy && deferred.contains(op.tex) &&
+            SDL_HasIntersection(&op.bounds, &area))
+          wanted.push_back(op.tex);
+    if (!wanted.empty()) Realise(wanted);
     for (const SDL_Rect& area : damage) {
-      if (cull) {
-        ReplayCulled(area);
-        continue;
-      }
       for (const Op& op : ops) {
         SDL_Rect c{};
         if (!SDL_IntersectRect(&op.bounds, &area, &c)) continue;
@@ -639,15 +663,118 @@ struct Renderer::Impl {
         sdlQueued = true;
       }
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
-    if (sdlQueued && target.pixels) SDL_RenderFlush(renderer);
-    sdlQueued = false;
   }
 
-  void ReplayCulled(const SDL_Rect& area) {
-    hidden.Reset({area.x, area.y, area.w, area.h});
+  // Every damaged area is first planned, then drawn: the stand-ins some area shows are made in
+  // between, all at once.
+  void ReplayCulled() {
+    const int64_t skipped = stats->skippedPixels;
+    PlanAreas();
+    std::vector<SDL_Texture*> wanted;
+    for (const Planned& p : planned)
+      if (p.lazy) wanted.push_back(ops[p.op].tex);
+    if (!wanted.empty()) {
+      // Planned again with the new texels known: what they hide is left out (a stand-in hides
+      // nothing, so no other one shows that did not before).
+      Realise(wanted);
+      stats->skippedPixels = skipped;
+      PlanAreas();
+    }
+    size_t at = 0;
+    for (size_t a = 0; a < damage.size(); ++a)
+      for (; at < areaEnds[a]; ++at) DrawPlanned(planned[at]);
+  }
+
+  // --- What a glide will show at its end. While a camera glides inward, the part of the world
+  // its end framing shows is on screen already: a sprite whose every piece there is hidden under
+  // others (the sky under the close-up's hills and cow) will be hidden at the end as well, since
+  // the glide only magnifies a still scene; its raster for the end is not asked for. Judged anew
+  // each frame from what the frame drew; should it show after all, it is made when it does.
+  std::optional<SDL_Rect> endView;              // this frame's, SDL pixels
+  std::optional<Camera::Framing> judgedFor;     // the end framing `hiddenAtEnd` was judged for
+  std::unordered_set<const void*> hiddenAtEnd;  // sprites wholly hidden within `endView`
+
+  // Where what a gliding camera shows at its end lies on screen now; none when it is not wholly
+  // on screen (a glide outward) or cannot be worked out.
+  std::optional<SDL_Rect> EndOnScreen(const Camera& cam) const {
+    const Camera::Framing& end = *cam.glideEnd;
+    const Vector3 o = cam.WorldToScreenFrom(end, {0, 0, 0});
+    const Vector3 ax = cam.WorldToScreenFrom(end, {1, 0, 0}) - o;
+    const Vector3 ay = cam.WorldToScreenFrom(end, {0, 1, 0}) - o;
+    const float det = ax.x * ay.y - ax.y * ay.x;
+    if (!(std::fabs(det) > 1e-9f) || !std::isfinite(det)) return std::nullopt;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    const float cx0 = static_cast<float>(clip.x), cy0 = static_cast<float>(clip.y);
+    const float cx1 = cx0 + static_cast<float>(clip.w), cy1 = cy0 + static_cast<float>(clip.h);
+    for (SDL_FPoint c :
+         {SDL_FPoint{cx0, cy0}, SDL_FPoint{cx1, cy0}, SDL_FPoint{cx1, cy1}, SDL_FPoint{cx0, cy1}}) {
+      // The corner in the world at the end framing (engine pixels have y up), then on screen now.
+      const float dx = c.x - o.x, dy = FlipY(c.y) - o.y;
+      const float u = (dx * ay.y - dy * ay.x) / det, v = (ax.x * dy - ax.y * dx) / det;
+      const Vector3 now = cam.WorldToScreen({u, v, 0});
+      const float px = now.x, py = FlipY(now.y);
+      if (!std::isfinite(px) || !std::isfinite(py)) return std::nullopt;
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+    // Near its end the end view is the viewport, give or take the rounding of its edges.
+    constexpr float kSlack = 2;
+    if (x0 < cx0 - kSlack || y0 < cy0 - kSlack || x1 > cx1 + kSlack || y1 > cy1 + kSlack)
+      return std::nullopt;
+    const SDL_Rect r = Outward(x0, y0, x1, y1);
+    SDL_Rect inside{};
+    if (!SDL_IntersectRect(&r, &clip, &inside)) return std::nullopt;
+    return inside;
+  }
+
+  // After a frame is drawn: which sprites show nothing within the end view, planned on their own
+  // (bands of rows from the view's edge, so nothing outside it counts).
+  void NoteHiddenAtEnd() {
+    if (!endView) return;
+    const size_t plannedBefore = planned.size(), piecesBefore = pieces.size();
+    const int64_t skipped = stats->skippedPixels;
+    PlanArea(*endView);
+    std::unordered_set<const void*> shown;
+    for (size_t k = plannedBefore; k < planned.size(); ++k)
+      if (const void* owner = ops[planned[k].op].owner) shown.insert(owner);
+    hiddenAtEnd.clear();
+    for (const Op& op : ops)
+      if (op.owner && !shown.contains(op.owner) && SDL_HasIntersection(&op.bounds, &*endView))
+        hiddenAtEnd.insert(op.owner);
+    planned.resize(plannedBefore);
+    pieces.resize(piecesBefore);
+    stats->skippedPixels = skipped;
+    judgedFor = judging;
+  }
+  std::optional<Camera::Framing> judging;  // the end framing of this frame's gliding camera
+
+  // Whether a gliding sprite's end raster is asked for now: not while it was last judged hidden
+  // there (a frame whose end view reaches off screen keeps the verdict of the last that did not),
+  // nor before the first verdict that this frame will give; unjudged, it is.
+  bool MayAskForEnd(const Sprite& sr) const {
+    if (judgedFor && judging && SameFraming(*judgedFor, *judging))
+      return !hiddenAtEnd.contains(&sr);
+    return !endView;
+  }
+  static bool SameFraming(const Camera::Framing& a, const Camera::Framing& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y &&
+           a.position.z == b.position.z && a.halfHeight == b.halfHeight;
+  }
+
+  void PlanAreas() {
     planned.clear();
     pieces.clear();
+    areaEnds.clear();
+    for (const SDL_Rect& area : damage) {
+      const size_t from = planned.size();
+      PlanArea(area);
+      // Planned from the last operation to the first; drawn the other way.
+      std::reverse(planned.begin() + static_cast<std::ptrdiff_t>(from), planned.end());
+      areaEnds.push_back(planned.size());
+    }
+  }
+
+  void PlanArea(const SDL_Rect& area) {
+    hidden.Reset({area.x, area.y, area.w, area.h});
     for (size_t n = ops.size(); n-- > 0 && !hidden.Full();) {
       const Op& op = ops[n];
       SDL_Rect c{};
@@ -657,7 +784,9 @@ struct Renderer::Impl {
       p.op = n;
       p.cut = area;
       if (op.hasClip) SDL_IntersectRect(&p.cut, &op.clip, &p.cut);
-      p.blit = op.kind == Op::Copy && AsBlit(op, p.copy, p.texW, p.texH, p.turn);
+      // A stand-in's texels are not known yet: it is drawn wherever it reaches and hides nothing.
+      p.lazy = op.kind == Op::Copy && deferred.contains(op.tex);
+      p.blit = op.kind == Op::Copy && !p.lazy && AsBlit(op, p.copy, p.texW, p.texH, p.turn);
       // What is known of a texture's texels is laid out along the screen's rows; a turned copy
       // is drawn wherever it reaches and hides nothing.
       const SolidTexels* texels = p.blit && !p.turn ? SolidOf(op.tex, p.texH) : nullptr;
@@ -675,7 +804,7 @@ struct Renderer::Impl {
         continue;
       }
       // SDL draws a fill the same in parts as whole; its other drawing is left whole.
-      if (p.blit || op.kind == Op::Fill)
+      if (p.blit || p.lazy || op.kind == Op::Fill)
         stats->skippedPixels += static_cast<int64_t>(c.w) * c.h - shown;
       if (op.kind == Op::Fill && op.opaque) {
         // SDL fills from the corner and size each cut to whole pixels; a pixel in from every
@@ -692,30 +821,38 @@ struct Renderer::Impl {
       }
       planned.push_back(p);
     }
-    for (auto it = planned.rbegin(); it != planned.rend(); ++it) {
-      const Op& op = ops[it->op];
-      if (it->blit && DirectCopy(op, it->copy, it->turn, it->texW, it->texH,
-                                 pieces.data() + it->first, it->count))
-        continue;
-      if (op.kind == Op::Fill) {
-        for (size_t i = it->first; i < it->first + it->count; ++i) {
-          const SDL_Rect r{pieces[i].x, pieces[i].y, pieces[i].w, pieces[i].h};
-          SDL_RenderSetClipRect(renderer, &r);
-          Run(op);
-        }
-      } else {
-        SDL_RenderSetClipRect(renderer, &it->cut);
+  }
+
+  void DrawPlanned(const Planned& p) {
+    const Op& op = ops[p.op];
+    if (p.blit && DirectCopy(op, p.copy, p.turn, p.texW, p.texH, pieces.data() + p.first, p.count))
+      return;
+    if (op.kind == Op::Fill) {
+      for (size_t i = p.first; i < p.first + p.count; ++i) {
+        const SDL_Rect r{pieces[i].x, pieces[i].y, pieces[i].w, pieces[i].h};
+        SDL_RenderSetClipRect(renderer, &r);
         Run(op);
       }
-      sdlQueued = true;
+    } else {
+      SDL_RenderSetClipRect(renderer, &p.cut);
+      Run(op);
     }
+    sdlQueued = true;
+  }
+
+  // Whether a raster kept where it was made has no texel short of full alpha.
+  bool Opaque(SDL_Texture* tex) const {
+    auto it = held.find(tex);
+    return it != held.end() && it->second.opaque;
   }
 
   // The texture SDL draws for `tex`: itself, or the real one behind a stand-in (made now).
   SDL_Texture* Drawable(SDL_Texture* tex) {
+    if (deferred.contains(tex)) Realise(tex);
     auto it = held.find(tex);
     if (it == held.end()) return tex;
     HeldPixels& h = it->second;
+    if (!h.img) return nullptr;
     if (!h.real) {
       SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(
           h.img->pixels, h.img->w, h.img->h, 32, h.img->pitch, SDL_PIXELFORMAT_ARGB8888);
@@ -744,7 +881,7 @@ struct Renderer::Impl {
         SDL_SetTextureColorMod(tex, op.color.r, op.color.g, op.color.b);
         SDL_SetTextureAlphaMod(tex, op.color.a);
         // A turned copy has see-through corners of its own making; it blends.
-        if (TagOf(op.tex) & 1)
+        if (TagOf(op.tex) & 1 || Opaque(op.tex))
           SDL_SetTextureBlendMode(tex, op.color.a == 255 && !(op.ex && std::fabs(op.angle) >= 0.01)
                                            ? SDL_BLENDMODE_NONE
                                            : SDL_BLENDMODE_BLEND);
@@ -862,12 +999,12 @@ struct Renderer::Impl {
     }
     const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
     if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return r;
-    // The frame's first miss hands every large raster the frame still needs to the workers, so
-    // they are made side by side; this one is then among them.
-    if (!gathered) GatherAhead();
     // One a worker is making is waited for rather than made twice.
     if (const RasterCache::Raster* r = AdoptPending(path, bucket, visible, user)) return r;
-    const RasterPlan plan = PlanRaster(s, pxW, pxH, visible);
+    RasterPlan plan = PlanRaster(s, pxW, pxH, visible);
+    if (std::optional<std::pair<int, int>> size = DeferredSize(s, plan))
+      return rasters.Add(
+          path, bucket, 0, [&]() { return StandIn(s, path, std::move(plan), *size); }, user);
     const RasterCache::Raster* made = rasters.Add(
         path, bucket, plan.expected, [&]() { return MakeRaster(s, plan); }, user);
     if (!made) {
@@ -1034,13 +1171,14 @@ struct Renderer::Impl {
                   static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))};
   std::vector<PendingRaster> pending;  // in the order asked for
 
-  // The end raster of a glide: in the cache, or asked of the worker (null until it is taken in).
+  // The end raster of a glide: in the cache, or asked of the worker if `mayAsk` (null until it is
+  // taken in).
   std::optional<RasterCache::Raster> GlideRaster(SpriteSource& s, const std::string& path,
                                                  float pxW, float pxH, const SvgRect& visible,
-                                                 const void* user) {
+                                                 const void* user, bool mayAsk) {
     const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
     if (const RasterCache::Raster* r = rasters.Find(path, bucket, visible, user)) return *r;
-    if (!PendingFor(path, bucket, visible))
+    if (mayAsk && !PendingFor(path, bucket, visible))
       Ask(s, {path, PlanRaster(s, pxW, pxH, visible), 0, frame});
     return std::nullopt;
   }
@@ -1079,41 +1217,126 @@ struct Renderer::Impl {
     return i ? Adopt(*i, user) : nullptr;
   }
 
-  // The world items being drawn, and the camera: where a frame's first missing raster looks for
-  // the others it will need.
-  const std::vector<WorldItem>* drawing = nullptr;
-  size_t drawingAt = 0;
-  const Camera* drawingCam = nullptr;
-  bool gathered = false;   // this frame's items were looked through already
-  bool gathering = false;  // sprites are being looked through, not drawn
-  static constexpr size_t kAheadBytes = size_t{256} << 10;  // smaller ones are made on the spot
-
-  void GatherAhead() {
-    gathered = true;
-    if (!drawing || !drawingCam) return;
-    gathering = true;
-    for (size_t i = drawingAt; i < drawing->size(); ++i)
-      if (auto* sp = dynamic_cast<const Sprite*>((*drawing)[i].component))
-        DrawSprite(*drawingCam, *sp);
-    gathering = false;
-  }
-
-  // A raster a sprite will ask for in this frame, handed to the workers if it is large and
-  // neither made nor being made.
-  void AskAhead(SpriteSource& s, const std::string& path, float pxW, float pxH,
-                const SvgRect& visible) {
-    // Only where a worker's raster is kept as it was made: elsewhere it would be copied into a
-    // texture and exist twice for a while, which the banded rasters made on the spot avoid.
-    if (!softwareTarget || !s.svg || s.failed) return;
-    const int bucket = Bucket(std::max({pxW, pxH, 1.0f}));
-    if (rasters.Find(path, bucket, visible, nullptr) || PendingFor(path, bucket, visible)) return;
-    PendingRaster p{path, PlanRaster(s, pxW, pxH, visible), 0, frame};
-    if (p.plan.expected >= kAheadBytes) Ask(s, std::move(p));
-  }
-
   // At the start of a frame: the oldest pending raster whose lead has run out.
   void AdoptDue() {
     if (!pending.empty() && frame - pending.front().askedAt >= kRasterLead) Adopt(0, nullptr);
+  }
+
+  // --- Rasters made only once something of them shows. On software targets a missing raster is
+  // first a stand-in: the frame's operations name it, and its pixels are made when the replay
+  // finds a part of it that nothing drawn later hides, all that a frame needs side by side on the
+  // workers. A picture wholly under others (the sky behind a close-up's hills and cow) is never
+  // rasterised; one that shows costs what it did.
+  struct Deferred {
+    SpriteSource* src = nullptr;
+    std::string path;
+    RasterPlan plan;
+    int width = 0, height = 0;  // texels the frame's copies were planned with
+  };
+  std::unordered_map<const SDL_Texture*, Deferred> deferred;
+  static constexpr size_t kAheadBytes = size_t{256} << 10;  // smaller ones are made on the spot
+
+  // The texels `plan`'s raster will have, when they are known before it is made and its making
+  // may wait for the replay; none: make it now.
+  std::optional<std::pair<int, int>> DeferredSize(const SpriteSource& s,
+                                                  const RasterPlan& plan) const {
+    if (!softwareTarget || direct || !s.svg) return std::nullopt;
+    if (!plan.whole()) return std::pair{plan.boxW, plan.boxH};
+    if (!s.info || !(s.info->width > 0) || !(s.info->height > 0)) return std::nullopt;
+    // The rasteriser fits the picture into the square box as RasteriseWhole works it out.
+    const float box = static_cast<float>(plan.boxW);
+    const float scale = std::min(box / s.info->width, box / s.info->height);
+    return std::pair{static_cast<int>(std::ceil(s.info->width * scale)),
+                     static_cast<int>(std::ceil(s.info->height * scale))};
+  }
+
+  std::optional<RasterCache::Raster> StandIn(SpriteSource& s, const std::string& path,
+                                             RasterPlan plan, std::pair<int, int> size) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 1, 1);
+    if (!tex) return std::nullopt;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    Tag(tex);
+    held[tex] = {};
+    RasterCache::Raster r;
+    r.texture = tex;
+    r.part = plan.part;
+    r.width = size.first;
+    r.height = size.second;
+    deferred[tex] = {&s, path, std::move(plan), size.first, size.second};
+    return r;
+  }
+
+  static std::function<RasterJobs::Result()> RasteriseJob(const Deferred& d) {
+    return [doc = d.plan.whole() ? d.src->bytes : d.plan.cropped, w = d.plan.boxW,
+            h = d.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); };
+  }
+
+  // Makes the pixels of the stand-ins in `wanted` (each once), the large ones side by side.
+  void Realise(std::vector<SDL_Texture*>& wanted) {
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<std::pair<SDL_Texture*, uint64_t>> onWorkers;
+    for (SDL_Texture* t : wanted)
+      if (auto it = deferred.find(t);
+          it != deferred.end() && it->second.plan.expected >= kAheadBytes)
+        onWorkers.emplace_back(t, jobs.Submit(RasteriseJob(it->second)));
+    for (SDL_Texture* t : wanted)
+      if (auto it = deferred.find(t);
+          it != deferred.end() && it->second.plan.expected < kAheadBytes)
+        Fill(t, std::unique_ptr<Pixels>(static_cast<Pixels*>(RasteriseJob(it->second)())));
+    for (auto [t, job] : onWorkers)
+      Fill(t, std::unique_ptr<Pixels>(static_cast<Pixels*>(jobs.Collect(job))));
+  }
+  void Realise(SDL_Texture* t) {
+    std::vector<SDL_Texture*> one{t};
+    Realise(one);
+  }
+
+  // A stand-in's pixels, made: kept where they were rasterised, as every raster here is.
+  void Fill(SDL_Texture* tex, std::unique_ptr<Pixels> px) {
+    auto node = deferred.extract(tex);
+    if (node.empty()) return;
+    Deferred& d = node.mapped();
+    SDL_Surface* img = px ? px->img : nullptr;
+    const auto mark = img ? reinterpret_cast<uintptr_t>(img->userdata) : 0;
+    bool solidKnown = img && mark && px->inked.rows() == img->h;
+    if (img && !mark) {
+      // Not in the rasteriser's usual format, so not turned into ours: convert it.
+      SDL_Surface* argb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(img);
+      px->img = img = argb;
+    }
+    if (img && (img->w < d.width || img->h < d.height)) {
+      // Copies were planned with the texels promised; a raster that came out smaller gets them,
+      // see-through beyond its own.
+      SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(
+          0, std::max(img->w, d.width), std::max(img->h, d.height), 32, SDL_PIXELFORMAT_ARGB8888);
+      if (whole) {
+        SDL_FillRect(whole, nullptr, 0);
+        for (int y = 0; y < img->h; ++y)
+          std::memcpy(
+              static_cast<uint8_t*>(whole->pixels) + static_cast<ptrdiff_t>(y) * whole->pitch,
+              static_cast<const uint8_t*>(img->pixels) + static_cast<ptrdiff_t>(y) * img->pitch,
+              static_cast<size_t>(img->w) * 4);
+      }
+      SDL_FreeSurface(img);
+      px->img = img = whole;
+      solidKnown = false;
+    }
+    if (!img) {
+      Log::Warning("sprite '" + d.path + "' cannot be rasterised");
+      d.src->failed = true;
+      return;
+    }
+    HeldPixels& h = held[tex];
+    h.img = img;
+    h.opaque = mark == kOpaqueMark && solidKnown;
+    px->img = nullptr;
+    if (solidKnown) solidTexels[tex] = {TagOf(tex), std::move(px->solid), std::move(px->inked)};
+    rasters.Settle(tex, static_cast<size_t>(img->w) * static_cast<size_t>(img->h) * 4);
+    ++stats->svgRasterisations;
   }
 
   // A copy within half a pixel of the texture's own size is snapped to it: no scaling at all.
@@ -1620,10 +1843,6 @@ struct Renderer::Impl {
 
     SvgRect visible;
     if (!VisiblePart(dst, sr.picture.pivot, turned, cs, sn, flip, *src, visible)) return;
-    if (gathering) {
-      if (!(cam.glideEnd && cam.orthographic)) AskAhead(*src, sr.picture.path, w, h, visible);
-      return;
-    }
     if (cam.glideEnd && cam.orthographic && src->svg &&
         DrawGliding(cam, sr, *src, dst, {worldW, worldH}, flip, angle, visible)) {
       ++stats->sprites;
@@ -1708,7 +1927,7 @@ struct Renderer::Impl {
     const float rad = static_cast<float>(angle) * kPi / 180, cs = std::cos(rad), sn = std::sin(rad);
     SvgRect visibleEnd;
     if (!VisiblePart(dstEnd, pivot, turned, cs, sn, flip, src, visibleEnd)) return std::nullopt;
-    return GlideRaster(src, sr.picture.path, wEnd, hEnd, visibleEnd, &sr);
+    return GlideRaster(src, sr.picture.path, wEnd, hEnd, visibleEnd, &sr, MayAskForEnd(sr));
   }
 
   // A sprite hidden while its camera glides, asked for at the end framing as if it were shown
@@ -1992,17 +2211,21 @@ struct Renderer::Impl {
       clip = {static_cast<int>(std::lround(clipF.x)), static_cast<int>(std::lround(clipF.y)),
               static_cast<int>(std::lround(clipF.w)), static_cast<int>(std::lround(clipF.h))};
       opClip = clip;
-      drawing = &items, drawingCam = cam, gathered = false;
-      for (drawingAt = 0; drawingAt < items.size(); ++drawingAt) {
-        const WorldItem& it = items[drawingAt];
-        if (auto* s = dynamic_cast<const Sprite*>(it.component))
-          DrawSprite(*cam, *s);
-        else if (auto* l = dynamic_cast<const Line*>(it.component))
-          DrawLine(*cam, *l);
-        else if (auto* t = dynamic_cast<const WorldText*>(it.component))
-          DrawTextMesh(*cam, *t);
+      if (cam->glideEnd && cam->orthographic && !judging) {
+        judging = cam->glideEnd;
+        endView = EndOnScreen(*cam);
       }
-      drawing = nullptr, drawingCam = nullptr;
+      for (const WorldItem& it : items) {
+        if (auto* s = dynamic_cast<const Sprite*>(it.component)) {
+          emitting = s;
+          DrawSprite(*cam, *s);
+          emitting = nullptr;
+        } else if (auto* l = dynamic_cast<const Line*>(it.component)) {
+          DrawLine(*cam, *l);
+        } else if (auto* t = dynamic_cast<const WorldText*>(it.component)) {
+          DrawTextMesh(*cam, *t);
+        }
+      }
       if (cam->glideEnd && cam->orthographic)
         for (const Sprite* s : hidden) PrepareHidden(*cam, *s);
       // A video shows in the viewport of the camera it sits on, else in the main camera's.
@@ -2277,7 +2500,13 @@ void Renderer::RenderFrame() {
   m.ops.clear();
   m.opVerts.clear();
   m.opClip.reset();
+  m.endView.reset();
+  m.judging.reset();
   m.DrawWorld(*rt);
+  if (!m.judging) {
+    m.judgedFor.reset();
+    m.hiddenAtEnd.clear();
+  }
   m.DrawUI(*rt);
   m.DrawPopup();
   m.FindDamage();

@@ -128,6 +128,42 @@ TEST_F(RendererGlideTest, AHiddenPictureShownOnArrivalIsRasterisedOnTheWay) {
   EXPECT_EQ(r->stats().svgRasterisations, arrived + 1) << "nothing was made for what stayed off";
 }
 
+// What lies wholly under a solid picture at the end of a glide gets no raster for the end, on the
+// way or on arrival; it is rasterised once it shows.
+TEST_F(RendererGlideTest, PicturesHiddenAtTheEndGetNoRasterForIt) {
+  const auto centred = [&](float scale) {
+    Sprite* s = Picture(kEnd.position + Vector3{0, 0, 10}, scale);
+    s->picture.pivot = {0.5f, 0.5f};
+    return s;
+  };
+  centred(9);                 // shows around the one above it until the end
+  Sprite* over = centred(7);  // covers the end's view, corners and all
+  auto r = Renderer::CreateOffscreen(kSize, kSize);
+  Draw(*r);
+  const int atStart = r->stats().svgRasterisations;
+  cam->glideEnd = kEnd;
+  for (int i = 1; i <= kGlideFrames; ++i) {
+    Place(Along(static_cast<float>(i) / kGlideFrames));
+    Draw(*r);
+    ASSERT_EQ(r->stats().sprites, 5);
+  }
+  EXPECT_EQ(r->stats().svgRasterisations - atStart, 1) << "the one on top alone";
+  cam->glideEnd.reset();
+  const int arrived = r->stats().svgRasterisations;
+  Draw(*r);
+  EXPECT_EQ(r->stats().svgRasterisations, arrived) << "the hidden ones stay unmade";
+  const auto still = [&] {
+    auto fresh = Renderer::CreateOffscreen(kSize, kSize);
+    Draw(*fresh);
+    return fresh->ReadPixels();
+  };
+  EXPECT_EQ(Mismatches(r->ReadPixels(), still(), 0), 0);
+  over->object()->SetActive(false);
+  Draw(*r);
+  EXPECT_EQ(r->stats().svgRasterisations, arrived + 4) << "the four it hid, each once";
+  EXPECT_EQ(Mismatches(r->ReadPixels(), still(), 0), 0);
+}
+
 // A world text on the way is made once per size step of the glide, not at each of its sizes.
 TEST_F(RendererGlideTest, AGlidingTextIsMadeOncePerSizeStepNotEveryFrame) {
   SceneObject* o = SceneObject::Create("T");

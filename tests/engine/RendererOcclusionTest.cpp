@@ -115,5 +115,31 @@ TEST_F(RendererOcclusionTest, WhatSolidCopiesHideIsLeftOutAndEveryFrameEqualsOne
   }
 }
 
+// A picture that appears wholly under a solid one costs no raster; as soon as a part of it shows
+// it is rasterised, and what the frame shows is what a renderer drawing everything shows.
+TEST_F(RendererOcclusionTest, APictureWhollyUnderASolidOneIsRasterisedOnlyOnceItShows) {
+  Picture({0, 0, 0}, 2.5f, Color::White(), 2);  // 100 pixels across, solid but for its corners
+  Frame();
+  const int made = renderer->stats().svgRasterisations;
+  Sprite* under = Picture({0.2f, -0.1f, 0}, 0.9f, {0, 1, 0, 1}, 1);  // 36 pixels, in its middle
+  EXPECT_EQ(Differing(Frame(), Whole()), 0u);
+  EXPECT_EQ(renderer->stats().svgRasterisations, made) << "nothing of it shows";
+  under->color = {1, 0, 0, 1};
+  EXPECT_EQ(Differing(Frame(), Whole()), 0u);
+  EXPECT_EQ(renderer->stats().svgRasterisations, made) << "changed, and still hidden";
+
+  const std::vector<std::pair<const char*, Vector3>> outOfHiding = {
+      {"under a see-through corner", {2.2f, 2.2f, 0}}, {"half out", {3.0f, 0, 0}}};
+  for (const auto& [where, at] : outOfHiding) {
+    SCOPED_TRACE(where);
+    under->transform()->localPosition = at;
+    const int before = renderer->stats().svgRasterisations;
+    EXPECT_EQ(Differing(Frame(), Whole()), 0u);
+    EXPECT_EQ(renderer->stats().svgRasterisations, before + (before == made ? 1 : 0));
+    under->transform()->localPosition = {0.2f, -0.1f, 0};
+    EXPECT_EQ(Differing(Frame(), Whole()), 0u) << "hidden again";
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -136,6 +136,15 @@ void RasterCache::Settle(Handle texture, size_t bytes) {
     }
 }
 
+void RasterCache::Forget(Handle texture) {
+  for (auto& [key, list] : m_lists)
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].texture == texture) {
+        Drop(list, i);
+        return;
+      }
+}
+
 void RasterCache::DropUnusedFor(int64_t frames) {
   for (auto& [key, list] : m_lists)
     for (size_t i = list.size(); i-- > 0;)

@@ -73,6 +73,8 @@ class RasterCache {
   /// A raster stored before its pixels were made (holding none) now holds `bytes`; room is made
   /// for them as for a new raster, never at the cost of one drawn in this frame.
   void Settle(Handle texture, size_t bytes);
+  /// Frees the raster whose texture is `texture`, if any.
+  void Forget(Handle texture);
   /// Frees every raster no sprite drew in the last `frames` frames.
   void DropUnusedFor(int64_t frames);
   /// Frees everything (the textures' renderer is going away).

@@ -82,6 +82,7 @@ constexpr size_t kBandBytes = size_t{1} << 20;
 constexpr size_t kMinBandRows = 16;
 constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this size
 constexpr int64_t kEvictAfterFrames = 180;
+constexpr int64_t kLeftBehindFrames = 10;  // while a camera glides
 // Unless set, the rasters may hold this many screenfuls of pixels of the output: a close-up of the
 // farm draws about 5.3 (sky, hills and the cow each a screen and their margins, the buckets,
 // udders and buttons) at any output size, since its pictures are cropped to the screen; a budget
@@ -683,6 +684,38 @@ struct Renderer::Impl {
     size_t at = 0;
     for (size_t a = 0; a < damage.size(); ++a)
       for (; at < areaEnds[a]; ++at) DrawPlanned(planned[at]);
+    NoteHiddenRasters();
+  }
+
+  // Rasters that whole frames showed nothing of, and for how many frames in a row. One left wholly
+  // hidden that long (the farm's sky behind the hills while the camera closes in) gives its pixels
+  // back: its sprite finds a stand-in again, made anew should it show.
+  std::unordered_map<const SDL_Texture*, int> hiddenFor;
+  static constexpr int kHiddenFrames = 20;
+
+  void NoteHiddenRasters() {
+    const SDL_Rect screen{0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
+    if (damage.size() != 1 || !SDL_RectEquals(&damage[0], &screen)) return;
+    std::unordered_set<const SDL_Texture*> shown;
+    for (const Planned& p : planned)
+      if (ops[p.op].kind == Op::Copy) shown.insert(ops[p.op].tex);
+    std::unordered_map<const SDL_Texture*, int> still;
+    for (const Op& op : ops) {
+      if (op.kind != Op::Copy || shown.contains(op.tex) || still.contains(op.tex)) continue;
+      // Only the rasters kept here, made; a stand-in costs nothing.
+      auto h = held.find(op.tex);
+      if (h == held.end() || !h->second.img) continue;
+      auto before = hiddenFor.find(op.tex);
+      still[op.tex] = before == hiddenFor.end() ? 1 : before->second + 1;
+    }
+    hiddenFor.swap(still);
+    for (auto it = hiddenFor.begin(); it != hiddenFor.end();)
+      if (it->second >= kHiddenFrames) {
+        rasters.Forget(const_cast<SDL_Texture*>(it->first));
+        it = hiddenFor.erase(it);
+      } else {
+        ++it;
+      }
   }
 
   // --- What a glide will show at its end. While a camera glides inward, the part of the world
@@ -2343,6 +2376,8 @@ struct Renderer::Impl {
   }
 
   void Evict() {
+    // A glide leaves sizes behind for good: the way back asks for its own end rasters.
+    if (judging) rasters.DropUnusedFor(kLeftBehindFrames);
     if (frame % 60 != 0) return;
     auto stale = [&](const Texture& t) { return frame - t.lastUsed > kEvictAfterFrames; };
     rasters.DropUnusedFor(kEvictAfterFrames);

@@ -95,6 +95,8 @@ TEST_F(RendererGlideTest, AGlideRasterisesEachPictureOnceForItsEndAndNothingOnAr
     EXPECT_LE(r->stats().svgRasterisations - before, 1) << "one end raster a frame at most";
   }
   EXPECT_LE(r->stats().svgRasterisations - atStart, 3) << "one raster per sprite for the end";
+  // The large picture's start raster still fills around its cropped end raster to the last.
+  EXPECT_LE(r->stats().svgRasters, 4) << "the sizes the glide left behind are freed on the way";
   cam->glideEnd.reset();
   const int arrived = r->stats().svgRasterisations;
   for (int i = 0; i < 3; ++i) Draw(*r);

@@ -141,5 +141,32 @@ TEST_F(RendererOcclusionTest, APictureWhollyUnderASolidOneIsRasterisedOnlyOnceIt
   }
 }
 
+// A raster that whole frames show nothing of for a while (the camera pans, everything is drawn
+// anew) is freed; when its picture shows again it is made again.
+TEST_F(RendererOcclusionTest, ARasterLongHiddenInWholeFramesIsFreedAndMadeAgainWhenItShows) {
+  Picture({0, 0, 0}, 8, {0.5f, 0.5f, 0.5f, 1}, 0);  // past the screen: a pan redraws it all
+  Sprite* under = Picture({-2.5f, 0, 0}, 0.9f, {0, 1, 0, 1}, 1);
+  Sprite* top = Picture({2.5f, 0, 0}, 2.5f, Color::White(), 2);
+  Frame();
+  const size_t both = renderer->stats().svgRasterBytes;
+  top->transform()->localPosition = under->transform()->localPosition;
+  const auto pan = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      cam->transform()->localPosition.x += 0.05f;  // a pixel: every copy moves
+      Frame();
+    }
+  };
+  pan(5);
+  EXPECT_EQ(renderer->stats().svgRasterBytes, both) << "hidden a moment: kept";
+  pan(30);
+  EXPECT_LT(renderer->stats().svgRasterBytes, both) << "hidden for long: freed";
+  EXPECT_EQ(renderer->stats().svgRasters, 3) << "the hidden one's is a stand-in";
+  const int made = renderer->stats().svgRasterisations;
+  top->transform()->localPosition.x += 3;
+  EXPECT_EQ(Differing(Frame(), Whole()), 0u);
+  EXPECT_EQ(renderer->stats().svgRasterisations, made + 1);
+  EXPECT_EQ(renderer->stats().svgRasterBytes, both);
+}
+
 }  // namespace
 }  // namespace engine

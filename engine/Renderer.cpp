@@ -687,15 +687,17 @@ struct Renderer::Impl {
     NoteHiddenRasters();
   }
 
-  // Rasters that whole frames showed nothing of, and for how many frames in a row. One left wholly
-  // hidden that long (the farm's sky behind the hills while the camera closes in) gives its pixels
-  // back: its sprite finds a stand-in again, made anew should it show.
+  // Rasters that whole frames of a glide showed nothing of, and for how many frames in a row. One
+  // left wholly hidden that long (the farm's sky behind the hills while the camera closes in)
+  // gives its pixels back: its sprite finds a stand-in again, made anew should it show. Only while
+  // a camera glides, a still scene magnified: what a panel hides for a while comes back with it.
   std::unordered_map<const SDL_Texture*, int> hiddenFor;
   static constexpr int kHiddenFrames = 20;
 
   void NoteHiddenRasters() {
     const SDL_Rect screen{0, 0, static_cast<int>(screenW), static_cast<int>(screenH)};
-    if (damage.size() != 1 || !SDL_RectEquals(&damage[0], &screen)) return;
+    if (!judging) hiddenFor.clear();
+    if (!judging || damage.size() != 1 || !SDL_RectEquals(&damage[0], &screen)) return;
     std::unordered_set<const SDL_Texture*> shown;
     for (const Planned& p : planned)
       if (ops[p.op].kind == Op::Copy) shown.insert(ops[p.op].tex);

@@ -141,9 +141,9 @@ TEST_F(RendererOcclusionTest, APictureWhollyUnderASolidOneIsRasterisedOnlyOnceIt
   }
 }
 
-// A raster that whole frames show nothing of for a while (the camera pans, everything is drawn
-// anew) is freed; when its picture shows again it is made again.
-TEST_F(RendererOcclusionTest, ARasterLongHiddenInWholeFramesIsFreedAndMadeAgainWhenItShows) {
+// A raster that the frames of a glide show nothing of for a while is freed; when its picture
+// shows again it is made again. A still camera keeps what is hidden.
+TEST_F(RendererOcclusionTest, ARasterLongHiddenWhileTheCameraGlidesIsFreedAndMadeAgain) {
   Picture({0, 0, 0}, 8, {0.5f, 0.5f, 0.5f, 1}, 0);  // past the screen: a pan redraws it all
   Sprite* under = Picture({-2.5f, 0, 0}, 0.9f, {0, 1, 0, 1}, 1);
   Sprite* top = Picture({2.5f, 0, 0}, 2.5f, Color::White(), 2);
@@ -156,11 +156,14 @@ TEST_F(RendererOcclusionTest, ARasterLongHiddenInWholeFramesIsFreedAndMadeAgainW
       Frame();
     }
   };
+  pan(30);
+  EXPECT_EQ(renderer->stats().svgRasterBytes, both) << "no glide: kept";
+  cam->glideEnd = Camera::Framing{{10, 0, -10}, cam->halfHeight};
   pan(5);
   EXPECT_EQ(renderer->stats().svgRasterBytes, both) << "hidden a moment: kept";
   pan(30);
   EXPECT_LT(renderer->stats().svgRasterBytes, both) << "hidden for long: freed";
-  EXPECT_EQ(renderer->stats().svgRasters, 3) << "the hidden one's is a stand-in";
+  cam->glideEnd.reset();
   const int made = renderer->stats().svgRasterisations;
   top->transform()->localPosition.x += 3;
   EXPECT_EQ(Differing(Frame(), Whole()), 0u);

@@ -84,9 +84,10 @@ constexpr int kMaxFontPixels = 400;  // larger text is drawn scaled up from this
 constexpr int64_t kEvictAfterFrames = 180;
 constexpr int64_t kLeftBehindFrames = 10;  // while a camera glides
 // Unless set, the rasters may hold this many screenfuls of pixels of the output: a close-up of the
-// farm draws about 5.3 (sky, hills and the cow each a screen and their margins, the buckets,
-// udders and buttons) at any output size, since its pictures are cropped to the screen; a budget
-// that close to it made the small screen re-rasterise every stroke. A budget in screens keeps
+// farm draws about 3.9 (the hills and the cow each a screen and their margins, the buckets,
+// udders and buttons; the sky under them is never made) at any output size, since its pictures
+// are cropped to the screen; a budget close to what it drew before that (5.3) made the small
+// screen re-rasterise every stroke. A budget in screens keeps
 // large displays from re-rasterising every frame; a frame that needs more still keeps all it
 // draws and frees the rest (RasterCache::MakeRoom).
 constexpr float kBudgetScreens = 6.5f;

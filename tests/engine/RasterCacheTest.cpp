@@ -153,6 +153,30 @@ TEST(RasterCacheTest, UnusedRastersAgeOutAndClearFreesEverything) {
   EXPECT_EQ(f.cache.Bytes(), 0u);
 }
 
+// A raster stored before its pixels exist holds nothing until it is settled; then room is made
+// as for a new one, at the cost of what is no longer drawn and never of this frame's rasters.
+TEST(RasterCacheTest, ASettledRasterMakesRoomOnlyAmongRastersNotDrawnNow) {
+  CacheFixture f;
+  f.cache.SetBudget(100);
+  int a = 0, b = 0, c = 0;
+  f.cache.BeginFrame();
+  const RasterCache::Handle old = f.Texture(f.cache.Add("old.svg", 1, 50, f.Make(50), &a));
+  f.cache.BeginFrame();
+  f.cache.BeginFrame();
+  const RasterCache::Handle now = f.Texture(f.cache.Add("now.svg", 1, 40, f.Make(40), &b));
+  const RasterCache::Handle later = f.Texture(f.cache.Add("later.svg", 1, 0, f.Make(0), &c));
+  EXPECT_EQ(f.cache.Bytes(), 90u) << "the stand-in holds nothing yet";
+  f.cache.Settle(later, 70);
+  EXPECT_EQ(f.freed, (std::set<RasterCache::Handle>{old}));
+  EXPECT_EQ(f.cache.Bytes(), 110u) << "this frame's rasters stay, whatever they cost";
+  f.cache.Forget(now);
+  EXPECT_EQ(f.freed, (std::set<RasterCache::Handle>{old, now}));
+  EXPECT_EQ(f.cache.Bytes(), 70u);
+  EXPECT_EQ(f.cache.Count(), 1);
+  f.cache.Settle(&f.textures.emplace_back(), 5);  // not the cache's: nothing changes
+  EXPECT_EQ(f.cache.Bytes(), 70u);
+}
+
 TEST(RasterCacheTest, AFailedRasterisationStoresNothing) {
   CacheFixture f;
   f.cache.BeginFrame();

@@ -672,6 +672,13 @@ struct Renderer::Impl {
   void DrawLine(const Camera& cam, const Line& lr);
 
   void DrawTextMesh(const Camera& cam, const WorldText& tm);
+  // A world text's block per pixel of its size, as last made; a text the camera has left behind
+  // is then not made at all (see DrawTextMesh).
+  struct TextShape {
+    float width = 0, height = 0;
+  };
+  std::unordered_map<std::string, TextShape> textShapes;
+  static constexpr size_t kMaxTextShapes = 256;
 
   void DrawVideo(const VideoPlayer& vp, const SDL_FRect& area);
 

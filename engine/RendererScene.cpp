@@ -286,13 +286,30 @@ void Renderer::Impl::DrawTextMesh(const Camera& cam, const WorldText& tm) {
                     kMaxFontPixels);
   const float k = pxSize / static_cast<float>(px);
   const int h = HAlign(tm.anchor), v = VAlign(tm.anchor);
+  const double angle = ScreenAngle(cam, *t);
+  // Made at another size before, the block is known to scale with the size (give or take the
+  // font's rounding to whole pixels): one that cannot reach into the viewport however it is
+  // turned about its anchor is not made (the farm's "tap to start" in the close-up, a large
+  // texture at every size step on the way).
+  std::string shapeKey = tm.text;
+  shapeKey += '\x1f' + tm.font + (tm.bold ? "\x1fb" : "\x1fr") + std::to_string(TtfAlign(h));
+  if (auto known = textShapes.find(shapeKey); known != textShapes.end()) {
+    const float reach = std::hypot(known->second.width, known->second.height) * pxSize * 1.1f + 4;
+    if (at.x + reach < static_cast<float>(clip.x) ||
+        at.x - reach > static_cast<float>(clip.x + clip.w) ||
+        at.y + reach < static_cast<float>(clip.y) ||
+        at.y - reach > static_cast<float>(clip.y + clip.h))
+      return;
+  }
   Texture* tex = TextTexture(tm.text, tm.font, tm.bold, px, 0, TtfAlign(h));
   if (!tex) return;
+  if (textShapes.size() >= kMaxTextShapes) textShapes.clear();
+  textShapes[shapeKey] = {static_cast<float>(tex->w) / static_cast<float>(px),
+                          static_cast<float>(tex->h) / static_cast<float>(px)};
   const float w = static_cast<float>(tex->w) * k, hh = static_cast<float>(tex->h) * k;
   // The anchor names the point of the text block that sits at the object's position.
   const float ax = h == 0 ? 0 : h == 1 ? w * 0.5f : w;
   const float ay = v == 0 ? 0 : v == 1 ? hh * 0.5f : hh;
-  const double angle = ScreenAngle(cam, *t);
   DrawTexture(tex->tex, {at.x - ax, at.y - ay, w, hh}, tm.color, angle, {ax, ay}, SDL_FLIP_NONE,
               tex->w, tex->h);
   ++stats->texts;

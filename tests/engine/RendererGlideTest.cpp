@@ -187,6 +187,46 @@ TEST_F(RendererGlideTest, AGlidingTextIsMadeOncePerSizeStepNotEveryFrame) {
   EXPECT_GE(r->stats().textRenders - before, 6) << "the text does grow on the way";
 }
 
+// A world text the glide leaves behind is not made at the sizes it would have off screen; back on
+// screen it is, as a renderer that never saw it shows it.
+TEST_F(RendererGlideTest, AWorldTextOffScreenIsNotMade) {
+  const Vector3 where{-18, 18, 0};  // near the start's corner, far off at the end
+  SceneObject* o = SceneObject::Create("T");
+  o->transform()->localPosition = where;
+  auto* text = o->AddComponent<WorldText>();
+  text->text = "tap to start";
+  text->lineHeight = 1;  // about 7 units wide
+  auto r = Renderer::CreateOffscreen(kSize, kSize);
+  Draw(*r);
+  ASSERT_EQ(r->stats().textRenders, 1);
+  cam->glideEnd = kEnd;
+  int offFrames = 0;
+  for (int i = 1; i <= kGlideFrames; ++i) {
+    const Camera::Framing f = Along(static_cast<float>(i) / kGlideFrames);
+    Place(f);
+    const int before = r->stats().textRenders;
+    Draw(*r);
+    // A view ten units clear of the anchor cannot show any of the text.
+    const float gap =
+        std::max(std::fabs(where.x - f.position.x), std::fabs(where.y - f.position.y)) -
+        f.halfHeight;
+    if (gap < 10) continue;
+    ++offFrames;
+    EXPECT_EQ(r->stats().textRenders, before) << "frame " << i;
+  }
+  ASSERT_GT(offFrames, kGlideFrames / 3) << "the glide does leave the text behind";
+  cam->glideEnd.reset();
+  const int arrived = r->stats().textRenders;
+  Draw(*r);
+  EXPECT_EQ(r->stats().textRenders, arrived) << "nothing made for it on arrival";
+  o->transform()->localPosition = kEnd.position + Vector3{0, 0, 10};
+  Draw(*r);
+  EXPECT_EQ(r->stats().textRenders, arrived + 1) << "back on screen, it is made";
+  auto fresh = Renderer::CreateOffscreen(kSize, kSize);
+  Draw(*fresh);
+  EXPECT_EQ(Mismatches(r->ReadPixels(), fresh->ReadPixels(), 0), 0);
+}
+
 // Each frame of the way, beside a renderer that has only ever seen a still camera there: a band
 // of the large picture left out or drawn from the wrong part shows as a large patch.
 TEST_F(RendererGlideTest, EveryGlideFrameShowsWhatAStillCameraThereShows) {

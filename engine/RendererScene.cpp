@@ -292,7 +292,7 @@ void Renderer::Impl::DrawTextMesh(const Camera& cam, const WorldText& tm) {
   // turned about its anchor is not made (the farm's "tap to start" in the close-up, a large
   // texture at every size step on the way).
   std::string shapeKey = tm.text;
-  shapeKey += '\x1f' + tm.font + (tm.bold ? "\x1fb" : "\x1fr") + std::to_string(TtfAlign(h));
+  shapeKey += '\x1f' + tm.font + '\x1f' + (tm.bold ? 'b' : 'r') + std::to_string(TtfAlign(h));
   if (auto known = textShapes.find(shapeKey); known != textShapes.end()) {
     const float reach = std::hypot(known->second.width, known->second.height) * pxSize * 1.1f + 4;
     if (at.x + reach < static_cast<float>(clip.x) ||

@@ -103,6 +103,23 @@ TEST_F(RendererGlideTest, AGlideRasterisesEachPictureOnceForItsEndAndNothingOnAr
   EXPECT_EQ(r->stats().svgRasterisations, arrived) << "the end rasters are the close-up's own";
 }
 
+// Gliding outward, the end's view is not on screen to be judged: every picture there gets its
+// end raster on the way all the same, and the arrival rasterises nothing.
+TEST_F(RendererGlideTest, AGlideOutwardStillHasEveryEndRasterMadeOnTheWay) {
+  Place(kEnd);
+  auto r = Renderer::CreateOffscreen(kSize, kSize);
+  Draw(*r);
+  cam->glideEnd = kStart;
+  for (int i = kGlideFrames - 1; i >= 0; --i) {
+    Place(Along(static_cast<float>(i) / kGlideFrames));
+    Draw(*r);
+  }
+  cam->glideEnd.reset();
+  const int arrived = r->stats().svgRasterisations;
+  for (int i = 0; i < 3; ++i) Draw(*r);
+  EXPECT_EQ(r->stats().svgRasterisations, arrived) << "the farm's rasters were made on the way";
+}
+
 // What the game shows when a glide arrives (the hint, the controls) is hidden on the way; its
 // rasters for the end are made on the way all the same, so the arrival frame rasterises nothing.
 TEST_F(RendererGlideTest, AHiddenPictureShownOnArrivalIsRasterisedOnTheWay) {

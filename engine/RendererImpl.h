@@ -466,9 +466,7 @@ struct Renderer::Impl {
 
   // Hands a planned raster to the workers; it waits in `pending` until it is taken in.
   void Ask(const SpriteSource& s, PendingRaster p) {
-    p.job = jobs.Submit(
-        [doc = p.plan.whole() ? s.bytes : p.plan.cropped, w = p.plan.boxW,
-         h = p.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); });
+    p.job = jobs.Submit(RasteriseJob(s, p.plan));
     pending.push_back(std::move(p));
   }
 
@@ -508,9 +506,11 @@ struct Renderer::Impl {
   std::optional<RasterCache::Raster> StandIn(SpriteSource& s, const std::string& path,
                                              RasterPlan plan, std::pair<int, int> size);
 
-  static std::function<RasterJobs::Result()> RasteriseJob(const Deferred& d) {
-    return [doc = d.plan.whole() ? d.src->bytes : d.plan.cropped, w = d.plan.boxW,
-            h = d.plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); };
+  // A plan's rasterising as a job that touches nothing but its own copy of the document.
+  static std::function<RasterJobs::Result()> RasteriseJob(const SpriteSource& s,
+                                                          const RasterPlan& plan) {
+    return [doc = plan.whole() ? s.bytes : plan.cropped, w = plan.boxW,
+            h = plan.boxH]() -> RasterJobs::Result { return Rasterise(doc, w, h).release(); };
   }
 
   // Makes the pixels of the stand-ins in `wanted` (each once), the large ones side by side.
@@ -539,6 +539,19 @@ struct Renderer::Impl {
   // Makes `plan`'s raster on this thread. One over a band's bytes is made in bands straight into
   // its texture, so a full-size surface never sits beside it.
   std::optional<RasterCache::Raster> MakeRaster(const SpriteSource& s, const RasterPlan& plan);
+
+  // How the rasteriser fits a whole picture into a square box of `box` pixels: the scale and the
+  // surface it makes.
+  struct Fit {
+    float scale = 0;
+    int w = 0, h = 0;
+  };
+  static Fit FitInBox(const SvgInfo& info, int box) {
+    const float b = static_cast<float>(box);
+    const float scale = std::min(b / info.width, b / info.height);
+    return {scale, static_cast<int>(std::ceil(info.width * scale)),
+            static_cast<int>(std::ceil(info.height * scale))};
+  }
 
   // The whole picture fitted into the plan's square box, as the rasteriser sizes it itself.
   std::optional<RasterCache::Raster> RasteriseWhole(const SpriteSource& s, const RasterPlan& plan);

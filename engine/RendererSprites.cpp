@@ -288,11 +288,8 @@ std::optional<std::pair<int, int>> Renderer::Impl::DeferredSize(const SpriteSour
   if (!softwareTarget || direct || !s.svg) return std::nullopt;
   if (!plan.whole()) return std::pair{plan.boxW, plan.boxH};
   if (!s.info || !(s.info->width > 0) || !(s.info->height > 0)) return std::nullopt;
-  // The rasteriser fits the picture into the square box as RasteriseWhole works it out.
-  const float box = static_cast<float>(plan.boxW);
-  const float scale = std::min(box / s.info->width, box / s.info->height);
-  return std::pair{static_cast<int>(std::ceil(s.info->width * scale)),
-                   static_cast<int>(std::ceil(s.info->height * scale))};
+  const Fit fit = FitInBox(*s.info, plan.boxW);
+  return std::pair{fit.w, fit.h};
 }
 
 std::optional<RasterCache::Raster> Renderer::Impl::StandIn(SpriteSource& s, const std::string& path,
@@ -320,10 +317,11 @@ void Renderer::Impl::Realise(std::vector<SDL_Texture*>& wanted) {
   std::vector<std::pair<SDL_Texture*, uint64_t>> onWorkers;
   for (SDL_Texture* t : wanted)
     if (auto it = deferred.find(t); it != deferred.end() && it->second.plan.expected >= kAheadBytes)
-      onWorkers.emplace_back(t, jobs.Submit(RasteriseJob(it->second)));
+      onWorkers.emplace_back(t, jobs.Submit(RasteriseJob(*it->second.src, it->second.plan)));
   for (SDL_Texture* t : wanted)
     if (auto it = deferred.find(t); it != deferred.end() && it->second.plan.expected < kAheadBytes)
-      Fill(t, std::unique_ptr<Pixels>(static_cast<Pixels*>(RasteriseJob(it->second)())));
+      Fill(t, std::unique_ptr<Pixels>(
+                  static_cast<Pixels*>(RasteriseJob(*it->second.src, it->second.plan)())));
   for (auto [t, job] : onWorkers)
     Fill(t, std::unique_ptr<Pixels>(static_cast<Pixels*>(jobs.Collect(job))));
 }
@@ -406,14 +404,12 @@ std::optional<RasterCache::Raster> Renderer::Impl::RasteriseWhole(const SpriteSo
   const int box = plan.boxW;
   if (!s.info || !s.info->CanCrop()) return RasterFromSurface(Rasterise(s.bytes, box, box), plan);
   // The rasteriser's own arithmetic, so the bands add up to the surface it would have made.
-  const float scale =
-      std::min(static_cast<float>(box) / s.info->width, static_cast<float>(box) / s.info->height);
-  const int w = static_cast<int>(std::ceil(s.info->width * scale));
-  const int h = static_cast<int>(std::ceil(s.info->height * scale));
-  if (static_cast<size_t>(w) * static_cast<size_t>(h) * 4 <= kBandBytes)
+  const Fit fit = FitInBox(*s.info, box);
+  if (static_cast<size_t>(fit.w) * static_cast<size_t>(fit.h) * 4 <= kBandBytes)
     return RasterFromSurface(Rasterise(s.bytes, box, box), plan);
-  std::optional<RasterCache::Raster> r =
-      RasteriseBands(s, {0, 0, static_cast<float>(w) / scale, static_cast<float>(h) / scale}, w, h);
+  std::optional<RasterCache::Raster> r = RasteriseBands(
+      s, {0, 0, static_cast<float>(fit.w) / fit.scale, static_cast<float>(fit.h) / fit.scale},
+      fit.w, fit.h);
   if (r) r->part = plan.part;
   return r;
 }

@@ -133,9 +133,8 @@ TEST_F(RendererOcclusionTest, APictureWhollyUnderASolidOneIsRasterisedOnlyOnceIt
   for (const auto& [where, at] : outOfHiding) {
     SCOPED_TRACE(where);
     under->transform()->localPosition = at;
-    const int before = renderer->stats().svgRasterisations;
     EXPECT_EQ(Differing(Frame(), Whole()), 0u);
-    EXPECT_EQ(renderer->stats().svgRasterisations, before + (before == made ? 1 : 0));
+    EXPECT_EQ(renderer->stats().svgRasterisations, made + 1) << "made once, when it first shows";
     under->transform()->localPosition = {0.2f, -0.1f, 0};
     EXPECT_EQ(Differing(Frame(), Whole()), 0u) << "hidden again";
   }
